@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/FileSystemError.h"
+#include "core/Json.h"
+#include "core/Result.h"
+#include "protocol/LocalTransferManifestResult.h"
+
+#include <QByteArray>
+
+namespace lumadrop {
+
+class LocalTransferPolicy {
+public:
+    // value is the decoded "files" member of a transfer request, of any JSON type.
+    static LocalTransferManifestResult validateManifest(const Json& value);
+    static bool isPortableFileName(const QString& name);
+
+    // Free bytes needed to store `bytes` `multiplier` times; "invalid_argument" for negative input.
+    static Result<qint64> requiredTransferStorageBytes(qint64 bytes, qint64 multiplier);
+    static bool hasEnoughTransferStorage(qint64 availableBytes, qint64 bytes, qint64 multiplier);
+    static bool isInsufficientStorageError(const FileSystemError& error);
+
+    // Strict UTF-8: overlong forms, surrogates, code points above U+10FFFF and truncation are malformed.
+    static bool isValidUtf8(QByteArrayView bytes);
+    static std::optional<QString> decodeUtf8Strict(QByteArrayView bytes);
+};
+
+} // namespace lumadrop
