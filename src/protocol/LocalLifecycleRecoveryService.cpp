@@ -1,0 +1,51 @@
+#include "protocol/LocalLifecycleRecoveryService.h"
+
+namespace lumadrop {
+
+LocalLifecycleRecoveryService::LocalLifecycleRecoveryService(Clock& clock, ConnectivityMonitor* connectivity)
+    : _clock(clock)
+    , _connectivity(connectivity) {}
+
+LocalLifecycleRecoveryService::~LocalLifecycleRecoveryService() { QObject::disconnect(_subscription); }
+
+void LocalLifecycleRecoveryService::init() {
+    if (!_coordinator) {
+        _coordinator = std::make_unique<LocalRecoveryCoordinator>(
+            _clock, [this](std::function<void()> done) { _recoverDiscovery(std::move(done)); });
+    }
+    if (!_subscription && _connectivity) {
+        _subscription = QObject::connect(_connectivity, &ConnectivityMonitor::changed,
+                                         [this](const QStringList& kinds) { _onConnectivity(kinds); });
+        _connectivity->start();
+    }
+}
+
+void LocalLifecycleRecoveryService::onAppResumed() {
+    if (_coordinator)
+        _coordinator->request();
+}
+
+void LocalLifecycleRecoveryService::_onConnectivity(const QStringList& kinds) {
+    if (_lastKinds && *_lastKinds == kinds)
+        return;
+    _lastKinds = kinds;
+    const bool connected = std::any_of(kinds.begin(), kinds.end(), [](const QString& kind) { return kind != QLatin1String("none"); });
+    if (connected && _coordinator)
+        _coordinator->request();
+}
+
+void LocalLifecycleRecoveryService::_recoverDiscovery(std::function<void()> done) {
+    if (!_recoverNetwork) {
+        done();
+        return;
+    }
+    _recoverNetwork([this, done](bool ok) {
+        if (!ok || !_recoverServer) {
+            done();
+            return;
+        }
+        _recoverServer([done](bool) { done(); });
+    });
+}
+
+} // namespace lumadrop

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/ConnectivityMonitor.h"
+
+// Connectivity changes delivered by the test.
+class FakeConnectivityMonitor : public lumadrop::ConnectivityMonitor {
+    Q_OBJECT
+public:
+    void start() override { ++starts; }
+    void deliver(const QStringList& kinds) { Q_EMIT changed(kinds); }
+    int starts = 0;
+};
