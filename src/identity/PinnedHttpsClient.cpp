@@ -1,0 +1,160 @@
+#include "identity/PinnedHttpsClient.h"
+
+#include "core/Clock.h"
+#include "identity/CertificateFingerprint.h"
+
+#include <QIODevice>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSslConfiguration>
+
+namespace lumadrop {
+
+namespace {
+
+constexpr char kFailureProperty[] = "lumadropPinnedFailure";
+
+void fail(QNetworkReply* reply, PinnedHttpsClient::Failure failure) {
+    if (reply->isFinished())
+        return;
+    reply->setProperty(kFailureProperty, int(failure));
+    reply->abort();
+}
+
+} // namespace
+
+PinnedHttpsClient::PinnedHttpsClient(QString expectedFingerprint, Clock& clock, QObject* parent)
+    : QObject(parent)
+    , _expectedFingerprint(std::move(expectedFingerprint))
+    , _clock(clock)
+    , _manager(new QNetworkAccessManager(this)) {
+    // Peers are on the local network: never through a proxy, never to another host.
+    _manager->setProxy(QNetworkProxy::NoProxy);
+    _manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+PinnedHttpsClient::~PinnedHttpsClient() = default;
+
+PinnedHttpsClient::Failure PinnedHttpsClient::failureOf(const QNetworkReply* reply) {
+    const QVariant value = reply ? reply->property(kFailureProperty) : QVariant();
+    return value.isValid() ? Failure(value.toInt()) : Failure::None;
+}
+
+QNetworkRequest PinnedHttpsClient::_request(const QUrl& url) const {
+    QNetworkRequest request(url);
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    // Nothing is trusted by a CA, so every handshake raises errors and the pin alone decides.
+    ssl.setCaCertificates({});
+    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    request.setSslConfiguration(ssl);
+    // Connections are pooled by host, port and verify name: with the pin as the name a connection made
+    // for one identity is never reused for another.
+    request.setPeerVerifyName(_expectedFingerprint);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    return request;
+}
+
+QNetworkReply* PinnedHttpsClient::get(const QUrl& url) {
+    return _track(_manager->get(_request(url)), 0);
+}
+
+QNetworkReply* PinnedHttpsClient::post(const QUrl& url, const QByteArray& body, const QByteArray& contentType) {
+    QNetworkRequest request = _request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    return _track(_manager->post(request, body), body.size());
+}
+
+QNetworkReply* PinnedHttpsClient::post(const QUrl& url, QIODevice* body, qint64 length,
+                                       const QByteArray& contentType) {
+    QNetworkRequest request = _request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, length);
+    // Without this the whole body is read into memory before the first byte goes out.
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    return _track(_manager->post(request, body), length);
+}
+
+void PinnedHttpsClient::close() {
+    QList<QPointer<QNetworkReply>> running;
+    for (QNetworkReply* reply : _manager->findChildren<QNetworkReply*>())
+        running.append(reply);
+    for (const QPointer<QNetworkReply>& reply : running) {
+        if (reply && !reply->isFinished())
+            reply->abort();
+    }
+    _manager->clearConnectionCache();
+}
+
+bool PinnedHttpsClient::_matchesPin(const QNetworkReply* reply) const {
+    const QSslCertificate peer = reply->sslConfiguration().peerCertificate();
+    return !peer.isNull() && CertificateFingerprint::fromDer(peer.toDer()) == _expectedFingerprint;
+}
+
+QNetworkReply* PinnedHttpsClient::_track(QNetworkReply* reply, qint64 bodyLength) {
+    connect(reply, &QNetworkReply::sslErrors, this, [this, reply](const QList<QSslError>&) {
+        if (_matchesPin(reply))
+            reply->ignoreSslErrors();
+        else
+            reply->setProperty(kFailureProperty, int(Failure::PinMismatch));
+    });
+    // Errors can be ignored for a whole connection; check the certificate that actually got through.
+    connect(reply, &QNetworkReply::encrypted, this, [this, reply] {
+        if (!_matchesPin(reply))
+            fail(reply, Failure::PinMismatch);
+    });
+
+    Timer* connectTimer = nullptr;
+    if (_connectTimeout.count() > 0) {
+        connectTimer = _clock.createTimer(reply).release();
+        connectTimer->setSingleShot(true);
+        connect(connectTimer, &Timer::timeout, reply, [reply] { fail(reply, Failure::ConnectTimeout); });
+        connectTimer->start(_connectTimeout);
+        // A reused connection emits no encrypted(); the request going out also proves the connection.
+        connect(reply, &QNetworkReply::encrypted, connectTimer, &Timer::stop);
+        connect(reply, &QNetworkReply::requestSent, connectTimer, &Timer::stop);
+        connect(reply, &QNetworkReply::uploadProgress, connectTimer, &Timer::stop);
+        connect(reply, &QNetworkReply::metaDataChanged, connectTimer, &Timer::stop);
+    }
+
+    if (_responseTimeout.count() > 0) {
+        Timer* responseTimer = _clock.createTimer(reply).release();
+        responseTimer->setSingleShot(true);
+        connect(responseTimer, &Timer::timeout, reply, [reply] { fail(reply, Failure::ResponseTimeout); });
+        // The wait for the head starts once the request and its whole body have gone out.
+        struct Progress {
+            bool requestSent = false;
+            bool bodySent = false;
+            bool headReceived = false;
+        };
+        auto progress = std::make_shared<Progress>();
+        progress->bodySent = bodyLength <= 0;
+        const auto arm = [progress, responseTimer, timeout = _responseTimeout] {
+            if (progress->requestSent && progress->bodySent && !progress->headReceived)
+                responseTimer->start(timeout);
+        };
+        connect(reply, &QNetworkReply::requestSent, responseTimer, [progress, arm] {
+            progress->requestSent = true;
+            arm();
+        });
+        connect(reply, &QNetworkReply::uploadProgress, responseTimer, [progress, arm](qint64 sent, qint64 total) {
+            if (!progress->bodySent && total > 0 && sent >= total) {
+                progress->bodySent = true;
+                arm();
+            }
+        });
+        connect(reply, &QNetworkReply::metaDataChanged, responseTimer, [progress, responseTimer] {
+            progress->headReceived = true;
+            responseTimer->stop();
+        });
+        connect(reply, &QNetworkReply::finished, responseTimer, &Timer::stop);
+    }
+    if (connectTimer)
+        connect(reply, &QNetworkReply::finished, connectTimer, &Timer::stop);
+    return reply;
+}
+
+} // namespace lumadrop
