@@ -1,0 +1,74 @@
+#include "platform/PartFile.h"
+
+#include <windows.h>
+
+namespace lumadrop {
+
+namespace {
+
+FileSystemError lastError(const QString& message) {
+    const DWORD code = GetLastError();
+    wchar_t* text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    FileSystemError error{message, int(code), text ? QString::fromWCharArray(text).trimmed() : QString()};
+    LocalFree(text);
+    return error;
+}
+
+} // namespace
+
+PartFile::~PartFile() {
+    if (_handle)
+        CloseHandle(_handle);
+}
+
+bool PartFile::isOpen() const { return _handle != nullptr; }
+
+std::optional<FileSystemError> PartFile::create(const QString& path) {
+    _path = path;
+    // CREATE_NEW fails on any existing entry; FILE_FLAG_OPEN_REPARSE_POINT keeps a link from being followed.
+    HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return lastError("Cannot create " + path);
+    _handle = handle;
+    _buffer.reserve(kBufferSize);
+    return std::nullopt;
+}
+
+std::optional<FileSystemError> PartFile::write(const char* data, qsizetype size) {
+    if (_buffer.size() + size > kBufferSize) {
+        if (auto error = _flush())
+            return error;
+    }
+    _buffer.append(data, size);
+    return std::nullopt;
+}
+
+std::optional<FileSystemError> PartFile::_flush() {
+    const char* p = _buffer.constData();
+    qsizetype left = _buffer.size();
+    while (left > 0) {
+        DWORD written = 0;
+        const DWORD chunk = DWORD(std::min<qsizetype>(left, 1 << 30));
+        if (!WriteFile(_handle, p, chunk, &written, nullptr))
+            return lastError("Cannot write " + _path);
+        p += written;
+        left -= written;
+    }
+    _buffer.resize(0);
+    return std::nullopt;
+}
+
+std::optional<FileSystemError> PartFile::close() {
+    if (!_handle)
+        return std::nullopt;
+    std::optional<FileSystemError> error = _flush();
+    if (!CloseHandle(_handle) && !error)
+        error = lastError("Cannot close " + _path);
+    _handle = nullptr;
+    return error;
+}
+
+} // namespace lumadrop
