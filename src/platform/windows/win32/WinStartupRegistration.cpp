@@ -35,11 +35,8 @@ std::wstring startupCommand(std::wstring_view executablePath) {
 
 std::vector<std::wstring> regArguments(bool enable, std::wstring_view executablePath) {
     if (enable) {
-        return {L"add",      std::wstring(kRunKey),
-                L"/v",       std::wstring(kValueName),
-                L"/t",       L"REG_SZ",
-                L"/d",       startupCommand(executablePath),
-                L"/f"};
+        return {L"add", std::wstring(kRunKey),          L"/v", std::wstring(kValueName), L"/t", L"REG_SZ",
+                L"/d",  startupCommand(executablePath), L"/f"};
     }
     return {L"delete", std::wstring(kRunKey), L"/v", std::wstring(kValueName), L"/f"};
 }
@@ -88,7 +85,8 @@ std::wstring commandLine(std::wstring_view program, const std::vector<std::wstri
     return line;
 }
 
-std::optional<unsigned long> runHidden(const std::wstring& program, const std::vector<std::wstring>& arguments,
+std::optional<unsigned long> runHidden(const std::wstring& program,
+                                       const std::vector<std::wstring>& arguments,
                                        std::chrono::milliseconds timeout) {
     std::wstring line = commandLine(program, arguments);
     STARTUPINFOW startup{};

@@ -4,6 +4,15 @@
 
 #include <windows.h>
 
+namespace lumadrop::WinFreeSpace {
+
+// Found by the harness through argument-dependent lookup when a check fails.
+std::string describe(const StorageError& error) {
+    return error.code + " / " + error.message;
+}
+
+} // namespace lumadrop::WinFreeSpace
+
 using namespace lumadrop;
 using namespace lumadrop::WinFreeSpace;
 using namespace std::string_literals;
@@ -16,14 +25,12 @@ std::wstring tempFolder() {
     return std::wstring(buffer, length);
 }
 
-std::string utf8(const std::wstring& text) { return WinUtf::toUtf8(text).value_or(std::string()); }
+std::string utf8(const std::wstring& text) {
+    return WinUtf::toUtf8(text).value_or(std::string());
+}
 
 std::optional<StorageError> errorOf(const StorageReply& reply) {
     return reply.ok() ? std::nullopt : std::optional<StorageError>(reply.error());
-}
-
-std::string describeReply(const StorageReply& reply) {
-    return reply.ok() ? "value " + std::to_string(reply.value()) : reply.error().code + " / " + reply.error().message;
 }
 
 void invalidArgumentsAreRefused() {
@@ -49,12 +56,7 @@ void invalidArgumentsAreRefused() {
     };
     for (const Case& row : cases) {
         test::CaseScope scope(row.name);
-        const StorageReply reply = getAvailableBytes(row.argument);
-        CHECK_EQ(reply.ok(), false);
-        CHECK(errorOf(reply) == std::optional<StorageError>(row.expected));
-        if (errorOf(reply) != std::optional<StorageError>(row.expected)) {
-            std::printf("     got %s\n", describeReply(reply).c_str());
-        }
+        CHECK_EQ(errorOf(getAvailableBytes(row.argument)), std::optional<StorageError>(row.expected));
     }
 }
 
