@@ -1,0 +1,27 @@
+#include "WinSingleInstance.h"
+
+#include <windows.h>
+
+namespace lumadrop {
+
+WinSingleInstance::WinSingleInstance(std::wstring_view name) {
+    const std::wstring mutexName(name);
+    _handle = CreateMutexW(nullptr, FALSE, mutexName.c_str());
+    // Read at once: any later call may overwrite the last error.
+    const DWORD error = GetLastError();
+    if (_handle == nullptr) {
+        _status = Status::Failed;
+    } else if (error == ERROR_ALREADY_EXISTS) {
+        _status = Status::AlreadyRunning;
+    } else {
+        _status = Status::First;
+    }
+}
+
+WinSingleInstance::~WinSingleInstance() {
+    if (_handle != nullptr) {
+        CloseHandle(_handle);
+    }
+}
+
+} // namespace lumadrop
