@@ -11,8 +11,9 @@
 namespace lumadrop {
 
 JsonPreferencesStore::JsonPreferencesStore(QString filePath)
-    : _filePath(std::move(filePath))
-    , _loadResult(_load()) {}
+    : _filePath(std::move(filePath)) {
+    _loadResult = _load();
+}
 
 Result<void> JsonPreferencesStore::_load() {
     const QFileInfo info(_filePath);
