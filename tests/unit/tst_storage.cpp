@@ -1,3 +1,4 @@
+#include "OpenStore.h"
 #include "TempDir.h"
 #include "storage/FileEncryptedStore.h"
 #include "storage/JsonPreferencesStore.h"
@@ -82,21 +83,6 @@ struct Profile {
                                                     std::move(osKeys));
     }
 };
-
-// Opens store and waits for its answer, which must come from the event loop, not from inside open().
-Result<void> openAndWait(EncryptedStore& store) {
-    std::optional<Result<void>> result;
-    store.open([&](Result<void> r) { result = std::move(r); });
-    if (result)
-        return Result<void>::failure("test_sync_callback", "open() answered before returning");
-    QElapsedTimer waited;
-    waited.start();
-    while (!result && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return result ? *result : Result<void>::failure("test_no_answer", "open() never answered");
-}
-
-QString why(const Result<void>& r) { return r.ok() ? QString() : r.error().code + ": " + r.error().message; }
 
 int modeOf(const QString& path) {
     struct stat st {};
