@@ -1,6 +1,7 @@
 #include "storage/EncryptedStoreFactory.h"
 
 #include "storage/FileEncryptedStore.h"
+#include "storage/StorageConstants.h"
 #include "storage/UserFileKeyProvider.h"
 
 #ifdef Q_OS_WIN

@@ -39,7 +39,9 @@ const Json* JsonPreferencesStore::_find(const QString& key) const {
     return it == _values.end() ? nullptr : &*it;
 }
 
-bool JsonPreferencesStore::contains(const QString& key) const { return _find(key) != nullptr; }
+bool JsonPreferencesStore::contains(const QString& key) const {
+    return _find(key) != nullptr;
+}
 
 std::optional<QString> JsonPreferencesStore::getString(const QString& key) const {
     const Json* v = _find(key);
@@ -68,9 +70,13 @@ bool JsonPreferencesStore::setString(const QString& key, const QString& value) {
     return _set(key, value.toStdString());
 }
 
-bool JsonPreferencesStore::setBool(const QString& key, bool value) { return _set(key, value); }
+bool JsonPreferencesStore::setBool(const QString& key, bool value) {
+    return _set(key, value);
+}
 
-bool JsonPreferencesStore::setInt(const QString& key, qint64 value) { return _set(key, value); }
+bool JsonPreferencesStore::setInt(const QString& key, qint64 value) {
+    return _set(key, value);
+}
 
 bool JsonPreferencesStore::remove(const QString& key) {
     if (!contains(key))

@@ -107,8 +107,9 @@ void KeychainKeyProvider::_run(QKeychain::Job* job, std::function<Outcome(QKeych
         pending->done = nullptr;
         done(std::move(outcome));
     };
-    pending->finished = QObject::connect(job, &QKeychain::Job::finished, &_context,
-                                         [settle, interpret](QKeychain::Job* finished) { settle(interpret(finished)); });
+    pending->finished =
+        QObject::connect(job, &QKeychain::Job::finished, &_context,
+                         [settle, interpret](QKeychain::Job* finished) { settle(interpret(finished)); });
     QObject::connect(pending->timer, &Timer::timeout, &_context, [settle] {
         settle(Outcome::failed("keyring_timeout", "The keyring did not answer in time (is it locked?)."));
     });

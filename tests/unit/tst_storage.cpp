@@ -79,8 +79,8 @@ struct Profile {
     QString keyFile() const { return dir.file(kKeyFileName); }
 
     std::unique_ptr<FileEncryptedStore> store(std::unique_ptr<DataKeyProvider> osKeys = nullptr) const {
-        return std::make_unique<FileEncryptedStore>(secrets(), std::make_unique<UserFileKeyProvider>(keyFile()),
-                                                    std::move(osKeys));
+        return std::make_unique<FileEncryptedStore>(
+            secrets(), std::make_unique<UserFileKeyProvider>(keyFile()), std::move(osKeys));
     }
 };
 
@@ -141,7 +141,8 @@ private Q_SLOTS:
     void preferencesLeaveForeignValuesAlone() {
         TempDir dir;
         const QString path = dir.file(kPreferencesFileName);
-        QVERIFY(writeAll(path, R"({"fraction": 12.0, "huge": 18446744073709551615, "list": [1, "a"], "n": null})"));
+        QVERIFY(writeAll(path,
+                         R"({"fraction": 12.0, "huge": 18446744073709551615, "list": [1, "a"], "n": null})"));
         JsonPreferencesStore store(path);
         QVERIFY(store.loadResult().ok());
         QCOMPARE(store.getInt("fraction"), std::nullopt);
@@ -166,7 +167,8 @@ private Q_SLOTS:
         QVERIFY(store.setString("density", "Spacious"));
         QVERIFY(readAll(oldLink).contains("Compact"));
         QVERIFY(readAll(path).contains("Spacious"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"old-link", kPreferencesFileName}));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"old-link", kPreferencesFileName}));
     }
 
     void aFailedPreferenceWriteChangesNeitherMemoryNorDisk() {
@@ -282,7 +284,8 @@ private Q_SLOTS:
         const QString folder = dir.file("profile");
         QVERIFY(QDir().mkdir(folder));
         auto store = std::make_unique<FileEncryptedStore>(
-            folder + "/" + kSecretsFileName, std::make_unique<UserFileKeyProvider>(folder + "/" + kKeyFileName), nullptr);
+            folder + "/" + kSecretsFileName,
+            std::make_unique<UserFileKeyProvider>(folder + "/" + kKeyFileName), nullptr);
         QVERIFY(openAndWait(*store).ok());
         QVERIFY(store->write("lumadrop_known_devices_secure_v1", "[1]").ok());
         {
@@ -294,7 +297,8 @@ private Q_SLOTS:
             QCOMPARE(store->read("lumadrop_known_devices_secure_v1").value(), QString("[1]"));
         }
         auto again = std::make_unique<FileEncryptedStore>(
-            folder + "/" + kSecretsFileName, std::make_unique<UserFileKeyProvider>(folder + "/" + kKeyFileName), nullptr);
+            folder + "/" + kSecretsFileName,
+            std::make_unique<UserFileKeyProvider>(folder + "/" + kKeyFileName), nullptr);
         QVERIFY(openAndWait(*again).ok());
         QCOMPARE(again->read("lumadrop_known_devices_secure_v1").value(), QString("[1]"));
     }
@@ -302,16 +306,26 @@ private Q_SLOTS:
     void aDamagedOrForeignSecretsFileIsRefusedAndLeftAlone_data() {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("code");
-        QTest::newRow("ciphertext bit") << "ciphertext" << "secrets_corrupt";
-        QTest::newRow("tag bit") << "tag" << "secrets_corrupt";
-        QTest::newRow("nonce bit") << "nonce" << "secrets_corrupt";
-        QTest::newRow("truncated") << "truncate" << "secrets_corrupt";
-        QTest::newRow("only the header") << "header-only" << "secrets_corrupt";
-        QTest::newRow("other version") << "version" << "secrets_foreign";
-        QTest::newRow("other magic") << "magic" << "secrets_foreign";
-        QTest::newRow("empty") << "empty" << "secrets_foreign";
-        QTest::newRow("sealed with another key") << "other-key" << "secrets_corrupt";
-        QTest::newRow("not named text values") << "not-text" << "secrets_corrupt";
+        QTest::newRow("ciphertext bit") << "ciphertext"
+                                        << "secrets_corrupt";
+        QTest::newRow("tag bit") << "tag"
+                                 << "secrets_corrupt";
+        QTest::newRow("nonce bit") << "nonce"
+                                   << "secrets_corrupt";
+        QTest::newRow("truncated") << "truncate"
+                                   << "secrets_corrupt";
+        QTest::newRow("only the header") << "header-only"
+                                         << "secrets_corrupt";
+        QTest::newRow("other version") << "version"
+                                       << "secrets_foreign";
+        QTest::newRow("other magic") << "magic"
+                                     << "secrets_foreign";
+        QTest::newRow("empty") << "empty"
+                               << "secrets_foreign";
+        QTest::newRow("sealed with another key") << "other-key"
+                                                 << "secrets_corrupt";
+        QTest::newRow("not named text values") << "not-text"
+                                               << "secrets_corrupt";
     }
     void aDamagedOrForeignSecretsFileIsRefusedAndLeftAlone() {
         QFETCH(QString, damage);
@@ -404,25 +418,33 @@ private Q_SLOTS:
     void theDataKeyComesFromTheRightPlace_data() {
         QTest::addColumn<bool>("keyFileExists");
         QTest::addColumn<bool>("secretsExist");
-        QTest::addColumn<int>("osRead");  // Status
-        QTest::addColumn<int>("osStore"); // Status
+        QTest::addColumn<int>("osRead");    // Status
+        QTest::addColumn<int>("osStore");   // Status
         QTest::addColumn<QString>("error"); // empty: opens
         QTest::addColumn<int>("protection");
         QTest::addColumn<bool>("keyFileAfter");
         QTest::addColumn<int>("osReads");
 
-        const int ok = int(Status::Ok), notFound = int(Status::NotFound), unavailable = int(Status::Unavailable),
-                  failed = int(Status::Failed);
+        const int ok = int(Status::Ok), notFound = int(Status::NotFound),
+                  unavailable = int(Status::Unavailable), failed = int(Status::Failed);
         const int os = int(Protection::OsKeyring), file = int(Protection::UserKeyFile);
-        QTest::newRow("key file wins, keyring not asked") << true << true << ok << ok << "" << file << true << 0;
+        QTest::newRow("key file wins, keyring not asked")
+            << true << true << ok << ok << "" << file << true << 0;
         QTest::newRow("keyring item found") << false << true << ok << ok << "" << os << false << 1;
-        QTest::newRow("new profile: key made in the keyring") << false << false << notFound << ok << "" << os << false << 1;
-        QTest::newRow("keyring lost the key of existing data") << false << true << notFound << ok << "data_key_lost" << 0 << false << 1;
-        QTest::newRow("no keyring, new profile: key file") << false << false << unavailable << ok << "" << file << true << 1;
-        QTest::newRow("no keyring, existing data") << false << true << unavailable << ok << "data_key_unavailable" << 0 << false << 1;
-        QTest::newRow("keyring refuses or times out") << false << false << failed << ok << "keyring_timeout" << 0 << false << 1;
-        QTest::newRow("keyring vanishes while storing: key file") << false << false << notFound << unavailable << "" << file << true << 1;
-        QTest::newRow("keyring refuses to store") << false << false << notFound << failed << "keyring_timeout" << 0 << false << 1;
+        QTest::newRow("new profile: key made in the keyring")
+            << false << false << notFound << ok << "" << os << false << 1;
+        QTest::newRow("keyring lost the key of existing data")
+            << false << true << notFound << ok << "data_key_lost" << 0 << false << 1;
+        QTest::newRow("no keyring, new profile: key file")
+            << false << false << unavailable << ok << "" << file << true << 1;
+        QTest::newRow("no keyring, existing data")
+            << false << true << unavailable << ok << "data_key_unavailable" << 0 << false << 1;
+        QTest::newRow("keyring refuses or times out")
+            << false << false << failed << ok << "keyring_timeout" << 0 << false << 1;
+        QTest::newRow("keyring vanishes while storing: key file")
+            << false << false << notFound << unavailable << "" << file << true << 1;
+        QTest::newRow("keyring refuses to store")
+            << false << false << notFound << failed << "keyring_timeout" << 0 << false << 1;
     }
     void theDataKeyComesFromTheRightPlace() {
         QFETCH(bool, keyFileExists);
@@ -514,7 +536,8 @@ private Q_SLOTS:
         const auto linked = ProfileDirectory::open(dir.file("link"));
         QVERIFY(linked.ok());
         QCOMPARE(linked->path(), made->path());
-        QCOMPARE(KeychainKeyProvider::itemKeyFor(dir.file("link")), KeychainKeyProvider::itemKeyFor(made->path()));
+        QCOMPARE(KeychainKeyProvider::itemKeyFor(dir.file("link")),
+                 KeychainKeyProvider::itemKeyFor(made->path()));
         QVERIFY(KeychainKeyProvider::itemKeyFor(made->path()).startsWith("data-key:"));
         QCOMPARE(KeychainKeyProvider::itemKeyFor(made->path()).size(), 9 + kKeyringItemHashDigits);
         QVERIFY(KeychainKeyProvider::itemKeyFor(dir.path()) != KeychainKeyProvider::itemKeyFor(made->path()));

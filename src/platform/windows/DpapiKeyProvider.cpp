@@ -91,7 +91,8 @@ void DpapiKeyProvider::storeKey(const QByteArray& key, Callback done) {
     }
     QSaveFile file(_path);
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(sealed->data()), qint64(sealed->size())) != qint64(sealed->size()) ||
+        file.write(reinterpret_cast<const char*>(sealed->data()), qint64(sealed->size())) !=
+            qint64(sealed->size()) ||
         !file.commit()) {
         done(Outcome::failed("dpapi_write_failed", file.errorString()));
         return;
