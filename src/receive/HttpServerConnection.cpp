@@ -103,6 +103,8 @@ void HttpServerConnection::respond(int status, const QByteArray& contentType, co
     _onLost = nullptr;
 
     const HttpRequestHead& request = _parser->head();
+    if (_state == State::Handler && _parser->is_done())
+        _state = State::BodyDone; // no body at all
     switch (_state) {
     case State::BodyDone:
         _closeAfterResponse = _closeAfterResponse || !request.keepAlive;

@@ -1,0 +1,399 @@
+#include "ServerFixture.h"
+#include "TestIdentities.h"
+#include "protocol/LocalTransferAuth.h"
+#include "receive/ServerLimits.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace lumadrop;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QList<ServerFixture::FileSpec> kOneFile{{"a.txt", "hello", true}};
+
+Json parseBody(const TestHttpsClient::Response& response) { return Json::parse(response.body.toStdString()); }
+
+QByteArray errorOf(const std::optional<TestHttpsClient::Response>& response) {
+    if (!response)
+        return "<no response>";
+    const Json body = parseBody(*response);
+    return QByteArray::number(response->status) + ' ' + QByteArray::fromStdString(body.value("error", std::string()));
+}
+
+Json requestWith(const char* member, Json value) {
+    Json request = Json::object();
+    request["files"] = ServerFixture::manifest(kOneFile);
+    request["senderName"] = "B";
+    request[member] = std::move(value);
+    return request;
+}
+
+} // namespace
+
+class TestServer : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void admissionPollAndDecisionDeliveredOnce() {
+        ServerFixture fixture;
+        QList<IncomingRequestPtr> seen;
+        QObject context;
+        fixture.server->subscribeTransferRequests(&context, [&](const IncomingRequestPtr& r) { seen.append(r); });
+        TestHttpsClient client(fixture.port());
+        const auto admitted = client.request("POST", "/transfer/request", fixture.signedBody(kOneFile));
+        QVERIFY(admitted);
+        QCOMPARE(admitted->status, 200);
+        QCOMPARE(admitted->header("Content-Type"), QByteArray("application/json"));
+        const Json answer = parseBody(*admitted);
+        QCOMPARE(answer["pending"], Json(true));
+        const QString transferId = QString::fromStdString(answer["transferId"].get<std::string>());
+        QVERIFY(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
+                    .match(transferId)
+                    .hasMatch());
+
+        QCOMPARE(seen.size(), 1);
+        const IncomingRequestPtr request = seen.first();
+        QCOMPARE(request->transferId, transferId);
+        QCOMPARE(request->senderName, QString("Sender B"));
+        QCOMPARE(request->senderColor, 2);
+        QCOMPARE(request->senderAddress, QString("127.0.0.1"));
+        QCOMPARE(request->senderFingerprint, TestIdentities::b().fingerprint);
+        QCOMPARE(request->totalSize(), 5);
+
+        const QByteArray poll = "/transfer/result/" + transferId.toLatin1();
+        QCOMPARE(client.request("GET", poll)->body, QByteArray("{\"status\":\"pending\"}"));
+
+        // A second listener gets the undecided request replayed, exactly once.
+        QList<IncomingRequestPtr> late;
+        fixture.server->subscribeTransferRequests(&context, [&](const IncomingRequestPtr& r) { late.append(r); });
+        QCOMPARE(late.size(), 1);
+
+        request->accept();
+        QVERIFY(fixture.server->registerAcceptedTransfer(request));
+        QCOMPARE(client.request("GET", poll)->body, QByteArray("{\"status\":\"accepted\"}"));
+        const auto again = client.request("GET", poll);
+        QCOMPARE(again->status, 404);
+        QCOMPARE(again->body, QByteArray("{\"error\":\"Unknown or expired transfer\"}"));
+    }
+
+    void admissionRefusals_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("array") << QByteArray("[1,2]") << QByteArray("400 invalid_request_shape");
+        QTest::newRow("malformed") << QByteArray("{\"files\":") << QByteArray("400 invalid_request_json");
+        QTest::newRow("not utf-8") << QByteArray("{\"senderName\":\"\xC0\xAF\"}") << QByteArray("400 invalid_request_json");
+        QTest::newRow("deep nesting") << QByteArray(100000, '[') + QByteArray(100000, ']')
+                                      << QByteArray("400 invalid_request_json");
+        QTest::newRow("no proof") << QByteArray("{\"files\":[]}") << QByteArray("401 unsupported_auth_version");
+        QTest::newRow("proof not object") << QByteArray("{\"auth\":\"x\"}") << QByteArray("401 unsupported_auth_version");
+    }
+
+    void admissionRefusals() {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, expected);
+        ServerFixture fixture;
+        TestHttpsClient client(fixture.port());
+        QCOMPARE(errorOf(client.request("POST", "/transfer/request", body)), expected);
+        QCOMPARE(fixture.server->pendingRequestCount(), 0);
+    }
+
+    void signedButMisshapenRequests_data() {
+        QTest::addColumn<QByteArray>("member");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("color string") << QByteArray("senderColor") << QByteArray("\"2\"") << QByteArray("400 invalid_request_shape");
+        QTest::newRow("color fraction") << QByteArray("senderColor") << QByteArray("1.5") << QByteArray("400 invalid_request_shape");
+        QTest::newRow("name number") << QByteArray("senderName") << QByteArray("5") << QByteArray("400 invalid_request_shape");
+        QTest::newRow("kind object") << QByteArray("transferKind") << QByteArray("{}") << QByteArray("400 invalid_request_shape");
+        QTest::newRow("folder list") << QByteArray("folderName") << QByteArray("[]") << QByteArray("400 invalid_request_shape");
+        QTest::newRow("bad manifest") << QByteArray("files") << QByteArray("[{\"name\":\"a:b\",\"size\":1}]")
+                                      << QByteArray("400 invalid_file_name");
+    }
+
+    void signedButMisshapenRequests() {
+        QFETCH(QByteArray, member);
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, expected);
+        ServerFixture fixture;
+        TestHttpsClient client(fixture.port());
+        const QByteArray body =
+            fixture.signedBody(requestWith(member.constData(), Json::parse(value.toStdString())));
+        QCOMPARE(errorOf(client.request("POST", "/transfer/request", body)), expected);
+        // The proof verified, so its nonce is spent: the same body again is a replay.
+        QCOMPARE(errorOf(client.request("POST", "/transfer/request", body)), QByteArray("401 replayed_auth_proof"));
+        QCOMPARE(fixture.server->pendingRequestCount(), 0);
+    }
+
+    void senderNameAndColourAreCleaned_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("colour");
+        QTest::addColumn<QString>("expectedName");
+        QTest::addColumn<int>("expectedColour");
+        QTest::newRow("clamped high") << QByteArray("\"B\"") << QByteArray("7") << "B" << 3;
+        QTest::newRow("clamped low") << QByteArray("\"B\"") << QByteArray("-2") << "B" << 0;
+        QTest::newRow("huge") << QByteArray("\"B\"") << QByteArray("18446744073709551615") << "B" << 3;
+        QTest::newRow("null") << QByteArray("null") << QByteArray("null") << "Unknown" << 0;
+        QTest::newRow("spaces and controls") << QByteArray("\"  \\u0007\\t \\u007f \"") << QByteArray("1") << "Unknown" << 1;
+        QTest::newRow("inner control removed") << QByteArray("\" A\\nB \"") << QByteArray("1") << "AB" << 1;
+        QTest::newRow("80 letters") << QByteArray("\"" + QByteArray(80, 'x') + "\"") << QByteArray("0") << QString(50, 'x') << 0;
+        // 49 letters then an emoji: the pair would straddle the cut, so it goes whole.
+        QTest::newRow("surrogate at cut") << QByteArray("\"" + QByteArray(49, 'x') + "\xF0\x9F\x98\x80yy\"")
+                                          << QByteArray("0") << QString(49, 'x') << 0;
+    }
+
+    void senderNameAndColourAreCleaned() {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, colour);
+        QFETCH(QString, expectedName);
+        QFETCH(int, expectedColour);
+        ServerFixture fixture;
+        TestHttpsClient client(fixture.port());
+        Json request = requestWith("senderName", Json::parse(name.toStdString()));
+        request["senderColor"] = Json::parse(colour.toStdString());
+        const auto response = client.request("POST", "/transfer/request", fixture.signedBody(request));
+        QCOMPARE(response->status, 200);
+        const IncomingRequestPtr admitted =
+            fixture.server->pendingRequest(QString::fromStdString(parseBody(*response)["transferId"].get<std::string>()));
+        QCOMPARE(admitted->senderName, expectedName);
+        QCOMPARE(admitted->senderColor, expectedColour);
+    }
+
+    void bodyLimits() {
+        ServerFixture fixture;
+        // Announced too large: refused before a byte of the body is sent.
+        TestHttpsClient announced(fixture.port());
+        QVERIFY(announced.connectToServer());
+        announced.sendHead("POST", "/transfer/request", 300000);
+        QCOMPARE(errorOf(announced.readResponse()), QByteArray("413 request_body_too_large"));
+
+        // Chunked with no length: refused once the bytes pass the cap.
+        TestHttpsClient chunked(fixture.port());
+        QVERIFY(chunked.connectToServer());
+        chunked.sendHead("POST", "/transfer/request", -1, {{"Transfer-Encoding", "chunked"}});
+        const QByteArray piece(65536, ' ');
+        for (int i = 0; i < 5; ++i)
+            chunked.sendRaw(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+        QCOMPARE(errorOf(chunked.readResponse()), QByteArray("413 request_body_too_large"));
+        // The rest of an unbounded body is not read: the connection ends after a short grace period.
+        fixture.clock.advance(ServerLimits::kLingerTime);
+        QVERIFY(chunked.waitForDisconnected());
+    }
+
+    void missingFingerprintRefusesEveryRequest() {
+        ServerFixture fixture;
+        fixture.secrets.remove(TlsCertService::kFingerprintEntry);
+        TlsCertService withoutFingerprint(fixture.secrets, fixture.clock);
+        bool ready = false;
+        withoutFingerprint.init([&](Result<void>) { ready = true; });
+        QTRY_VERIFY(ready);
+        QVERIFY(withoutFingerprint.fingerprint().isEmpty());
+        WinLocalServerService server(fixture.clock, withoutFingerprint, *fixture.saveDirectory, *fixture.capacity,
+                                     {QHostAddress::LocalHost, 0});
+        server.start();
+        QVERIFY(server.isRunning());
+        TestHttpsClient client(server.serverPort());
+        QCOMPARE(errorOf(client.request("POST", "/transfer/request", fixture.signedBody(kOneFile))),
+                 QByteArray("503 receiver_identity_unavailable"));
+    }
+
+    void pendingLimit() {
+        ServerFixture fixture;
+        TestHttpsClient client(fixture.port());
+        QList<IncomingRequestPtr> held;
+        for (int i = 0; i < ServerLimits::kMaxPendingRequests; ++i) {
+            held.append(fixture.admit(client, kOneFile));
+            QVERIFY(held.last());
+        }
+        // Refused before the body is even looked at.
+        QCOMPARE(errorOf(client.request("POST", "/transfer/request", "not json")),
+                 QByteArray("429 too_many_pending_transfers"));
+        // A decided request still counts until its decision is fetched.
+        held.first()->decline();
+        QCOMPARE(errorOf(client.request("POST", "/transfer/request", fixture.signedBody(kOneFile))),
+                 QByteArray("429 too_many_pending_transfers"));
+        const auto poll = client.request("GET", "/transfer/result/" + held.first()->transferId.toLatin1());
+        QCOMPARE(poll->body, QByteArray("{\"status\":\"declined\"}"));
+        QVERIFY(fixture.admit(client, kOneFile));
+    }
+
+    void pollAndCancelFromAnotherAddress() {
+        ServerFixture fixture;
+        TestHttpsClient owner(fixture.port());
+        TestHttpsClient stranger(fixture.port(), "127.0.0.2");
+        const IncomingRequestPtr request = fixture.admit(owner, kOneFile);
+        const QByteArray id = request->transferId.toLatin1();
+        request->accept();
+        QCOMPARE(errorOf(stranger.request("GET", "/transfer/result/" + id)), QByteArray("403 transfer_sender_mismatch"));
+        QCOMPARE(errorOf(stranger.request("POST", "/transfer/cancel/" + id)), QByteArray("403 transfer_sender_mismatch"));
+        // Neither consumed nor changed the decision.
+        QCOMPARE(owner.request("GET", "/transfer/result/" + id)->body, QByteArray("{\"status\":\"accepted\"}"));
+
+        const IncomingRequestPtr second = fixture.openSession(owner, kOneFile);
+        owner.request("GET", "/transfer/result/" + second->transferId.toLatin1());
+        QCOMPARE(errorOf(stranger.request("POST", "/transfer/cancel/" + second->transferId.toLatin1())),
+                 QByteArray("403 transfer_sender_mismatch"));
+        QVERIFY(fixture.server->session(second->transferId));
+    }
+
+    void cancel() {
+        ServerFixture fixture;
+        QSignalSpy remote(fixture.server.get(), &WinLocalServerService::remoteCancel);
+        QSignalSpy cancelled(fixture.server.get(), &WinLocalServerService::transferCancelled);
+        TestHttpsClient client(fixture.port());
+        const auto unknown = client.request("POST", "/transfer/cancel/nope");
+        QCOMPARE(unknown->status, 200);
+        QCOMPARE(unknown->body, QByteArray("{\"cancelled\":true}"));
+
+        const IncomingRequestPtr undecided = fixture.admit(client, kOneFile);
+        QCOMPARE(client.request("POST", "/transfer/cancel/" + undecided->transferId.toLatin1())->status, 200);
+        QCOMPARE(remote.size(), 1);
+        QCOMPARE(remote.first().first().toString(), undecided->transferId);
+        QCOMPARE(undecided->decision(), WinIncomingTransferRequest::Decision::Declined);
+        QCOMPARE(client.request("GET", "/transfer/result/" + undecided->transferId.toLatin1())->status, 404);
+
+        // A decided request is left alone; its session is cancelled and rolled back.
+        const IncomingRequestPtr open = fixture.openSession(client, kOneFile);
+        QCOMPARE(client.request("POST", "/transfer/cancel/" + open->transferId.toLatin1())->status, 200);
+        QCOMPARE(remote.size(), 1);
+        QCOMPARE(cancelled.size(), 1);
+        QCOMPARE(cancelled.first().first().value<TransferCancelledEvent>().reason, QString("sender_cancel"));
+        QVERIFY(!fixture.server->session(open->transferId));
+        QCOMPARE(client.request("GET", "/transfer/result/" + open->transferId.toLatin1())->body,
+                 QByteArray("{\"status\":\"accepted\"}"));
+    }
+
+    void expiry() {
+        ServerFixture fixture;
+        TestHttpsClient client(fixture.port());
+        const IncomingRequestPtr old = fixture.admit(client, kOneFile);
+        fixture.clock.advance(180s);
+        QCOMPARE(client.request("GET", "/transfer/result/" + old->transferId.toLatin1())->status, 200);
+        fixture.clock.advance(1001ms);
+        QCOMPARE(client.request("GET", "/transfer/result/" + old->transferId.toLatin1())->status, 404);
+
+        TestHttpsClient fresh(fixture.port());
+        const IncomingRequestPtr idle = fixture.openSession(fresh, kOneFile);
+        fixture.clock.advance(600s);
+        fixture.server->registerAcceptedTransfer(nullptr); // any handler prunes
+        QVERIFY(fixture.server->session(idle->transferId));
+        fixture.clock.advance(1s);
+        fixture.server->registerAcceptedTransfer(nullptr);
+        QVERIFY(!fixture.server->session(idle->transferId));
+    }
+
+    void sessionLimitDeclinesTheNinth() {
+        ServerFixture fixture;
+        TestHttpsClient client(fixture.port());
+        for (int i = 0; i < ServerLimits::kMaxSessions; ++i)
+            QVERIFY(fixture.openSession(client, kOneFile));
+        const IncomingRequestPtr ninth = fixture.admit(client, kOneFile);
+        ninth->accept();
+        QVERIFY(!fixture.server->registerAcceptedTransfer(ninth));
+        QCOMPARE(client.request("GET", "/transfer/result/" + ninth->transferId.toLatin1())->body,
+                 QByteArray("{\"status\":\"declined\"}"));
+        // Registering twice is fine; an undecided request opens nothing.
+        const IncomingRequestPtr undecided = fixture.admit(client, kOneFile);
+        QVERIFY(!fixture.server->registerAcceptedTransfer(undecided));
+    }
+
+    void stopForgetsEverything() {
+        ServerFixture fixture;
+        TestHttpsClient client(fixture.port());
+        const IncomingRequestPtr request = fixture.admit(client, kOneFile);
+        const QByteArray body = fixture.signedBody(kOneFile);
+        fixture.server->stop();
+        QVERIFY(!fixture.server->isRunning());
+        fixture.server->recoverAvailability(); // not wanted: stays stopped
+        QVERIFY(!fixture.server->isRunning());
+        fixture.server->start();
+        fixture.server->start();
+        TestHttpsClient again(fixture.port());
+        QCOMPARE(again.request("GET", "/transfer/result/" + request->transferId.toLatin1())->status, 404);
+        QCOMPARE(again.request("POST", "/transfer/request", body)->status, 200); // the replay memory is gone too
+    }
+
+    void portTakenLeavesTheServerWantedButStopped() {
+        ServerFixture fixture;
+        WinLocalServerService clash(fixture.clock, *fixture.identity, *fixture.saveDirectory, *fixture.capacity,
+                                    {QHostAddress::LocalHost, fixture.port()});
+        clash.start();
+        QVERIFY(clash.isWanted());
+        QVERIFY(!clash.isRunning());
+        fixture.server->stop();
+        clash.recoverAvailability();
+        QVERIFY(clash.isRunning());
+    }
+
+    void unknownRoutes_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("root") << QByteArray("GET") << QByteArray("/");
+        QTest::newRow("get request") << QByteArray("GET") << QByteArray("/transfer/request");
+        QTest::newRow("post result") << QByteArray("POST") << QByteArray("/transfer/result/x");
+        QTest::newRow("two segments") << QByteArray("GET") << QByteArray("/transfer/result/x/y");
+        QTest::newRow("send without name") << QByteArray("POST") << QByteArray("/transfer/send/x");
+    }
+
+    void unknownRoutes() {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, path);
+        ServerFixture fixture;
+        TestHttpsClient client(fixture.port());
+        const auto response = client.request(method, path);
+        QCOMPARE(response->status, 404);
+        QCOMPARE(response->body, QByteArray("Route not found"));
+        // The connection stays usable.
+        QCOMPARE(client.request("GET", "/transfer/result/x")->status, 404);
+    }
+
+    void hostileConnections() {
+        ServerFixture fixture;
+        // An oversized head: 431, and the connection is closed.
+        TestHttpsClient big(fixture.port());
+        QVERIFY(big.connectToServer());
+        big.sendRaw("GET / HTTP/1.1\r\nX-Big: " + QByteArray(20000, 'a') + "\r\n\r\n");
+        QCOMPARE(big.readResponse()->status, 431);
+        fixture.clock.advance(ServerLimits::kLingerTime);
+        QVERIFY(big.waitForDisconnected());
+
+        // A connection that never completes its head is closed after the head time-out,
+        // without disturbing a well-behaved client.
+        TestHttpsClient silent(fixture.port());
+        QVERIFY(silent.connectPlain());
+        TestHttpsClient slow(fixture.port());
+        QVERIFY(slow.connectToServer());
+        slow.sendRaw("GET /transfer/res");
+        TestHttpsClient good(fixture.port());
+        QVERIFY(good.connectToServer());
+        QTRY_COMPARE(fixture.server->connectionCount(), 3);
+        fixture.clock.advance(ServerLimits::kHeadTimeout);
+        QVERIFY(silent.waitForDisconnected());
+        QVERIFY(slow.waitForDisconnected());
+        QCOMPARE(good.request("GET", "/transfer/result/x")->status, 404);
+
+        // An idle kept-alive connection is closed after 200 s.
+        fixture.clock.advance(ServerLimits::kKeepAliveIdle);
+        QVERIFY(good.waitForDisconnected());
+        QTRY_COMPARE(fixture.server->connectionCount(), 0);
+    }
+
+    void connectionsPerAddressAreCapped() {
+        ServerFixture fixture;
+        std::vector<std::unique_ptr<TestHttpsClient>> crowd;
+        for (int i = 0; i < ServerLimits::kMaxConnectionsPerAddress; ++i) {
+            crowd.push_back(std::make_unique<TestHttpsClient>(fixture.port(), "127.0.0.3"));
+            QVERIFY(crowd.back()->connectPlain());
+        }
+        QTRY_COMPARE(fixture.server->connectionCount(), ServerLimits::kMaxConnectionsPerAddress);
+        TestHttpsClient oneTooMany(fixture.port(), "127.0.0.3");
+        oneTooMany.connectPlain(); // may see the connection closed before it is reported open
+        QVERIFY(oneTooMany.waitForDisconnected());
+        // Another address is still served.
+        TestHttpsClient other(fixture.port());
+        QCOMPARE(other.request("GET", "/transfer/result/x")->status, 404);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServer)
+#include "tst_server.moc"
