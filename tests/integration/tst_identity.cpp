@@ -93,7 +93,8 @@ class TestIdentity : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void generatedCertificateHasExactlyTheDeviceFields() {
-        const qint64 notBeforeMs = QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0, 123), Qt::UTC).toMSecsSinceEpoch();
+        const qint64 notBeforeMs =
+            QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0, 123), Qt::UTC).toMSecsSinceEpoch();
         CertificateFactory::Options options;
         options.notBeforeMs = notBeforeMs;
         const Result<CertificateFactory::Identity> made = CertificateFactory::generate(options);
@@ -116,7 +117,8 @@ private Q_SLOTS:
             QCOMPARE(X509_NAME_ENTRY_set(entry), i); // each in its own RDN
             const ASN1_STRING* value = X509_NAME_ENTRY_get_data(entry);
             QCOMPARE(ASN1_STRING_type(value), V_ASN1_PRINTABLESTRING);
-            QCOMPARE(QByteArray(reinterpret_cast<const char*>(ASN1_STRING_get0_data(value)), ASN1_STRING_length(value)),
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(ASN1_STRING_get0_data(value)),
+                                ASN1_STRING_length(value)),
                      QByteArray(expectedNames[i].second));
         }
         QCOMPARE(X509_NAME_cmp(X509_get_issuer_name(certificate.get()), subject), 0);
@@ -125,7 +127,8 @@ private Q_SLOTS:
         const ASN1_TIME* notAfter = X509_get0_notAfter(certificate.get());
         QCOMPARE(ASN1_STRING_type(notBefore), V_ASN1_UTCTIME);
         QCOMPARE(ASN1_STRING_type(notAfter), V_ASN1_UTCTIME);
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(ASN1_STRING_get0_data(notBefore))), QByteArray("260101000000Z"));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(ASN1_STRING_get0_data(notBefore))),
+                 QByteArray("260101000000Z"));
         int days = 0;
         int seconds = 0;
         QVERIFY(ASN1_TIME_diff(&days, &seconds, notBefore, notAfter));
@@ -191,11 +194,13 @@ private Q_SLOTS:
         QCOMPARE(store.values().value("tls_cert_pem"), service.certificatePem());
         QCOMPARE(store.values().value("tls_private_key_pem"), service.privateKeyPem());
         QCOMPARE(store.values().value("tls_cert_fingerprint"), service.fingerprint());
-        QVERIFY(QRegularExpression("^([0-9A-F]{2}:){31}[0-9A-F]{2}$").match(service.fingerprint()).hasMatch());
+        QVERIFY(
+            QRegularExpression("^([0-9A-F]{2}:){31}[0-9A-F]{2}$").match(service.fingerprint()).hasMatch());
         QCOMPARE(service.fingerprint(), *CertificateFingerprint::fromPem(service.certificatePem()));
         // Validity starts at the injected clock's time.
         const QSslCertificate certificate(service.certificatePem().toLatin1(), QSsl::Pem);
-        QCOMPARE(certificate.effectiveDate(), QDateTime::fromMSecsSinceEpoch(clock.utcNowMs() / 1000 * 1000, Qt::UTC));
+        QCOMPARE(certificate.effectiveDate(),
+                 QDateTime::fromMSecsSinceEpoch(clock.utcNowMs() / 1000 * 1000, Qt::UTC));
 
         // A second start keeps it, writes nothing and needs no generation.
         store.writes.clear();
@@ -220,7 +225,8 @@ private Q_SLOTS:
             QVERIFY(service.fingerprint() != a.fingerprint);
             QVERIFY(service.certificatePem() != a.certificatePem);
             QCOMPARE(store.values().value("tls_cert_fingerprint"), service.fingerprint());
-            QCOMPARE(store.writes, (QStringList{"tls_cert_pem", "tls_private_key_pem", "tls_cert_fingerprint"}));
+            QCOMPARE(store.writes,
+                     (QStringList{"tls_cert_pem", "tls_private_key_pem", "tls_cert_fingerprint"}));
         }
         {
             RecordingStore store;
@@ -291,7 +297,8 @@ private Q_SLOTS:
         QFETCH(bool, expiredCertificate);
         QFETCH(QString, pin);
         QFETCH(bool, accepted);
-        LoopbackHttpsServer server(serverConfiguration(expiredCertificate ? expiredA() : TestIdentities::a()));
+        LoopbackHttpsServer server(
+            serverConfiguration(expiredCertificate ? expiredA() : TestIdentities::a()));
         VirtualClock clock;
         PinnedHttpsClient client(pin, clock);
         QNetworkReply* reply = client.get(server.url("/ping"));
@@ -373,7 +380,8 @@ private Q_SLOTS:
         VirtualClock clock;
         PinnedHttpsClient client(TestIdentities::a().fingerprint, clock);
         client.setConnectTimeout(8s);
-        QNetworkReply* reply = client.get(QUrl(QStringLiteral("https://127.0.0.1:%1/x").arg(silentPeer.serverPort())));
+        QNetworkReply* reply =
+            client.get(QUrl(QStringLiteral("https://127.0.0.1:%1/x").arg(silentPeer.serverPort())));
         QTRY_VERIFY(silentPeer.hasPendingConnections());
         clock.advance(7999ms);
         QCoreApplication::processEvents();
