@@ -33,7 +33,8 @@ QByteArray Base64Url::encode(QByteArrayView bytes, Padding padding) {
     out.reserve((bytes.size() + 2) / 3 * 4);
     qsizetype i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        const quint32 n = quint32(quint8(bytes[i])) << 16 | quint32(quint8(bytes[i + 1])) << 8 | quint8(bytes[i + 2]);
+        const quint32 n =
+            quint32(quint8(bytes[i])) << 16 | quint32(quint8(bytes[i + 1])) << 8 | quint8(bytes[i + 2]);
         out.append(kUrlAlphabet[n >> 18 & 63]);
         out.append(kUrlAlphabet[n >> 12 & 63]);
         out.append(kUrlAlphabet[n >> 6 & 63]);

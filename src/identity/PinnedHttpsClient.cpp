@@ -62,7 +62,8 @@ QNetworkReply* PinnedHttpsClient::get(const QUrl& url) {
     return _track(_manager->get(_request(url)), 0);
 }
 
-QNetworkReply* PinnedHttpsClient::post(const QUrl& url, const QByteArray& body, const QByteArray& contentType) {
+QNetworkReply* PinnedHttpsClient::post(const QUrl& url, const QByteArray& body,
+                                       const QByteArray& contentType) {
     QNetworkRequest request = _request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     return _track(_manager->post(request, body), body.size());
@@ -140,12 +141,13 @@ QNetworkReply* PinnedHttpsClient::_track(QNetworkReply* reply, qint64 bodyLength
             progress->requestSent = true;
             arm();
         });
-        connect(reply, &QNetworkReply::uploadProgress, responseTimer, [progress, arm](qint64 sent, qint64 total) {
-            if (!progress->bodySent && total > 0 && sent >= total) {
-                progress->bodySent = true;
-                arm();
-            }
-        });
+        connect(reply, &QNetworkReply::uploadProgress, responseTimer,
+                [progress, arm](qint64 sent, qint64 total) {
+                    if (!progress->bodySent && total > 0 && sent >= total) {
+                        progress->bodySent = true;
+                        arm();
+                    }
+                });
         connect(reply, &QNetworkReply::metaDataChanged, responseTimer, [progress, responseTimer] {
             progress->headReceived = true;
             responseTimer->stop();

@@ -7,6 +7,7 @@
 #include "identity/PinnedHttpsClient.h"
 #include "storage/EncryptedStore.h"
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 
@@ -62,8 +63,14 @@ void TlsCertService::init(std::function<void(Result<void>)> done) {
         }
         _adoptGenerated((*outcome)->certificatePem, (*outcome)->privateKeyPem, done);
     });
-    watcher->setFuture(QtConcurrent::run(
-        [options] { return std::make_shared<Result<CertificateFactory::Identity>>(CertificateFactory::generate(options)); }));
+    watcher->setFuture(QtConcurrent::run([options] {
+        auto outcome =
+            std::make_shared<Result<CertificateFactory::Identity>>(CertificateFactory::generate(options));
+        // Pool threads outlive the task: hand back OpenSSL's per-thread state (random generator, error
+        // queue) now rather than whenever the pool retires the thread.
+        OPENSSL_thread_stop();
+        return outcome;
+    }));
 }
 
 void TlsCertService::_adoptGenerated(const QString& certificatePem, const QString& privateKeyPem,
@@ -72,9 +79,9 @@ void TlsCertService::_adoptGenerated(const QString& certificatePem, const QStrin
     _privateKeyPem = privateKeyPem;
     const Result<QString> fingerprint = CertificateFingerprint::fromPem(certificatePem);
     _fingerprint = fingerprint ? *fingerprint : QString();
-    for (const auto& [key, value] : {std::pair{&kCertificateEntry, &_certificatePem},
-                                     std::pair{&kPrivateKeyEntry, &_privateKeyPem},
-                                     std::pair{&kFingerprintEntry, &_fingerprint}}) {
+    for (const auto& [key, value] :
+         {std::pair{&kCertificateEntry, &_certificatePem}, std::pair{&kPrivateKeyEntry, &_privateKeyPem},
+          std::pair{&kFingerprintEntry, &_fingerprint}}) {
         if (Result<void> written = _store.write(*key, *value); !written) {
             done(written);
             return;
@@ -113,7 +120,8 @@ Result<QSslConfiguration> TlsCertService::getServerContext() const {
     return configuration;
 }
 
-std::unique_ptr<PinnedHttpsClient> TlsCertService::getTrustedClient(const QString& expectedFingerprint) const {
+std::unique_ptr<PinnedHttpsClient>
+TlsCertService::getTrustedClient(const QString& expectedFingerprint) const {
     return std::make_unique<PinnedHttpsClient>(expectedFingerprint, _clock);
 }
 

@@ -47,9 +47,9 @@ public:
     static Result<QString> certificateFingerprint(const QString& pem);
 
     // The exact bytes that are signed.
-    static Result<std::string> signaturePayload(const QString& receiverFingerprint, const QString& senderFingerprint,
-                                                const Json& issuedAtMs, const std::string& nonce,
-                                                const Json& request);
+    static Result<std::string> signaturePayload(const QString& receiverFingerprint,
+                                                const QString& senderFingerprint, const Json& issuedAtMs,
+                                                const std::string& nonce, const Json& request);
 
     // Equal texts, in time that depends only on their lengths.
     static bool constantTimeEquals(const QByteArray& a, const QByteArray& b);
