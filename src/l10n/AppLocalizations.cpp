@@ -56,7 +56,8 @@ QString localeLabel(QStringView language, QStringView country) {
 
 } // namespace
 
-AppLocalizations::AppLocalizations(const Variant& variant) : _variant(variant) {
+AppLocalizations::AppLocalizations(const Variant& variant)
+    : _variant(variant) {
     UErrorCode status = U_ZERO_ERROR;
     _pluralRules = uplrules_openForType(variant.localeName, UPLURAL_TYPE_CARDINAL, &status);
     if (U_FAILURE(status)) {
@@ -128,16 +129,16 @@ bool AppLocalizations::isSupported(const QLocale& locale) {
 Result<const AppLocalizations*> AppLocalizations::lookup(QStringView languageCode, QStringView countryCode) {
     const QString language = currentLanguage(languageCode);
     const QString country = currentRegion(countryCode);
-    const QByteArray wanted = language == kChinese && country == kTaiwan ? QByteArray(kTaiwanVariant)
-                                                                          : language.toLatin1();
+    const QByteArray wanted =
+        language == kChinese && country == kTaiwan ? QByteArray(kTaiwanVariant) : language.toLatin1();
     for (const auto& instance : _instances()) {
         if (wanted == instance->_variant.localeName) {
             return instance.get();
         }
     }
     return Result<const AppLocalizations*>::failure(
-        QStringLiteral("unsupportedLocale"),
-        QStringLiteral("No message catalogue for the locale \"%1\"").arg(localeLabel(languageCode, countryCode)));
+        QStringLiteral("unsupportedLocale"), QStringLiteral("No message catalogue for the locale \"%1\"")
+                                                 .arg(localeLabel(languageCode, countryCode)));
 }
 
 Result<const AppLocalizations*> AppLocalizations::lookup(const QLocale& locale) {
@@ -153,7 +154,8 @@ const AppLocalizations& AppLocalizations::catalogueFor(QStringView languageCode)
     const QString code = languageCode.toString().replace(u'-', u'_');
     const qsizetype separator = code.indexOf(u'_');
     const QStringView language = QStringView(code).left(separator < 0 ? code.size() : separator);
-    const QStringView country = separator < 0 ? QStringView() : QStringView(code).mid(code.lastIndexOf(u'_') + 1);
+    const QStringView country =
+        separator < 0 ? QStringView() : QStringView(code).mid(code.lastIndexOf(u'_') + 1);
     const auto found = lookup(language, country);
     return found.ok() ? *found.value() : english();
 }
@@ -215,7 +217,8 @@ QString AppLocalizations::_fill(QStringView pattern,
         }
         result += pattern.mid(i, open - i);
         const QStringView name = pattern.mid(open + 1, close - open - 1);
-        const auto arg = std::find_if(args.begin(), args.end(), [&](const auto& a) { return a.first == name; });
+        const auto arg =
+            std::find_if(args.begin(), args.end(), [&](const auto& a) { return a.first == name; });
         if (arg != args.end()) {
             result += arg->second;
             i = close + 1;

@@ -66,9 +66,10 @@ QString CatalogueTexts::transferCategorySummary(const AppLocalizations& l10n, co
         ++counts[categoryOf(name)];
     }
     using Text = QString (AppLocalizations::*)(qint64) const;
-    const std::array<Text, categoryCount> texts{&AppLocalizations::wtImageCount,    &AppLocalizations::wtVideoCount,
-                                                &AppLocalizations::wtAudioCount,    &AppLocalizations::wtDocumentCount,
-                                                &AppLocalizations::wtArchiveCount, &AppLocalizations::wtOtherCount};
+    const std::array<Text, categoryCount> texts{
+        &AppLocalizations::wtImageCount,   &AppLocalizations::wtVideoCount,
+        &AppLocalizations::wtAudioCount,   &AppLocalizations::wtDocumentCount,
+        &AppLocalizations::wtArchiveCount, &AppLocalizations::wtOtherCount};
     QStringList parts;
     for (int i = 0; i < categoryCount; ++i) {
         if (counts[i] > 0) {

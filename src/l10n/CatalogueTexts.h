@@ -19,8 +19,8 @@ public:
     // "Text shortened to 10,000 characters" in English.
     static QString textShortenedMessage(const AppLocalizations& l10n);
 
-    // "2 images  ·  1 video": the non-zero counts of each kind of file, by extension; "1 folder" for a folder;
-    // the empty text for no files.
+    // "2 images  ·  1 video": the non-zero counts of each kind of file, by extension; "1 folder" for a
+    // folder; the empty text for no files.
     static QString transferCategorySummary(const AppLocalizations& l10n, const QStringList& fileNames,
                                            bool folder = false, QStringView separator = kSummarySeparator);
 
