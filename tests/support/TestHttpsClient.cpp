@@ -36,6 +36,8 @@ TestHttpsClient::TestHttpsClient(quint16 port, const QString& sourceAddress)
 TestHttpsClient::~TestHttpsClient() { _socket->abort(); }
 
 bool TestHttpsClient::connectPlain(int timeoutMs) {
+    if (isConnected())
+        return true;
     if (!_socket->bind(QHostAddress(_source), 0))
         return false;
     _socket->connectToHost(QHostAddress::LocalHost, _port);
@@ -43,6 +45,8 @@ bool TestHttpsClient::connectPlain(int timeoutMs) {
 }
 
 bool TestHttpsClient::connectToServer(int timeoutMs) {
+    if (_socket->isEncrypted() && isConnected())
+        return true;
     if (!_socket->bind(QHostAddress(_source), 0))
         return false;
     _socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), _port);
@@ -96,6 +100,13 @@ std::optional<TestHttpsClient::Response> TestHttpsClient::readResponse(int timeo
     }
     response.body = _buffer.left(length);
     _buffer.remove(0, length);
+    if (response.header("Connection").compare("close", Qt::CaseInsensitive) == 0) {
+        // Like any well-behaved client: the server will not read another request here.
+        _socket->abort();
+        _buffer.clear();
+        _socket = std::make_unique<QSslSocket>();
+        _socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+    }
     return response;
 }
 
