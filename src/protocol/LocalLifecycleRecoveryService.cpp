@@ -35,17 +35,18 @@ void LocalLifecycleRecoveryService::_onConnectivity(const QStringList& kinds) {
 }
 
 void LocalLifecycleRecoveryService::_recoverDiscovery(std::function<void()> done) {
-    if (!_recoverNetwork) {
-        done();
-        return;
-    }
-    _recoverNetwork([this, done](bool ok) {
-        if (!ok || !_recoverServer) {
+    auto serverStep = [this, done](bool networkOk) {
+        if (!networkOk || !_recoverServer) {
             done();
             return;
         }
         _recoverServer([done](bool) { done(); });
-    });
+    };
+    if (!_recoverNetwork) {
+        serverStep(true);
+        return;
+    }
+    _recoverNetwork(serverStep);
 }
 
 } // namespace lumadrop

@@ -88,6 +88,10 @@ void HttpServerConnection::receiveBody(BodyHandler handler) {
             _body.end();
         return;
     }
+    // A client waiting for permission to send its body gets it only now that the body is wanted.
+    if (_parser->head().version >= 11 &&
+        _parser->head().field("Expect").compare("100-continue", Qt::CaseInsensitive) == 0)
+        _socket->write("HTTP/1.1 100 Continue\r\n\r\n");
     _parser->setBodySink([this](boost::beast::string_view chunk) {
         return !_body.chunk || _body.chunk(QByteArrayView(chunk.data(), qsizetype(chunk.size())));
     });

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "cli/CliOutput.h"
+#include "receive/WinIncomingTransferRequest.h"
+
+#include <QObject>
+
+namespace lumadrop {
+
+class AppServices;
+struct ReceiveProgress;
+struct TransferCompleteEvent;
+
+// `receive`: runs the transfer server in this profile and answers every request by policy,
+// printing one line per event. Ends on SIGINT/SIGTERM (open transfers are rolled back).
+class ReceiveCommand : public QObject {
+    Q_OBJECT
+public:
+    enum class Policy { AcceptAll, DeclineAll };
+
+    ReceiveCommand(AppServices& services, Policy policy, CliOutput output, QObject* parent = nullptr);
+
+    // False (after printing why) when the server could not start.
+    bool start();
+    void stop();
+
+private:
+    void _onRequest(const IncomingRequestPtr& request);
+    void _onProgress(const ReceiveProgress& progress);
+    void _onComplete(const TransferCompleteEvent& event);
+
+    AppServices& _services;
+    Policy _policy;
+    CliOutput _output;
+};
+
+} // namespace lumadrop

@@ -1,0 +1,67 @@
+#include "composition/AppServices.h"
+
+#include "core/SystemClock.h"
+#include "identity/TlsCertService.h"
+#include "platform/StorageChannelHandler.h"
+#include "platform/linux/LinuxConnectivityMonitor.h"
+#include "protocol/LocalLifecycleRecoveryService.h"
+#include "receive/ReceiveSaveDirectory.h"
+#include "receive/StorageCapacityService.h"
+#include "receive/WinLocalServerService.h"
+#include "storage/EncryptedStoreFactory.h"
+#include "storage/JsonPreferencesStore.h"
+
+#include <QProcessEnvironment>
+
+namespace lumadrop {
+
+AppServices::AppServices(Options options, QObject* parent)
+    : QObject(parent)
+    , _options(std::move(options))
+    , _clock(std::make_unique<SystemClock>()) {}
+
+AppServices::~AppServices() = default;
+
+void AppServices::init(std::function<void(Result<void>)> done) {
+    const QString path =
+        ProfileDirectory::choosePath(_options.profileDirectory, QProcessEnvironment::systemEnvironment());
+    Result<ProfileDirectory> profile = ProfileDirectory::open(path);
+    if (!profile.ok()) {
+        done(profile.error());
+        return;
+    }
+    _profile = profile.value();
+    _preferences = std::make_unique<JsonPreferencesStore>(_profile->preferencesFile());
+    // The host's storage channel; the app side asks it for free space before storing files.
+    StorageChannelHandler::install(_channels);
+    _saveDirectory = std::make_unique<ReceiveSaveDirectory>(_preferences.get());
+    if (!_options.saveDirectoryOverride.isEmpty())
+        _saveDirectory->setOverride(_options.saveDirectoryOverride);
+    _capacity = std::make_unique<StorageCapacityService>(_channels);
+    _secrets = EncryptedStoreFactory::create(*_profile, *_clock);
+    _identity = std::make_unique<TlsCertService>(*_secrets, *_clock);
+    WinLocalServerService::Options serverOptions;
+    serverOptions.bindAddress = _options.bindAddress;
+    if (_options.transferPort)
+        serverOptions.port = *_options.transferPort;
+    _server = std::make_unique<WinLocalServerService>(*_clock, *_identity, *_saveDirectory, *_capacity, serverOptions);
+    _connectivity = std::make_unique<LinuxConnectivityMonitor>();
+    _recovery = std::make_unique<LocalLifecycleRecoveryService>(*_clock, _connectivity.get());
+    _recovery->setRecoverServer([this](std::function<void(bool)> finished) {
+        _server->recoverAvailability([finished] { finished(true); });
+    });
+
+    _secrets->open([this, done = std::move(done)](Result<void> opened) {
+        if (!opened.ok()) {
+            done(opened);
+            return;
+        }
+        _identity->init([this, done](Result<void> loaded) {
+            if (loaded.ok())
+                _recovery->init();
+            done(loaded);
+        });
+    });
+}
+
+} // namespace lumadrop
