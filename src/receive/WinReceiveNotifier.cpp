@@ -272,14 +272,13 @@ void WinReceiveNotifier::_onRemoteCancel(const QString& transferId) {
     _publish(WinReceiveState(std::move(next)));
 }
 
-void WinReceiveNotifier::_publish(const WinReceiveState& previous, WinReceiveState next) {
+void WinReceiveNotifier::_publish(WinReceiveState previous, WinReceiveState next) {
     _state = std::move(next);
     if (previous == _state)
         return;
-    // Copies: a watcher may answer from inside the signal and replace _state meanwhile.
-    const WinReceiveState before = previous;
+    // A copy: a watcher may answer from inside the signal and replace _state meanwhile.
     const WinReceiveState after = _state;
-    Q_EMIT changed(before, after);
+    Q_EMIT changed(previous, after);
 }
 
 void WinReceiveNotifier::_restartStopwatch() {

@@ -61,7 +61,7 @@ private:
     void _onRemoteCancel(const QString& transferId);
     bool _isShown(const QString& transferId) const;
 
-    void _publish(const WinReceiveState& previous, WinReceiveState next);
+    void _publish(WinReceiveState previous, WinReceiveState next);
     void _publish(WinReceiveState next) { _publish(_state, std::move(next)); }
 
     void _restartStopwatch();
