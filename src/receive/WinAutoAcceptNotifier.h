@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+
+namespace lumadrop {
+
+class PreferencesStore;
+
+// Whether transfers from trusted devices start without asking.
+class WinAutoAcceptNotifier : public QObject {
+    Q_OBJECT
+public:
+    static constexpr char kPreferenceKey[] = "autoAcceptKnown";
+
+    explicit WinAutoAcceptNotifier(PreferencesStore& preferences, QObject* parent = nullptr);
+
+    bool state() const { return _state; }
+
+    // Shows the new value at once; when it cannot be stored, the old value comes back and the
+    // answer is false.
+    bool set(bool value);
+
+Q_SIGNALS:
+    void changed(bool previous, bool next);
+
+private:
+    void _publish(bool next);
+
+    PreferencesStore& _preferences;
+    bool _state = false;
+};
+
+} // namespace lumadrop

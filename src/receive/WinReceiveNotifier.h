@@ -1,0 +1,84 @@
+#pragma once
+
+#include "receive/WinReceiveState.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lumadrop {
+
+class Clock;
+class KnownDevicesService;
+class PreferencesStore;
+class Timer;
+class WinLocalServerService;
+struct ReceiveProgress;
+struct TransferCancelledEvent;
+struct TransferCompleteEvent;
+
+// Follows one incoming transfer at a time, from the request the user answers (or that is accepted
+// at once for a trusted device) to its outcome, and carries out the user's answers on the server.
+// The server must outlive this holder.
+//
+// A request that is already waiting when the holder is created is taken in the constructor:
+// read state() after construction before relying on changed().
+class WinReceiveNotifier : public QObject {
+    Q_OBJECT
+public:
+    WinReceiveNotifier(WinLocalServerService& server, KnownDevicesService& knownDevices,
+                       const PreferencesStore& preferences, Clock& clock, QObject* parent = nullptr);
+    ~WinReceiveNotifier() override;
+
+    const WinReceiveState& state() const { return _state; }
+    bool isDisposed() const { return _disposed; }
+
+    // Remembering only happens for a sender that proved a certificate fingerprint.
+    void accept(bool rememberDevice = false);
+    void decline();
+    void cancel();
+    void reset();
+    // Stops the countdown and every server subscription; the state stays as it is.
+    void dispose();
+
+Q_SIGNALS:
+    void changed(const lumadrop::WinReceiveState& previous, const lumadrop::WinReceiveState& next);
+
+private:
+    void _onRequest(const IncomingRequestPtr& request);
+    bool _canTakeRequest() const;
+    bool _isAutoAccepted(const WinIncomingTransferRequest& request) const;
+    void _startAcceptanceWindow();
+    void _onTick();
+    // Opens the session of the shown request and announces the outcome as following previous.
+    void _acceptShown(bool rememberDevice, const WinReceiveState& previous);
+    void _onProgress(const ReceiveProgress& event);
+    void _onComplete(const TransferCompleteEvent& event);
+    void _onCancelled(const TransferCancelledEvent& event);
+    void _onRemoteCancel(const QString& transferId);
+    bool _isShown(const QString& transferId) const;
+
+    void _publish(WinReceiveState previous, WinReceiveState next);
+    void _publish(WinReceiveState next) { _publish(_state, std::move(next)); }
+
+    void _restartStopwatch();
+    void _stopStopwatch();
+    std::chrono::milliseconds _stopwatchReading() const;
+
+    WinLocalServerService& _server;
+    KnownDevicesService& _knownDevices;
+    const PreferencesStore& _preferences;
+    Clock& _clock;
+    WinReceiveState _state;
+    std::unique_ptr<Timer> _countdown;
+    std::vector<QMetaObject::Connection> _subscriptions;
+    std::optional<qint64> _stopwatchStartedMs; // monotonic; none while stopped
+    qint64 _stopwatchAccumulatedMs = 0;
+    bool _checking = false;
+    bool _disposed = false;
+};
+
+} // namespace lumadrop

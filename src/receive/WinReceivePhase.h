@@ -1,0 +1,7 @@
+#pragma once
+
+namespace lumadrop {
+
+enum class WinReceivePhase { idle, pendingRequest, receiving, done };
+
+} // namespace lumadrop
