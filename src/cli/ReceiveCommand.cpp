@@ -60,6 +60,8 @@ bool ReceiveCommand::start() {
 void ReceiveCommand::stop() { _services.server().stop(); }
 
 void ReceiveCommand::_onRequest(const IncomingRequestPtr& request) {
+    if (!_answers)
+        return; // the prompt shows the request itself
     _output.event({{"event", "request"},
                    {"transferId", request->transferId.toStdString()},
                    {"senderName", request->senderName.toStdString()},
@@ -74,6 +76,8 @@ void ReceiveCommand::_onRequest(const IncomingRequestPtr& request) {
                       .arg(request->files.size())
                       .arg(bytes(request->totalSize())));
 
+    if (!_answers)
+        return;
     const std::string id = request->transferId.toStdString();
     if (_policy == Policy::DeclineAll) {
         request->decline();

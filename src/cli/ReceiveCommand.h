@@ -20,6 +20,8 @@ public:
 
     ReceiveCommand(AppServices& services, Policy policy, CliOutput output, QObject* parent = nullptr);
 
+    // Off when another part (the --ask prompt) answers requests; events are still printed.
+    void setAnswersRequests(bool answers) { _answers = answers; }
     // False (after printing why) when the server could not start.
     bool start();
     void stop();
@@ -31,6 +33,7 @@ private:
 
     AppServices& _services;
     Policy _policy;
+    bool _answers = true;
     CliOutput _output;
 };
 

@@ -1,3 +1,4 @@
+#include "cli/AskReceiver.h"
 #include "cli/CliOutput.h"
 #include "cli/CliSignalWatcher.h"
 #include "cli/ReceiveCommand.h"
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <unistd.h>
 
 using namespace lumadrop;
 
@@ -20,8 +22,9 @@ const char* kUsage =
     "\n"
     "commands:\n"
     "  identity [--json]                       this device's identity\n"
-    "  receive [--save-dir DIR] [--accept-all | --decline-all] [--json]\n"
-    "                                          receive transfers until interrupted\n";
+    "  receive [--save-dir DIR] [--accept-all | --decline-all | --ask] [--json]\n"
+    "                                          receive transfers until interrupted; --ask (the\n"
+    "                                          default on a terminal) asks about each request\n";
 
 struct GlobalOptions {
     QString config;
@@ -109,16 +112,20 @@ int main(int argc, char** argv) {
     // Command options are checked before anything touches the profile.
     bool json = false;
     QString saveDirectory;
-    ReceiveCommand::Policy policy = ReceiveCommand::Policy::AcceptAll;
+    // Asking needs someone to answer: the default on a terminal, accepting everything otherwise.
+    std::optional<ReceiveCommand::Policy> policy;
+    bool ask = false;
     if (global->command == "receive") {
         for (qsizetype i = 0; i < global->rest.size(); ++i) {
             const QString& arg = global->rest[i];
             if (arg == "--json")
                 json = true;
             else if (arg == "--accept-all")
-                policy = ReceiveCommand::Policy::AcceptAll;
+                policy = ReceiveCommand::Policy::AcceptAll, ask = false;
             else if (arg == "--decline-all")
-                policy = ReceiveCommand::Policy::DeclineAll;
+                policy = ReceiveCommand::Policy::DeclineAll, ask = false;
+            else if (arg == "--ask")
+                ask = true, policy.reset();
             else if (arg == "--save-dir" && i + 1 < global->rest.size())
                 saveDirectory = QDir(global->rest[++i]).absolutePath();
             else {
@@ -126,6 +133,10 @@ int main(int argc, char** argv) {
                 return 2;
             }
         }
+        if (!policy && !ask)
+            ask = ::isatty(STDIN_FILENO);
+        if (!policy && !ask)
+            policy = ReceiveCommand::Policy::AcceptAll;
     } else if (global->command != "identity") {
         CliOutput::error("unknown command " + global->command);
         std::fputs(kUsage, stderr);
@@ -141,6 +152,7 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     std::unique_ptr<ReceiveCommand> receive;
+    std::unique_ptr<AskReceiver> asker;
     services.init([&](Result<void> ready) {
         if (!ready.ok()) {
             CliOutput::error("cannot open the profile: " + ready.error().message);
@@ -151,11 +163,18 @@ int main(int argc, char** argv) {
             QCoreApplication::exit(runIdentity(services, global->rest));
             return;
         }
-        receive = std::make_unique<ReceiveCommand>(services, policy, CliOutput(json));
-        if (!receive->start())
+        receive = std::make_unique<ReceiveCommand>(services, policy.value_or(ReceiveCommand::Policy::AcceptAll),
+                                                   CliOutput(json));
+        receive->setAnswersRequests(!ask);
+        if (!receive->start()) {
             QCoreApplication::exit(1);
+            return;
+        }
+        if (ask)
+            asker = std::make_unique<AskReceiver>(services, CliOutput(json));
     });
     QObject::connect(&signals, &CliSignalWatcher::interrupted, &app, [&](int) {
+        asker.reset();
         if (receive)
             receive->stop();
         QCoreApplication::exit(exitCode);

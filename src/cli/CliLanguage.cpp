@@ -1,0 +1,33 @@
+#include "cli/CliLanguage.h"
+
+#include "storage/PreferencesStore.h"
+
+namespace lumadrop {
+
+std::pair<QString, QString> CliLanguage::fromPosixLocale(const QString& value) {
+    QString name = value.section(u'.', 0, 0).section(u'@', 0, 0);
+    if (name.isEmpty() || name == QLatin1String("C") || name == QLatin1String("POSIX"))
+        return {};
+    const QStringList parts = name.split(u'_');
+    return {parts.value(0).toLower(), parts.value(1).toUpper()};
+}
+
+const AppLocalizations& CliLanguage::catalogue(const PreferencesStore& preferences) {
+    if (const std::optional<QString> stored = preferences.getString(QStringLiteral("lumadrop_language"))) {
+        const QStringList parts = stored->split(u'_');
+        if (const auto found = AppLocalizations::lookup(parts.value(0), parts.value(1)); found.ok())
+            return *found.value();
+    }
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (value.isEmpty())
+            continue;
+        const auto [language, country] = fromPosixLocale(value);
+        if (const auto found = AppLocalizations::lookup(language, country); found.ok())
+            return *found.value();
+        break; // the first variable that is set decides, as for any POSIX program
+    }
+    return AppLocalizations::english();
+}
+
+} // namespace lumadrop
