@@ -456,16 +456,18 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("expected");
         const std::optional<QString> fits;
         QTest::newRow("limit in ascii") << QString(max, u'a') << fits;
-        QTest::newRow("one over in ascii") << QString(max + 1, u'a') << std::optional(QString(max, u'a'));
+        QTest::newRow("one over in ascii")
+            << QString(max + 1, u'a') << std::optional<QString>(QString(max, u'a'));
         QTest::newRow("limit in family emoji, many code units") << family.repeated(max) << fits;
-        QTest::newRow("one family over") << family.repeated(max + 1) << std::optional(family.repeated(max));
+        QTest::newRow("one family over")
+            << family.repeated(max + 1) << std::optional<QString>(family.repeated(max));
         QTest::newRow("flag completes the limit") << QString(max - 1, u'a') + flag << fits;
         QTest::newRow("second flag is cut whole")
-            << QString(max - 1, u'a') + flag + flag << std::optional(QString(max - 1, u'a') + flag);
+            << QString(max - 1, u'a') + flag + flag << std::optional<QString>(QString(max - 1, u'a') + flag);
         QTest::newRow("extra combining mark stays with its letter")
             << accented.repeated(max) + QString::fromUtf8("\xCC\xA3") << fits;
         QTest::newRow("one accented letter over")
-            << accented.repeated(max + 1) << std::optional(accented.repeated(max));
+            << accented.repeated(max + 1) << std::optional<QString>(accented.repeated(max));
     }
 
     void shorteningAtTheLimit() {
