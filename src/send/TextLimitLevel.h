@@ -1,0 +1,7 @@
+#pragma once
+
+namespace lumadrop {
+
+enum class TextLimitLevel { normal, near, reached };
+
+} // namespace lumadrop

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace lumadrop {
+
+enum class WinPayloadError { prepareTextFailed, foldersEmpty, nothingToSend };
+
+} // namespace lumadrop

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "send/PickedFile.h"
+#include "send/WinSelectionType.h"
+
+#include <QList>
+
+namespace lumadrop {
+
+// What the manifest builder receives: a payload's file list.
+struct WinSelectedItem {
+    WinSelectionType type = WinSelectionType::files;
+    QList<PickedFile> files;
+
+    static WinSelectedItem ofFiles(QList<PickedFile> files) {
+        return {WinSelectionType::files, std::move(files)};
+    }
+
+    bool operator==(const WinSelectedItem&) const = default;
+};
+
+} // namespace lumadrop

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace lumadrop {
+
+enum class WinSelectionType { files };
+
+} // namespace lumadrop
