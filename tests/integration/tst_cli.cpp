@@ -1,0 +1,169 @@
+#include "TestHttpsClient.h"
+#include "TestIdentities.h"
+#include "core/SystemClock.h"
+#include "protocol/LocalTransferAuth.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace lumadrop;
+
+namespace {
+
+QString cliPath() { return qEnvironmentVariable("LUMADROP_BINARY_DIR") + "/src/lumadrop-cli"; }
+
+// A lumadrop-cli process whose JSON events the test reads line by line.
+class CliProcess {
+public:
+    explicit CliProcess(const QStringList& arguments) {
+        process.setProgram(cliPath());
+        process.setArguments(arguments);
+        process.start();
+    }
+    ~CliProcess() {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(5000))
+                process.kill();
+        }
+    }
+
+    // The next event of this kind (earlier events of other kinds are skipped).
+    Json waitFor(const std::string& kind, int timeoutMs = 10000) {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            while (process.canReadLine()) {
+                const QByteArray line = process.readLine();
+                const Json event = Json::parse(line.toStdString(), nullptr, false);
+                if (!event.is_discarded() && event.value("event", std::string()) == kind)
+                    return event;
+            }
+            process.waitForReadyRead(100);
+        }
+        return Json();
+    }
+
+    QProcess process;
+};
+
+QByteArray signedRequest(const QString& receiverFingerprint, const QByteArray& content, const char* name) {
+    Json file = {{"name", name},
+                 {"size", content.size()},
+                 {"type", "text/plain"},
+                 {"sha256", QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex().toStdString()}};
+    Json request = {{"files", Json::array({file})}, {"senderColor", 1}, {"senderName", "Test sender"}};
+    SystemClock clock;
+    const TestIdentities::Identity& b = TestIdentities::b();
+    request["auth"] = LocalTransferAuth::createProof(receiverFingerprint, request, b.certificatePem, b.privateKeyPem, clock).value();
+    return QByteArray::fromStdString(request.dump());
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void identityIsStableAcrossRuns() {
+        QTemporaryDir profile;
+        QProcess first;
+        first.start(cliPath(), {"--config", profile.path(), "identity", "--json"});
+        QVERIFY(first.waitForFinished(30000));
+        QCOMPARE(first.exitCode(), 0);
+        const Json one = Json::parse(first.readAllStandardOutput().toStdString());
+        QCOMPARE(one["fingerprint"].get<std::string>().size(), 95u);
+        QCOMPARE(one["secretStore"], Json("user-key-file")); // no keyring service in the test environment
+        QProcess second;
+        second.start(cliPath(), {"--config", profile.path(), "identity", "--json"});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(Json::parse(second.readAllStandardOutput().toStdString())["fingerprint"], one["fingerprint"]);
+    }
+
+    void badInputIsOneClearLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no command") << QStringList{};
+        QTest::newRow("unknown command") << QStringList{"fly"};
+        QTest::newRow("unknown option") << QStringList{"receive", "--fast"};
+        QTest::newRow("bad port") << QStringList{"--port", "70000", "identity"};
+    }
+
+    void badInputIsOneClearLine() {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir profile;
+        QProcess process;
+        process.start(cliPath(), QStringList{"--config", profile.path()} + arguments);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 2);
+        QVERIFY(!process.readAllStandardError().isEmpty());
+        QVERIFY(QDir(profile.path()).isEmpty()); // nothing was created for a refused command line
+    }
+
+    void askPromptsAndAnswerYesReceives() {
+        QTemporaryDir profile;
+        QTemporaryDir inbox;
+        CliProcess receiver({"--config", profile.path(), "--port", "0", "receive", "--ask", "--json", "--save-dir",
+                             inbox.path()});
+        const Json listening = receiver.waitFor("listening", 30000);
+        QVERIFY2(!listening.is_null(), receiver.process.readAllStandardError().constData());
+        const quint16 port = listening["port"].get<quint16>();
+        const QString fingerprint = QString::fromStdString(listening["fingerprint"].get<std::string>());
+
+        TestHttpsClient sender(port);
+        const QByteArray content = "hello from the test";
+        const auto admitted = sender.request("POST", "/transfer/request", signedRequest(fingerprint, content, "hello.txt"));
+        QVERIFY(admitted && admitted->status == 200);
+        const std::string transferId = Json::parse(admitted->body.toStdString())["transferId"];
+
+        const Json prompt = receiver.waitFor("prompt");
+        QCOMPARE(prompt["transferId"].get<std::string>(), transferId);
+        QCOMPARE(prompt["senderName"], Json("Test sender"));
+        QCOMPARE(prompt["secondsLeft"], Json(120));
+        QCOMPARE(prompt["canRemember"], Json(true));
+        receiver.process.write("y\n");
+
+        QByteArray status;
+        QDeadlineTimer deadline(10000);
+        while (!status.contains("accepted") && !deadline.hasExpired()) {
+            status = sender.request("GET", "/transfer/result/" + QByteArray::fromStdString(transferId))->body;
+            QTest::qWait(50);
+        }
+        QCOMPARE(status, QByteArray("{\"status\":\"accepted\"}"));
+        const auto stored = sender.request("POST", "/transfer/send/" + QByteArray::fromStdString(transferId) + "/hello.txt",
+                                           content);
+        QCOMPARE(stored->status, 200);
+        const Json outcome = receiver.waitFor("outcome");
+        QCOMPARE(outcome["succeeded"], Json(true));
+        QFile file(QDir(inbox.path()).filePath("hello.txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
+
+    void acceptAllAndInterruptRollsBack() {
+        QTemporaryDir profile;
+        QTemporaryDir inbox;
+        CliProcess receiver({"--config", profile.path(), "--port", "0", "receive", "--accept-all", "--json",
+                             "--save-dir", inbox.path()});
+        const Json listening = receiver.waitFor("listening", 30000);
+        QVERIFY(!listening.is_null());
+        TestHttpsClient sender(listening["port"].get<quint16>());
+        const QByteArray content(100000, 'z');
+        const auto admitted = sender.request(
+            "POST", "/transfer/request",
+            signedRequest(QString::fromStdString(listening["fingerprint"]), content, "big.bin"));
+        const std::string transferId = Json::parse(admitted->body.toStdString())["transferId"];
+        QVERIFY(!receiver.waitFor("accepted").is_null());
+        // Half a file arrives, then the receiver is stopped: nothing may be left behind.
+        sender.sendHead("POST", "/transfer/send/" + QByteArray::fromStdString(transferId) + "/big.bin", content.size());
+        sender.sendRaw(content.left(50000));
+        QVERIFY(!receiver.waitFor("progress").is_null());
+        receiver.process.terminate();
+        QVERIFY(receiver.process.waitForFinished(10000));
+        QCOMPARE(receiver.process.exitCode(), 0);
+        QCOMPARE(QDir(inbox.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
