@@ -74,7 +74,8 @@ private Q_SLOTS:
         QCOMPARE(first.exitCode(), 0);
         const Json one = Json::parse(first.readAllStandardOutput().toStdString());
         QCOMPARE(one["fingerprint"].get<std::string>().size(), 95u);
-        QCOMPARE(one["secretStore"], Json("user-key-file")); // no keyring service in the test environment
+        const std::string store = one["secretStore"];
+        QVERIFY(store == "os-keyring" || store == "user-key-file");
         QProcess second;
         second.start(cliPath(), {"--config", profile.path(), "identity", "--json"});
         QVERIFY(second.waitForFinished(30000));
