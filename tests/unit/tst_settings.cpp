@@ -56,7 +56,9 @@ struct Fixture {
     ScriptedMotion motion;
 };
 
-QString k(const char* key) { return QString::fromLatin1(key); }
+QString k(const char* key) {
+    return QString::fromLatin1(key);
+}
 
 } // namespace
 
@@ -163,10 +165,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored"); // null = absent
         QTest::addColumn<QString>("inUse");
         QTest::addColumn<int>("writes");
-        QTest::newRow("Local Only") << "Local Only" << "Local" << 1;
-        QTest::newRow("Cloud Only") << "Cloud Only" << "Cloud" << 1;
-        QTest::newRow("current value") << "Local" << "Local" << 0;
-        QTest::newRow("default") << "Auto-detect" << "Auto-detect" << 0;
+        QTest::newRow("Local Only") << "Local Only"
+                                    << "Local" << 1;
+        QTest::newRow("Cloud Only") << "Cloud Only"
+                                    << "Cloud" << 1;
+        QTest::newRow("current value") << "Local"
+                                       << "Local" << 0;
+        QTest::newRow("default") << "Auto-detect"
+                                 << "Auto-detect" << 0;
         QTest::newRow("absent") << QString() << "Auto-detect" << 0;
     }
     void transferModeMigration() {
@@ -335,11 +341,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("country");
         QTest::addColumn<QLocale::Language>("qtLanguage");
         QTest::addColumn<QLocale::Territory>("qtTerritory");
-        QTest::newRow("zh_TW") << "zh_TW" << "zh" << "TW" << QLocale::Chinese << QLocale::Taiwan;
-        QTest::newRow("pt") << "pt" << "pt" << "" << QLocale::Portuguese << QLocale::AnyTerritory;
-        QTest::newRow("zh") << "zh" << "zh" << "" << QLocale::Chinese << QLocale::AnyTerritory;
-        QTest::newRow("absent") << QString() << "en" << "" << QLocale::English << QLocale::AnyTerritory;
-        QTest::newRow("empty") << "" << "en" << "" << QLocale::English << QLocale::AnyTerritory;
+        QTest::newRow("zh_TW") << "zh_TW"
+                               << "zh"
+                               << "TW" << QLocale::Chinese << QLocale::Taiwan;
+        QTest::newRow("pt") << "pt"
+                            << "pt"
+                            << "" << QLocale::Portuguese << QLocale::AnyTerritory;
+        QTest::newRow("zh") << "zh"
+                            << "zh"
+                            << "" << QLocale::Chinese << QLocale::AnyTerritory;
+        QTest::newRow("absent") << QString() << "en"
+                                << "" << QLocale::English << QLocale::AnyTerritory;
+        QTest::newRow("empty") << ""
+                               << "en"
+                               << "" << QLocale::English << QLocale::AnyTerritory;
     }
     void language() {
         QFETCH(QString, stored);
@@ -427,8 +442,8 @@ private Q_SLOTS:
         QVERIFY(!cleared.reduceMotionOverride.has_value());
         QVERIFY(cleared.effectiveReduceMotion());
         QVERIFY(cleared.liveBackground);
-        const WinAppearancePrefs set = prefs.copyWith({.motionStrength = WinMotionStrength::vivid,
-                                                       .reduceMotionOverride = true});
+        const WinAppearancePrefs set =
+            prefs.copyWith({.motionStrength = WinMotionStrength::vivid, .reduceMotionOverride = true});
         QCOMPARE(set.motionStrength, WinMotionStrength::vivid);
         QCOMPARE(set.reduceMotionOverride, std::optional<bool>(true));
     }

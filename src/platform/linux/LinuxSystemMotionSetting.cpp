@@ -131,10 +131,12 @@ std::optional<bool> LinuxSystemMotionSetting::readKdeAnimationsDisabled(const QS
     return kdeAnimationsDisabled(file.read(kMaxKdeglobalsBytes));
 }
 
-bool LinuxSystemMotionSetting::localAnimationsDisabled(const QString& configHome) {
+bool LinuxSystemMotionSetting::localAnimationsDisabled(const QString& configHome,
+                                                       GSettingsSchemaSource* source,
+                                                       GSettingsBackend* backend) {
     // The GNOME schema is often installed on other desktops too, where its untouched default would
     // hide KDE's own choice: only a value the user set comes before KDE.
-    const std::optional<GSettingsReading> gsettings = readGSettings();
+    const std::optional<GSettingsReading> gsettings = readGSettings(source, backend);
     if (gsettings && gsettings->setByUser)
         return gsettings->animationsDisabled;
     if (const std::optional<bool> kde = readKdeAnimationsDisabled(configHome))

@@ -49,8 +49,9 @@ public:
     static std::optional<bool> kdeAnimationsDisabled(const QByteArray& kdeglobals);
     static std::optional<bool> readKdeAnimationsDisabled(const QString& configHome);
 
-    // Everything after the portal, in order.
-    static bool localAnimationsDisabled(const QString& configHome);
+    // Everything after the portal, in order (null source or backend: the default ones).
+    static bool localAnimationsDisabled(const QString& configHome, GSettingsSchemaSource* source = nullptr,
+                                        GSettingsBackend* backend = nullptr);
 
 private:
     QDBusConnection _bus;
