@@ -35,10 +35,12 @@ void unrefObject(GSettings* settings) {
 
 } // namespace
 
-LinuxSystemMotionSetting::LinuxSystemMotionSetting(QDBusConnection bus, QString configHome)
+LinuxSystemMotionSetting::LinuxSystemMotionSetting(QDBusConnection bus, QString configHome,
+                                                   int portalTimeoutMs)
     : _bus(std::move(bus))
     , _configHome(configHome.isEmpty() ? LinuxStartupRegistration::defaultConfigHome()
-                                       : std::move(configHome)) {}
+                                       : std::move(configHome))
+    , _portalTimeoutMs(portalTimeoutMs) {}
 
 void LinuxSystemMotionSetting::queryAnimationsDisabled(std::function<void(bool disabled)> done) {
     if (!_bus.isConnected()) {
@@ -49,7 +51,7 @@ void LinuxSystemMotionSetting::queryAnimationsDisabled(std::function<void(bool d
         QDBusMessage::createMethodCall(QLatin1String(kPortalService), QLatin1String(kPortalPath),
                                        QLatin1String(kPortalInterface), QStringLiteral("Read"));
     read << QString::fromLatin1(kGnomeInterfaceSchema) << QString::fromLatin1(kEnableAnimationsKey);
-    auto* watcher = new QDBusPendingCallWatcher(_bus.asyncCall(read, kPortalTimeoutMs), &_calls);
+    auto* watcher = new QDBusPendingCallWatcher(_bus.asyncCall(read, _portalTimeoutMs), &_calls);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &_calls,
                      [configHome = _configHome, done = std::move(done)](QDBusPendingCallWatcher* finished) {
                          finished->deleteLater();

@@ -35,7 +35,7 @@ public:
 
     // An empty config home means $XDG_CONFIG_HOME, else ~/.config.
     explicit LinuxSystemMotionSetting(QDBusConnection bus = QDBusConnection::sessionBus(),
-                                      QString configHome = {});
+                                      QString configHome = {}, int portalTimeoutMs = kPortalTimeoutMs);
 
     void queryAnimationsDisabled(std::function<void(bool disabled)> done) override;
 
@@ -56,6 +56,7 @@ public:
 private:
     QDBusConnection _bus;
     QString _configHome;
+    int _portalTimeoutMs;
     // Owns pending portal calls, so that none answers after this object is gone.
     QObject _calls;
 };
