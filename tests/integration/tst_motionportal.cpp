@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kStartWaitMs = 10000;
 constexpr int kAnswerWaitMs = 5000;
+// Far below the mock's delay, so that the fallback answers.
+constexpr int kShortPortalTimeoutMs = 200;
 
 bool writeAll(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -130,7 +132,7 @@ private Q_SLOTS:
         QVERIFY(writeAll(config.file("kdeglobals"), kKdeOff));
         MockPortal portal("import time; time.sleep(3); ret = dbus.Boolean(True, variant_level=2)");
         QVERIFY(portal.ready);
-        LinuxSystemMotionSetting setting(QDBusConnection::sessionBus(), config.path(), 200);
+        LinuxSystemMotionSetting setting(QDBusConnection::sessionBus(), config.path(), kShortPortalTimeoutMs);
         QCOMPARE(query(setting), std::optional<bool>(true));
     }
 

@@ -17,6 +17,9 @@ using Reading = LinuxSystemMotionSetting::GSettingsReading;
 
 namespace {
 
+// glib-compile-schemas and desktop-file-validate take milliseconds; this only bounds a broken tool.
+constexpr int kToolWaitMs = 10000;
+
 QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -101,7 +104,7 @@ public:
         QVERIFY(writeAll(_dir.file(QString::fromLatin1(schemaId) + ".gschema.xml"), xml));
         QProcess compile;
         compile.start("glib-compile-schemas", {_dir.path()});
-        QVERIFY(compile.waitForFinished(10000));
+        QVERIFY(compile.waitForFinished(kToolWaitMs));
         QCOMPARE(compile.exitCode(), 0);
         GError* error = nullptr;
         source = g_settings_schema_source_new_from_directory(QFile::encodeName(_dir.path()).constData(),
@@ -155,7 +158,7 @@ private Q_SLOTS:
 
         QProcess validate;
         validate.start("desktop-file-validate", {registration.entryPath()});
-        QVERIFY(validate.waitForFinished(10000));
+        QVERIFY(validate.waitForFinished(kToolWaitMs));
         QVERIFY2(validate.exitCode() == 0, validate.readAllStandardOutput().constData());
 
         QVERIFY(registration.setEnabled(false));

@@ -16,7 +16,7 @@ LinuxStartupRegistration::LinuxStartupRegistration(QString configHome, QString e
                                                : std::move(executablePath)) {}
 
 QString LinuxStartupRegistration::defaultConfigHome() {
-    // The base directory specification ignores a relative value.
+    // XDG base directories must be absolute; a relative value is ignored.
     const QString fromEnv = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (!fromEnv.isEmpty() && QDir::isAbsolutePath(fromEnv))
         return fromEnv;
