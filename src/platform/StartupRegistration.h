@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+
+namespace lumadrop {
+
+// Starting the running executable with "--startup" when the user logs in.
+class StartupRegistration {
+public:
+    virtual ~StartupRegistration() = default;
+
+    // Registers (true) or removes (false) the start at login; removing a registration that is already
+    // gone succeeds. False when the system refused the change.
+    virtual bool setEnabled(bool enable) = 0;
+
+    // The implementation of the platform this build targets.
+    static std::unique_ptr<StartupRegistration> createDefault();
+};
+
+} // namespace lumadrop

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "settings/GeneralPrefs.h"
+
+#include <QObject>
+
+#include <functional>
+
+namespace lumadrop {
+
+class PreferencesStore;
+class StartupRegistration;
+
+// Holds GeneralPrefs: defaults until load(), then the stored values; every change is stored at once.
+class GeneralPrefsNotifier : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(lumadrop::GeneralPrefs state READ state NOTIFY changed)
+
+public:
+    // Tells the tray whether closing the window should hide it.
+    using CloseToTrayHook = std::function<void(bool enabled)>;
+
+    GeneralPrefsNotifier(PreferencesStore& store, StartupRegistration& startup,
+                         CloseToTrayHook closeToTray = {}, QObject* parent = nullptr);
+
+    const GeneralPrefs& state() const { return _state; }
+
+    // Reads the store (migrating an old transfer mode) and, when start at login is on, registers it again
+    // so that it names the current executable.
+    void load();
+    // A disposed holder ignores the rest of a load.
+    void dispose() { _disposed = true; }
+    bool isDisposed() const { return _disposed; }
+
+    void setFileSizeWarning(const QString& threshold);
+    void setOpenOnComplete(bool enabled);
+    void setCloseToTray(bool enabled);
+    // False when the registration or the store refused; the setting is then as it was.
+    bool setLaunchAtStartup(bool enable);
+
+Q_SIGNALS:
+    void changed(const lumadrop::GeneralPrefs& previous, const lumadrop::GeneralPrefs& next);
+
+private:
+    void _replace(const GeneralPrefs& next);
+    bool _setWindowsStartup(bool enable);
+
+    PreferencesStore& _store;
+    StartupRegistration& _startup;
+    CloseToTrayHook _closeToTrayHook;
+    GeneralPrefs _state;
+    bool _disposed = false;
+};
+
+} // namespace lumadrop

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace lumadrop {
+
+enum class ThemeMode { light, dark, system };
+
+} // namespace lumadrop
