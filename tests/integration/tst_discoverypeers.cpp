@@ -42,6 +42,11 @@ public:
         return nullptr;
     }
     bool lists(const QString& name, const QString& ip) const { return !device(name, ip).is_null(); }
+    // One member of that device, or null while it is not listed (a restart empties the list).
+    Json field(const QString& name, const QString& ip, const char* key) const {
+        const Json found = device(name, ip);
+        return found.is_object() ? found.value(key, Json()) : Json();
+    }
     QString dump() const { return QString::fromStdString(_devices.dump()); }
     QProcess& process() { return _process; }
 
@@ -99,14 +104,13 @@ private Q_SLOTS:
         QCOMPARE(bravo["platform"], Json("windows"));
         QCOMPARE(bravo["version"], Json("1.0.0"));
         QVERIFY(bravo["fingerprint"].is_string());
-        QCOMPARE(b.device("ALPHA-FOX", addressA).value("color", Json()), Json(1));
+        QCOMPARE(b.field("ALPHA-FOX", addressA, "color"), Json(1));
         // Each hears only the other, never itself.
         QVERIFY2(!a.lists("ALPHA-FOX", addressA) && !a.lists("ALPHA-FOX", addressB), qPrintable(a.dump()));
 
         // Fingerprints arrive once the new profiles' identities are generated.
         const auto fingerprintLength = [&] {
-            const Json device = a.device("BRAVO-OWL", addressB);
-            const Json fingerprint = device.is_object() ? device.value("fingerprint", Json()) : Json();
+            const Json fingerprint = a.field("BRAVO-OWL", addressB, "fingerprint");
             return fingerprint.is_string() ? fingerprint.get<std::string>().size() : 0;
         };
         QTRY_COMPARE_WITH_TIMEOUT(fingerprintLength(), std::size_t(95), 8000);
@@ -114,19 +118,19 @@ private Q_SLOTS:
         a.command("rename ALPHA-LYNX");
         QTRY_VERIFY_WITH_TIMEOUT(b.lists("ALPHA-LYNX", addressA), 3000);
         b.command("color 3");
-        QTRY_COMPARE_WITH_TIMEOUT(a.device("BRAVO-OWL", addressB).value("color", Json()), Json(3), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(a.field("BRAVO-OWL", addressB, "color"), Json(3), 3000);
 
         b.command("quit");
         QTRY_VERIFY_WITH_TIMEOUT(b.stopped(), 3000);
         clock.restart();
-        QVERIFY(b.process().waitForFinished(3000));
+        QTRY_COMPARE_WITH_TIMEOUT(b.process().state(), QProcess::NotRunning, 3000);
         // Its last announcement went out at most one interval (2 s) before the stop.
         QTRY_VERIFY_WITH_TIMEOUT(!a.lists("BRAVO-OWL", addressB), 14000);
         const qint64 gone = clock.elapsed();
         QVERIFY2(gone >= 8000 && gone <= 13500, qPrintable(QString::number(gone)));
         QVERIFY(a.process().state() == QProcess::Running);
         a.command("quit");
-        QVERIFY(a.process().waitForFinished(3000));
+        QTRY_COMPARE_WITH_TIMEOUT(a.process().state(), QProcess::NotRunning, 3000);
         QCOMPARE(a.process().exitCode(), 0);
     }
 };
