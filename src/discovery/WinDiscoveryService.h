@@ -71,6 +71,7 @@ public:
     const QStringList& ownAddresses() const { return _ownAddresses; }
     const QStringList& directAddresses() const { return _directAddresses; }
 
+    // The datagram this device announces, as it would go out now.
     QByteArray announcement() const;
 
 Q_SIGNALS:

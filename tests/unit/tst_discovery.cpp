@@ -331,9 +331,13 @@ private Q_SLOTS:
         bool stopped = false;
         rig.service->stop([&stopped] { stopped = true; });
         QVERIFY(stopped);
+        rig.network.sent.clear();
         QVERIFY(rig.start());
-        QCOMPARE(rig.service->directAddresses().size(), 10); // a stop keeps them
-        QCOMPARE(rig.network.targets().mid(1, 10).first(), QStringLiteral("10.1.0.1"));
+        QStringList held;
+        for (int i = 1; i <= 10; ++i)
+            held.append(QStringLiteral("10.1.0.%1").arg(i));
+        QCOMPARE(rig.service->directAddresses(), held); // a stop keeps them, in the order they came
+        QCOMPARE(rig.network.targets().mid(1, 10), held);
     }
 
     void stopEmptiesTheListAndReleasesEverything() {
