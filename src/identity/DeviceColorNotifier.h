@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/Result.h"
+
+#include <QObject>
+
+namespace lumadrop {
+
+class DeviceNameUtils;
+
+// The device colour index that screens show: 0 until the stored (or newly drawn) index has loaded,
+// shortly after construction on the event loop. Unclamped, as stored.
+class DeviceColorNotifier : public QObject {
+    Q_OBJECT
+public:
+    explicit DeviceColorNotifier(DeviceNameUtils& names, QObject* parent = nullptr);
+
+    qint64 value() const { return _value; }
+
+    // Publishes the index once it is stored; a store failure is returned and publishes nothing.
+    // Whoever changes it also restarts discovery, which reads the colour only when it starts.
+    Result<void> set(qint64 index);
+
+Q_SIGNALS:
+    void changed(qint64 previous, qint64 next);
+
+private:
+    void _publish(qint64 next);
+
+    DeviceNameUtils& _names;
+    qint64 _value = 0;
+};
+
+} // namespace lumadrop
