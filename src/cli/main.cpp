@@ -3,6 +3,9 @@
 #include "cli/CliSignalWatcher.h"
 #include "cli/ReceiveCommand.h"
 #include "composition/AppServices.h"
+#include "discovery/WinDiscoveryService.h"
+#include "identity/DeviceNameUtils.h"
+#include "identity/PeerLink.h"
 #include "identity/TlsCertService.h"
 #include "storage/EncryptedStore.h"
 
@@ -22,6 +25,7 @@ const char* kUsage =
     "\n"
     "commands:\n"
     "  identity [--json]                       this device's identity\n"
+    "  devices [--wait S] [--json]             devices heard by discovery within S seconds (3)\n"
     "  receive [--save-dir DIR] [--accept-all | --decline-all | --ask] [--json]\n"
     "                                          receive transfers until interrupted; --ask (the\n"
     "                                          default on a terminal) asks about each request\n";
@@ -91,13 +95,43 @@ int runIdentity(AppServices& services, const QStringList& args) {
     }
     const QString fingerprint = services.identity().fingerprint();
     const QString store = protectionName(services.secrets().protection());
-    CliOutput(json).event({{"fingerprint", fingerprint.toStdString()},
+    const QString name = services.deviceNames().getDeviceName().ok() ? services.deviceNames().getDeviceName().value() : QString();
+    const qint64 color = services.deviceNames().getDeviceColorIndex().ok() ? services.deviceNames().getDeviceColorIndex().value() : 0;
+    const std::optional<PeerLink> link = services.discovery().myLink();
+    const QString linkText = link ? link->encode() : QString();
+    CliOutput(json).event({{"name", name.toStdString()},
+                           {"color", color},
+                           {"fingerprint", fingerprint.toStdString()},
+                           {"peerLink", link ? Json(linkText.toStdString()) : Json()},
                            {"secretStore", store.toStdString()},
                            {"profile", services.profile().path().toStdString()}},
-                          QStringLiteral("Fingerprint:  %1\nSecret store: %2\nProfile:      %3")
-                              .arg(fingerprint.isEmpty() ? QStringLiteral("(none)") : fingerprint, store,
+                          QStringLiteral("Name:         %1\nColour:       %2\nFingerprint:  %3\nPeer link:    %4\n"
+                                         "Secret store: %5\nProfile:      %6")
+                              .arg(name)
+                              .arg(color)
+                              .arg(fingerprint.isEmpty() ? QStringLiteral("(none)") : fingerprint,
+                                   link ? linkText : QStringLiteral("(no network address)"), store,
                                    services.profile().path()));
     return 0;
+}
+
+void printDevices(const QList<LocalDevice>& devices, bool json) {
+    if (json) {
+        Json list = Json::array();
+        for (const LocalDevice& device : devices)
+            list.push_back(device.toJson());
+        CliOutput(true).event(list, {});
+        return;
+    }
+    if (devices.isEmpty())
+        CliOutput::line(QStringLiteral("No devices found."));
+    for (const LocalDevice& device : devices) {
+        CliOutput::line(QStringLiteral("%1\t%2:%3\tcolour %4\t%5\t%6")
+                            .arg(device.name, device.ip)
+                            .arg(device.port)
+                            .arg(device.color)
+                            .arg(device.platform, device.fingerprint.value_or(QStringLiteral("-"))));
+    }
 }
 
 } // namespace
@@ -111,6 +145,7 @@ int main(int argc, char** argv) {
 
     // Command options are checked before anything touches the profile.
     bool json = false;
+    double waitSeconds = 3;
     QString saveDirectory;
     // Asking needs someone to answer: the default on a terminal, accepting everything otherwise.
     std::optional<ReceiveCommand::Policy> policy;
@@ -137,6 +172,23 @@ int main(int argc, char** argv) {
             ask = ::isatty(STDIN_FILENO);
         if (!policy && !ask)
             policy = ReceiveCommand::Policy::AcceptAll;
+    } else if (global->command == "devices") {
+        for (qsizetype i = 0; i < global->rest.size(); ++i) {
+            const QString& arg = global->rest[i];
+            if (arg == "--json") {
+                json = true;
+            } else if (arg == "--wait" && i + 1 < global->rest.size()) {
+                bool ok = false;
+                waitSeconds = global->rest[++i].toDouble(&ok);
+                if (!ok || waitSeconds < 0 || waitSeconds > 3600) {
+                    CliOutput::error("devices: --wait needs a number of seconds");
+                    return 2;
+                }
+            } else {
+                CliOutput::error("devices: unknown option " + arg);
+                return 2;
+            }
+        }
     } else if (global->command != "identity") {
         CliOutput::error("unknown command " + global->command);
         std::fputs(kUsage, stderr);
@@ -163,6 +215,15 @@ int main(int argc, char** argv) {
             QCoreApplication::exit(runIdentity(services, global->rest));
             return;
         }
+        if (global->command == "devices") {
+            services.discovery().start();
+            QTimer::singleShot(int(waitSeconds * 1000), &app, [&services, json] {
+                printDevices(services.discovery().devices(), json);
+                services.discovery().stop();
+                QCoreApplication::exit(0);
+            });
+            return;
+        }
         receive = std::make_unique<ReceiveCommand>(services, policy.value_or(ReceiveCommand::Policy::AcceptAll),
                                                    CliOutput(json));
         receive->setAnswersRequests(!ask);
@@ -172,11 +233,14 @@ int main(int argc, char** argv) {
         }
         if (ask)
             asker = std::make_unique<AskReceiver>(services, CliOutput(json));
+        // Announce this device so senders can find it by name.
+        services.discovery().start();
     });
     QObject::connect(&signals, &CliSignalWatcher::interrupted, &app, [&](int) {
         asker.reset();
         if (receive)
             receive->stop();
+        services.discovery().stop();
         QCoreApplication::exit(exitCode);
     });
     return app.exec();

@@ -1,6 +1,9 @@
 #include "composition/AppServices.h"
 
 #include "core/SystemClock.h"
+#include "discovery/WinDiscoveryService.h"
+#include "identity/DeviceNameUtils.h"
+#include "platform/linux/LinuxInterfaceAddressSource.h"
 #include "identity/TlsCertService.h"
 #include "platform/StorageChannelHandler.h"
 #include "platform/linux/LinuxConnectivityMonitor.h"
@@ -45,8 +48,19 @@ void AppServices::init(std::function<void(Result<void>)> done) {
     if (_options.transferPort)
         serverOptions.port = *_options.transferPort;
     _server = std::make_unique<WinLocalServerService>(*_clock, *_identity, *_saveDirectory, *_capacity, serverOptions);
+    _deviceNames = std::make_unique<DeviceNameUtils>(*_preferences);
+    _interfaces = std::make_unique<LinuxInterfaceAddressSource>();
+    WinDiscoveryService::Options discoveryOptions;
+    discoveryOptions.transferPort = serverOptions.port;
+    if (_options.discoveryPort)
+        discoveryOptions.discoveryPort = *_options.discoveryPort;
+    _discovery = std::make_unique<WinDiscoveryService>(*_clock, *_deviceNames, *_identity, *_interfaces,
+                                                       discoveryOptions);
     _connectivity = std::make_unique<LinuxConnectivityMonitor>();
     _recovery = std::make_unique<LocalLifecycleRecoveryService>(*_clock, _connectivity.get());
+    _recovery->setRecoverNetwork([this](std::function<void(bool)> finished) {
+        _discovery->recoverNetwork(std::move(finished));
+    });
     _recovery->setRecoverServer([this](std::function<void(bool)> finished) {
         _server->recoverAvailability([finished] { finished(true); });
     });

@@ -13,7 +13,10 @@
 
 namespace lumadrop {
 
+class DeviceNameUtils;
 class EncryptedStore;
+class InterfaceAddressSource;
+class WinDiscoveryService;
 class LinuxConnectivityMonitor;
 class ConnectivityMonitor;
 class LocalLifecycleRecoveryService;
@@ -31,6 +34,7 @@ public:
     struct Options {
         QString profileDirectory;                // empty: LUMADROP_PROFILE_DIR, else the user's default
         std::optional<quint16> transferPort;     // the protocol's port unless set
+        std::optional<quint16> discoveryPort;    // the protocol's port unless set
         QString saveDirectoryOverride;           // wins over the stored save folder
         QHostAddress bindAddress = QHostAddress::AnyIPv4;
     };
@@ -49,6 +53,8 @@ public:
     TlsCertService& identity() { return *_identity; }
     ReceiveSaveDirectory& saveDirectory() { return *_saveDirectory; }
     WinLocalServerService& server() { return *_server; }
+    DeviceNameUtils& deviceNames() { return *_deviceNames; }
+    WinDiscoveryService& discovery() { return *_discovery; }
     LocalLifecycleRecoveryService& recovery() { return *_recovery; }
 
 private:
@@ -62,6 +68,9 @@ private:
     std::unique_ptr<ReceiveSaveDirectory> _saveDirectory;
     std::unique_ptr<StorageCapacityService> _capacity;
     std::unique_ptr<WinLocalServerService> _server;
+    std::unique_ptr<DeviceNameUtils> _deviceNames;
+    std::unique_ptr<InterfaceAddressSource> _interfaces;
+    std::unique_ptr<WinDiscoveryService> _discovery;
     std::unique_ptr<ConnectivityMonitor> _connectivity;
     std::unique_ptr<LocalLifecycleRecoveryService> _recovery;
 };
