@@ -21,7 +21,7 @@ void PeerAnswerReader::read(QNetworkReply* reply, Clock& clock, qint64 maxBodyBy
     reply->setReadBufferSize(maxBodyBytes + 1);
 
     const auto collect = [reply, state, maxBodyBytes] {
-        if (state->answer.tooLarge)
+        if (state->answer.tooLarge || !reply->isOpen())
             return;
         state->answer.body += reply->read(maxBodyBytes + 1 - state->answer.body.size());
         if (state->answer.body.size() > maxBodyBytes) {

@@ -24,7 +24,7 @@ void PeerCancelNotifier::notify(const TlsCertService& identity, Clock& clock, co
     client->setResponseTimeout(SendLimits::kCancelResponseTimeout);
     const QString path =
         QStringLiteral("/transfer/cancel/") + QString::fromLatin1(UriEncoding::encodeComponent(transferId));
-    QNetworkReply* reply = client->post(url(device, path), QByteArray(), QByteArray());
+    QNetworkReply* reply = client->post(url(device, path), QByteArray(), kNoBodyType);
     PeerAnswerReader::read(reply, clock, SendLimits::kMaxAnswerBytes, SendLimits::kCancelResponseTimeout,
                            client, [client](const PeerAnswer&) {
                                client->close();

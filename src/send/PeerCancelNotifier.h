@@ -14,6 +14,9 @@ class TlsCertService;
 // sender's own client was closed. Not awaited: every error is ignored.
 class PeerCancelNotifier {
 public:
+    // A cancel has no body; it still says what it carries.
+    static inline const QByteArray kNoBodyType = QByteArrayLiteral("application/octet-stream");
+
     static void notify(const TlsCertService& identity, Clock& clock, const LocalDevice& device,
                        const QString& transferId);
 

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Json.h"
+#include "core/Timer.h"
 #include "core/UriEncoding.h"
 #include "identity/PinnedHttpsClient.h"
 #include "identity/TlsCertService.h"
@@ -63,7 +64,11 @@ struct WinFileTransferService::Upload {
     Complete onComplete;
     Failed onError;
     std::unique_ptr<LocalTransferStallWatchdog> watchdog;
+    std::unique_ptr<Timer> responseTimer;
+    bool responseTimedOut = false;
     QPointer<FileUploadDevice> body;
+    QPointer<QNetworkReply> reply;
+    qint64 fileBytesRead = 0;
 };
 
 WinFileTransferService::WinFileTransferService(const TlsCertService& identity, Clock& clock, QObject* parent)
@@ -134,8 +139,7 @@ void WinFileTransferService::uploadFiles(const LocalDevice& device, const QStrin
         upload->sizes.append(sizes[i]);
         upload->totalBytes += sizes[i];
     }
-    static quint64 calls = 0;
-    upload->call = ++calls;
+    upload->call = ++_calls;
     upload->names = names;
     upload->paths = paths;
     upload->onProgress = std::move(onProgress);
@@ -144,7 +148,6 @@ void WinFileTransferService::uploadFiles(const LocalDevice& device, const QStrin
 
     _client = _identity.getTrustedClient(*device.fingerprint);
     _client->setConnectTimeout(SendLimits::kUploadConnectTimeout);
-    _client->setResponseTimeout(SendLimits::kUploadResponseTimeout);
     _busy = true;
     upload->startedMs = _clock.monotonicNowMs();
     upload->lastReportMs = upload->startedMs;
@@ -178,10 +181,23 @@ void WinFileTransferService::_sendFile(int index) {
         if (_client)
             _client->close();
     });
+    upload.fileBytesRead = 0;
+    upload.responseTimedOut = false;
+    upload.responseTimer = _clock.createTimer();
+    upload.responseTimer->setSingleShot(true);
+    connect(upload.responseTimer.get(), &Timer::timeout, this, [this] {
+        _upload->responseTimedOut = true;
+        if (_upload->reply)
+            _upload->reply->abort();
+    });
     QNetworkReply* reply = nullptr;
     if (length == 0) {
+        _client->setResponseTimeout(SendLimits::kUploadResponseTimeout);
         reply = _client->post(url, QByteArray(), QByteArrayLiteral("application/octet-stream"));
     } else {
+        // A streamed body reports its progress against what was read so far, not against its length:
+        // the wait for the answer is timed here, from the moment the last byte was handed over.
+        _client->setResponseTimeout(std::chrono::milliseconds(0));
         QPointer<WinFileTransferService> self(this);
         auto* body = new FileUploadDevice(upload.paths[index], length, SendLimits::kUploadChunkBytes,
                                           [self, call = upload.call](qint64 chunk) {
@@ -199,12 +215,9 @@ void WinFileTransferService::_sendFile(int index) {
         reply = _client->post(url, body, length);
         // The reply reads the body until it finishes; the body goes with it.
         body->setParent(reply);
-        LocalTransferStallWatchdog* watchdog = upload.watchdog.get();
-        connect(reply, &QNetworkReply::uploadProgress, watchdog, [watchdog](qint64 sent, qint64 total) {
-            if (total > 0 && sent >= total)
-                watchdog->stop();
-        });
+        connect(reply, &QNetworkReply::metaDataChanged, upload.responseTimer.get(), &Timer::stop);
     }
+    upload.reply = reply;
     upload.watchdog->arm();
     if (length == 0)
         upload.watchdog->stop();
@@ -220,6 +233,12 @@ void WinFileTransferService::_onBodyChunk(qint64 length) {
     if (upload.watchdog)
         upload.watchdog->activity();
     upload.bytesSent += length;
+    upload.fileBytesRead += length;
+    if (upload.fileBytesRead >= upload.sizes[upload.index]) {
+        // The whole body is handed over: from here the answer's own time limits apply.
+        upload.watchdog->stop();
+        upload.responseTimer->start(SendLimits::kUploadResponseTimeout);
+    }
     const qint64 now = _clock.monotonicNowMs();
     if (now - upload.lastReportMs >= SendLimits::kProgressInterval.count()) {
         upload.lastReportMs = now;
@@ -251,7 +270,9 @@ void WinFileTransferService::_onFileAnswer(const PeerAnswer& answer) {
     const bool bodyFailed = upload.body && upload.body->failed();
     const bool fileMissing = upload.body && upload.body->fileMissing();
     upload.watchdog.reset();
+    upload.responseTimer.reset();
     upload.body = nullptr;
+    upload.reply = nullptr;
     const QString& name = upload.names[upload.index];
     const QString deviceName = _device ? _device->name : QString();
 
@@ -260,6 +281,8 @@ void WinFileTransferService::_onFileAnswer(const PeerAnswer& answer) {
             return _fail(kCancelled);
         if (upload.stalled)
             return _fail(kStalled);
+        if (upload.responseTimedOut)
+            return _fail(friendlyError(PeerErrorKind::TimedOut));
         if (bodyFailed)
             return _fail(fileMissing ? kFileNotFound : friendlyError(PeerErrorKind::Other));
         return _fail(friendlyError(answer.errorKind()));

@@ -69,6 +69,7 @@ private:
     Clock& _clock;
     bool _cancelled = false;
     bool _busy = false;
+    quint64 _calls = 0;
     std::unique_ptr<PinnedHttpsClient> _client;
     std::optional<LocalDevice> _device;
     std::optional<QString> _transferId;

@@ -315,7 +315,7 @@ void WinTransferRequestService::_cancelAndFinish(WinTransferOutcome outcome) {
     _client->setResponseTimeout(SendLimits::kCancelResponseTimeout);
     QNetworkReply* reply =
         _client->post(PeerCancelNotifier::url(*_device, QStringLiteral("/transfer/cancel/") + *_transferId),
-                      QByteArray(), QByteArray());
+                      QByteArray(), PeerCancelNotifier::kNoBodyType);
     PeerAnswerReader::read(reply, _clock, SendLimits::kMaxAnswerBytes, SendLimits::kCancelResponseTimeout,
                            this, [this, call = _call, outcome](const PeerAnswer&) {
                                if (_isCurrent(call))

@@ -1,5 +1,6 @@
 #include "ScriptedHttpsServer.h"
 #include "ServerFixture.h"
+#include "StallingTlsListener.h"
 #include "TestIdentities.h"
 #include "core/VirtualClock.h"
 #include "identity/TlsCertService.h"
@@ -23,6 +24,7 @@ using namespace lumadrop;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(lumadrop::WinTransferOutcome)
+Q_DECLARE_METATYPE(lumadrop::PeerErrorKind)
 
 namespace {
 
@@ -270,7 +272,7 @@ private Q_SLOTS:
         QCOMPARE(result->outcome, outcome);
         QVERIFY(seen);
         QCOMPARE(result->transferId, std::optional<QString>(seen->transferId));
-        QCOMPARE(result->message, std::optional<QString>());
+        QCOMPARE(result->message.value_or("<none>"), QString("<none>"));
         QCOMPARE(seen->senderName, QString("Sender B"));
         QCOMPARE(seen->senderColor, 3);
         QCOMPARE(seen->senderFingerprint, TestIdentities::b().fingerprint);
@@ -297,7 +299,7 @@ private Q_SLOTS:
         QTRY_VERIFY(result);
         QCOMPARE(result->outcome, WinTransferOutcome::error);
         QCOMPARE(result->transferId, std::optional<QString>(seen->transferId));
-        QCOMPARE(result->message, std::optional<QString>("Transfer session expired on device."));
+        QCOMPARE(result->message.value_or("<none>"), QString("Transfer session expired on device."));
     }
 
     void requestTimesOutAndCancelsOnce() {
@@ -322,7 +324,7 @@ private Q_SLOTS:
         QVERIFY(fixture.clock.monotonicNowMs() - start >= SendLimits::kDecisionDeadline.count());
         QCOMPARE(remoteCancels.size(), 1);
         QCOMPARE(remoteCancels.first().first().toString(), seen->transferId);
-        QVERIFY(seen->decision.has_value()); // the cancel declined it
+        QCOMPARE(seen->decision(), WinIncomingTransferRequest::Decision::Declined); // the cancel declined it
         QCOMPARE(fixture.server->pendingRequestCount(), 0);
     }
 
@@ -376,7 +378,8 @@ private Q_SLOTS:
         const ScriptedHttpsServer::Request& first = peer.requests().first();
         QCOMPARE(first.method, QByteArray("POST"));
         QVERIFY(first.head.contains("Content-Type: application/json"));
-        QVERIFY(first.head.contains("Content-Length: " + QByteArray::number(first.body.size())));
+        QVERIFY(first.head.contains(
+            QByteArray(QByteArray("Content-Length: ") + QByteArray::number(first.body.size()))));
         const Json body = Json::parse(first.body.toStdString());
         QStringList members;
         for (const auto& item : body.items())
@@ -449,7 +452,7 @@ private Q_SLOTS:
                             [&](const WinTransferRequestResult& r) { result = r; });
         QTRY_VERIFY(result);
         QCOMPARE(result->outcome, WinTransferOutcome::error);
-        QCOMPARE(result->message, std::optional<QString>(message));
+        QCOMPARE(result->message.value_or("<none>"), QString(message));
         QCOMPARE(result->transferId, std::optional<QString>());
         QCOMPARE(peer.requests().size(), 1); // no poll, no cancel, no redirect
     }
@@ -487,8 +490,8 @@ private Q_SLOTS:
                              [&](const WinTransferRequestResult& r) { result = r; });
         QTRY_VERIFY(result);
         QCOMPARE(result->outcome, WinTransferOutcome::error);
-        QCOMPARE(result->message,
-                 std::optional<QString>("Secure connection failed. Rediscover the device and try again."));
+        QCOMPARE(result->message.value_or("<none>"),
+                 QString("Secure connection failed. Rediscover the device and try again."));
         QCOMPARE(fixture.server->pendingRequestCount(), 0);
 
         QTemporaryDir dir;
@@ -497,8 +500,8 @@ private Q_SLOTS:
         run.start(uploads, impostor, "0f8fad5b-d9cb-469f-a165-70867728950e", {"a.txt"},
                   {writeFile(dir, "a.txt", "x")}, {1});
         QTRY_VERIFY(run.ended());
-        QCOMPARE(run.error,
-                 std::optional<QString>("Secure connection failed. Rediscover the device and try again."));
+        QCOMPARE(run.error.value_or("<none>"),
+                 QString("Secure connection failed. Rediscover the device and try again."));
     }
 
     void refusedConnectionsGetTheirTexts() {
@@ -515,8 +518,8 @@ private Q_SLOTS:
         requests.sendRequest(deviceAt(closedPort, TestIdentities::a().fingerprint), {}, "B", 0,
                              [&](const WinTransferRequestResult& r) { result = r; });
         QTRY_VERIFY(result);
-        QCOMPARE(result->message,
-                 std::optional<QString>("Could not connect. Is Lumadrop open on the other device?"));
+        QCOMPARE(result->message.value_or("<none>"),
+                 QString("Could not connect. Is Lumadrop open on the other device?"));
     }
 
     void friendlyTexts_data() {
@@ -570,7 +573,7 @@ private Q_SLOTS:
                   names, paths, sizes);
         QVERIFY(service->isBusy());
         QTRY_VERIFY(run.ended());
-        QCOMPARE(run.error, std::optional<QString>());
+        QCOMPARE(run.error.value_or("<none>"), QString("<none>"));
         QVERIFY(run.completed);
         QCOMPARE(run.endings, 1);
         QCOMPARE(complete.size(), 1);
@@ -594,26 +597,75 @@ private Q_SLOTS:
         ServerFixture fixture;
         SenderB sender(fixture.clock);
         QTemporaryDir dir;
-        const QByteArray content = randomBytes(40 * SendLimits::kUploadChunkBytes);
+        const QByteArray content = randomBytes(160 * SendLimits::kUploadChunkBytes);
         TestHttpsClient http(fixture.port());
         const IncomingRequestPtr request = fixture.openSession(http, {{"a.bin", content}});
         QVERIFY(request);
         WinFileTransferService service(*sender.identity, fixture.clock);
         UploadRun run;
-        // Every chunk read from disk moves time on by 50 ms: a report is due every fourth chunk.
-        QObject context;
-        connect(fixture.server.get(), &WinLocalServerService::receiveProgress, &context,
-                [&](const ReceiveProgress&) { fixture.clock.advance(50ms); });
+        // Virtual time runs while the bytes flow.
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { fixture.clock.advance(50ms); });
+        ticker.start(1);
+        const qint64 start = fixture.clock.monotonicNowMs();
         run.start(service, deviceAt(fixture.port(), fixture.identity->fingerprint()), request->transferId,
                   {"a.bin"}, {writeFile(dir, "a.bin", content)}, {content.size()});
-        QTRY_VERIFY(run.ended());
+        QTRY_VERIFY_WITH_TIMEOUT(run.ended(), 20000);
+        ticker.stop();
         QVERIFY(run.completed);
+        const qint64 elapsed = fixture.clock.monotonicNowMs() - start;
         QVERIFY2(run.reports.size() >= 2, qPrintable(QString::number(run.reports.size())));
+        QVERIFY(run.reports.size() <= elapsed / SendLimits::kProgressInterval.count() + 1);
         for (qsizetype i = 1; i < run.reports.size(); ++i) {
             QVERIFY(run.reports[i].sent >= run.reports[i - 1].sent);
-            QVERIFY(run.reports[i].progress <= 1.0);
+            QVERIFY(run.reports[i].progress >= run.reports[i - 1].progress);
+            QCOMPARE(run.reports[i].total, content.size());
+            QCOMPARE(run.reports[i].sent % SendLimits::kUploadChunkBytes, 0); // whole chunks read from disk
         }
         QCOMPARE(run.reports.last().progress, 1.0);
+    }
+
+    void uploadAnswers_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("error"); // empty: completes
+        QTest::newRow("stored") << ScriptedHttpsServer::json(200, "{\"received\":true,\"bytes\":5}")
+                                << QString();
+        QTest::newRow("not json counts as stored") << ScriptedHttpsServer::json(200, "fine") << QString();
+        QTest::newRow("cancelled") << ScriptedHttpsServer::json(200, "{\"cancelled\":true}")
+                                   << "Cancelled by Receiver A.";
+        QTest::newRow("cancelled only when true")
+            << ScriptedHttpsServer::json(200, "{\"cancelled\":\"true\"}") << QString();
+        QTest::newRow("out of storage")
+            << ScriptedHttpsServer::json(507, "{\"error\":\"insufficient_storage\"}")
+            << "Receiver A does not have enough free storage.";
+        QTest::newRow("other error") << ScriptedHttpsServer::json(
+                                            404, "{\"error\":\"Transfer not found or cancelled\"}")
+                                     << "Device returned error (404) for \"a b/c.txt\".";
+        QTest::newRow("answer past the cap")
+            << ScriptedHttpsServer::json(200, QByteArray(SendLimits::kMaxAnswerBytes + 1, ' '))
+            << "Could not send files. Check both devices are still connected.";
+    }
+    void uploadAnswers() {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, error);
+        VirtualClock clock;
+        SenderB sender(clock);
+        ScriptedHttpsServer peer(identityAConfiguration(),
+                                 [&](const ScriptedHttpsServer::Request&) { return answer; });
+        QTemporaryDir dir;
+        WinFileTransferService service(*sender.identity, clock);
+        UploadRun run;
+        const QString id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+        run.start(service, deviceAt(peer.port(), TestIdentities::a().fingerprint), id, {"a b/c.txt"},
+                  {writeFile(dir, "x", "hello")}, {5});
+        QTRY_VERIFY(run.ended());
+        QCOMPARE(run.error.value_or(QString()), error);
+        QCOMPARE(peer.requests().size(), 1);
+        const ScriptedHttpsServer::Request& upload = peer.requests().first();
+        QCOMPARE(upload.path, "/transfer/send/" + id.toLatin1() + "/a%20b%2Fc.txt");
+        QVERIFY(upload.head.contains("Content-Type: application/octet-stream"));
+        QVERIFY(upload.head.contains("Content-Length: 5"));
+        QCOMPARE(upload.body, QByteArray("hello"));
     }
 
     void uploadChecksFilesFirst_data() {
@@ -663,7 +715,7 @@ private Q_SLOTS:
         run.start(service, deviceAt(peer.port(), fingerprint), "0f8fad5b-d9cb-469f-a165-70867728950e", names,
                   paths, sizes);
         QTRY_VERIFY(run.ended());
-        QCOMPARE(run.error, std::optional<QString>(message));
+        QCOMPARE(run.error.value_or("<none>"), QString(message));
         if (problem == "busy") {
             QVERIFY(!first.ended()); // the first upload goes on
             QVERIFY(service.isBusy());
@@ -687,8 +739,8 @@ private Q_SLOTS:
                   {"a.txt", "b.txt"}, {writeFile(dir, "a", "aaa"), second}, {3, 4});
         writeFile(dir, "b", "bbbbb"); // after the pre-check, before its turn
         QTRY_VERIFY(run.ended());
-        QCOMPARE(run.error,
-                 std::optional<QString>("\"b.txt\" changed after it was selected. Select it again."));
+        QCOMPARE(run.error.value_or("<none>"),
+                 QString("\"b.txt\" changed after it was selected. Select it again."));
         QCOMPARE(fixture.saveFolderEntries(), QStringList({"a.txt"}));
     }
 
@@ -701,7 +753,6 @@ private Q_SLOTS:
         const IncomingRequestPtr request =
             fixture.openSession(http, {{"first.txt", "one"}, {"big.bin", content}});
         QVERIFY(request);
-        QSignalSpy cancelled(fixture.server.get(), &WinLocalServerService::transferCancelled);
         WinFileTransferService service(*sender.identity, fixture.clock);
         UploadRun run;
         bool cancelSent = false;
@@ -718,13 +769,37 @@ private Q_SLOTS:
                   {"first.txt", "big.bin"}, {writeFile(dir, "1", "one"), writeFile(dir, "2", content)},
                   {3, content.size()});
         QTRY_VERIFY(run.ended());
-        QCOMPARE(run.error, std::optional<QString>("Transfer cancelled."));
+        QCOMPARE(run.error.value_or("<none>"), QString("Transfer cancelled."));
         QCOMPARE(run.endings, 1);
-        QTRY_COMPARE(cancelled.size(), 1);
-        QVERIFY(!fixture.server->session(request->transferId));
+        // Whichever reaches the receiver first, the lost upload or the cancel, the transfer is rolled back.
+        QTRY_VERIFY(!fixture.server->session(request->transferId));
         QTRY_COMPARE(fixture.saveFolderEntries(), QStringList()); // the stored first file is rolled back
         QTest::qWait(20);
         QCOMPARE(run.endings, 1);
+    }
+
+    void cancelledUploadTellsTheReceiver() {
+        VirtualClock clock;
+        SenderB sender(clock);
+        const QByteArray id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+        ScriptedHttpsServer peer(identityAConfiguration(), [](const ScriptedHttpsServer::Request& request) {
+            return request.path.startsWith("/transfer/cancel/")
+                       ? ScriptedHttpsServer::json(200, "{\"cancelled\":true}")
+                       : QByteArray(); // the file is never answered
+        });
+        QTemporaryDir dir;
+        WinFileTransferService service(*sender.identity, clock);
+        UploadRun run;
+        run.start(service, deviceAt(peer.port(), TestIdentities::a().fingerprint), id, {"a.txt"},
+                  {writeFile(dir, "a", "hello")}, {5});
+        QTRY_COMPARE(peer.countPathPrefix("/transfer/send/"), 1);
+        service.cancel();
+        QTRY_VERIFY(run.ended());
+        QCOMPARE(run.error.value_or("<none>"), QString("Transfer cancelled."));
+        QTRY_COMPARE(peer.countPathPrefix("/transfer/cancel/" + id), 1);
+        QTest::qWait(20);
+        QCOMPARE(run.endings, 1);
+        QCOMPARE(peer.requests().size(), 2);
     }
 
     void receiverCancelsAfterTwoOfFiveFiles() {
@@ -761,7 +836,7 @@ private Q_SLOTS:
         run.start(service, deviceAt(fixture.port(), fixture.identity->fingerprint()), request->transferId,
                   names, paths, sizes);
         QTRY_VERIFY_WITH_TIMEOUT(run.ended(), 20000);
-        QCOMPARE(run.error, std::optional<QString>("Cancelled by Receiver A."));
+        QCOMPARE(run.error.value_or("<none>"), QString("Cancelled by Receiver A."));
         QCOMPARE(seenFiles, QSet<int>({0, 1, 2}));
     }
 
@@ -770,7 +845,7 @@ private Q_SLOTS:
         SenderB sender(fixture.clock);
         fixture.freeBytes = 1024; // far below the file and its margin
         QTemporaryDir dir;
-        const QByteArray content = randomBytes(32 * 1024 * 1024);
+        const QByteArray content = randomBytes(8 * 1024 * 1024);
         TestHttpsClient http(fixture.port());
         const IncomingRequestPtr request = fixture.openSession(http, {{"big.bin", content}});
         QVERIFY(request);
@@ -783,36 +858,47 @@ private Q_SLOTS:
         advanceUntil(
             fixture.clock, [&] { return run.ended(); }, 120s, 50ms);
         QTRY_VERIFY_WITH_TIMEOUT(run.ended(), 20000);
-        QCOMPARE(run.error, std::optional<QString>("Receiver A does not have enough free storage."));
+        QCOMPARE(run.error.value_or("<none>"), QString("Receiver A does not have enough free storage."));
     }
 
     void receiverThatStopsReadingStalls() {
         VirtualClock clock;
         SenderB sender(clock);
-        ScriptedHttpsServer peer(identityAConfiguration(),
-                                 [](const ScriptedHttpsServer::Request&) { return QByteArray(); });
-        peer.setNeverRead(true);
+        StallingTlsListener peer(identityAConfiguration());
         QTemporaryDir dir;
-        const qint64 size = 64 * 1024 * 1024;
+        const qint64 size = 256 * 1024 * 1024;
         {
             QFile file(dir.filePath("huge"));
             QVERIFY(file.open(QIODevice::WriteOnly));
-            QVERIFY(file.resize(size));
+            QVERIFY(file.resize(size)); // sparse: nothing is written to disk
         }
         WinFileTransferService service(*sender.identity, clock);
         UploadRun run;
         run.start(service, deviceAt(peer.port(), TestIdentities::a().fingerprint),
                   "0f8fad5b-d9cb-469f-a165-70867728950e", {"huge.bin"}, {dir.filePath("huge")}, {size});
-        QTRY_COMPARE(peer.connections(), 1);
-        // Let the buffers on the way fill up in real time; time then passes with nothing read.
-        QTest::qWait(500);
+        QTRY_COMPARE(peer.handshakes(), 1);
+        // The buffers on the way fill up; once nothing more is read from the file, time passes.
+        qint64 lastSent = -1;
+        qint64 lastReadAt = clock.monotonicNowMs();
+        int quietSteps = 0;
+        for (int i = 0; i < 2000 && quietSteps < 8 && !run.ended(); ++i) {
+            clock.advance(250ms);
+            QTest::qWait(10);
+            const qint64 sent = run.reports.isEmpty() ? 0 : run.reports.last().sent;
+            quietSteps = sent == lastSent ? quietSteps + 1 : 0;
+            if (sent != lastSent)
+                lastReadAt = clock.monotonicNowMs();
+            lastSent = sent;
+        }
+        QCOMPARE(quietSteps, 8);
         advanceUntil(
             clock, [&] { return run.ended(); }, SendLimits::kStallTimeout + 5s, 1s);
         QTRY_VERIFY(run.ended());
-        QCOMPARE(run.error,
-                 std::optional<QString>("Transfer timed out because the receiver stopped responding."));
+        QCOMPARE(run.error.value_or("<none>"),
+                 QString("Transfer timed out because the receiver stopped responding."));
+        QVERIFY(clock.monotonicNowMs() - lastReadAt >= SendLimits::kStallTimeout.count());
         // Reading the file stopped with the network: most of it was never read.
-        QVERIFY(run.reports.isEmpty() || run.reports.last().sent < size / 2);
+        QVERIFY(run.reports.isEmpty() || run.reports.last().sent < size / 8);
     }
 };
 
