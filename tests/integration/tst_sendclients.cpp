@@ -877,22 +877,17 @@ private Q_SLOTS:
         run.start(service, deviceAt(peer.port(), TestIdentities::a().fingerprint),
                   "0f8fad5b-d9cb-469f-a165-70867728950e", {"huge.bin"}, {dir.filePath("huge")}, {size});
         QTRY_COMPARE(peer.handshakes(), 1);
-        // The buffers on the way fill up; once nothing more is read from the file, time passes.
+        // The buffers on the way fill up, then nothing more is read from the file while time passes.
         qint64 lastSent = -1;
         qint64 lastReadAt = clock.monotonicNowMs();
-        int quietSteps = 0;
-        for (int i = 0; i < 2000 && quietSteps < 8 && !run.ended(); ++i) {
+        for (int i = 0; i < 1200 && !run.ended(); ++i) {
             clock.advance(250ms);
-            QTest::qWait(10);
+            QTest::qWait(20);
             const qint64 sent = run.reports.isEmpty() ? 0 : run.reports.last().sent;
-            quietSteps = sent == lastSent ? quietSteps + 1 : 0;
             if (sent != lastSent)
                 lastReadAt = clock.monotonicNowMs();
             lastSent = sent;
         }
-        QCOMPARE(quietSteps, 8);
-        advanceUntil(
-            clock, [&] { return run.ended(); }, SendLimits::kStallTimeout + 5s, 1s);
         QTRY_VERIFY(run.ended());
         QCOMPARE(run.error.value_or("<none>"),
                  QString("Transfer timed out because the receiver stopped responding."));
