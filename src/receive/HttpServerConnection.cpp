@@ -205,9 +205,22 @@ void HttpServerConnection::_pump() {
     _pumping = true;
     for (;;) {
         if (_state == State::Linger) {
+            qint64 dropped = _inbox.size() - _inboxPos;
             _inbox.clear();
             _inboxPos = 0;
-            while (_socket->bytesAvailable() > 0 && _socket->skip(ServerLimits::kSocketReadChunk) > 0) {
+            for (qint64 skipped = 0;
+                 _socket->bytesAvailable() > 0 && (skipped = _socket->skip(ServerLimits::kSocketReadChunk)) > 0;)
+                dropped += skipped;
+            // HTTP/1.1 clients read an early answer only once their body is out: while the declared
+            // body keeps arriving, keep taking it so that the answer reaches them.
+            if (_lingerRest > 0 && dropped > 0) {
+                _lingerRest -= dropped;
+                if (_lingerRest <= 0) {
+                    _lingerRest = 0;
+                    _closeGracefully();
+                } else {
+                    _lingerTimer->start(ServerLimits::kLingerTime);
+                }
             }
             break;
         }
@@ -296,6 +309,7 @@ void HttpServerConnection::_nextRequest() {
 void HttpServerConnection::_closeGracefully() {
     if (_state == State::Closed)
         return;
+    _lingerRest = 0;
     _headTimer->stop();
     _idleTimer->stop();
     _bodyTimer->stop();
@@ -307,6 +321,9 @@ void HttpServerConnection::_closeGracefully() {
 void HttpServerConnection::_linger() {
     if (_state == State::Closed)
         return;
+    const std::optional<qint64>& declared = _parser->head().contentLength;
+    if (_state != State::Head && declared)
+        _lingerRest = std::max<qint64>(*declared - _parser->bodyBytesSeen(), 0);
     _headTimer->stop();
     _idleTimer->stop();
     _bodyTimer->stop();

@@ -72,6 +72,7 @@ private:
     bool _pumping = false;
     bool _advanceQueued = false;
     bool _sawRequestByte = false;
+    qint64 _lingerRest = 0; // declared body bytes still to come after an early answer
     std::unique_ptr<Timer> _headTimer;
     std::unique_ptr<Timer> _idleTimer;
     std::unique_ptr<Timer> _bodyTimer;

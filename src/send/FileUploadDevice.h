@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QFile>
+#include <QIODevice>
+
+#include <functional>
+
+namespace lumadrop {
+
+// A file as an upload body that is read only when the network asks for more: a chunk at a time, so a
+// receiver that stops reading also stops the reading of the file.
+class FileUploadDevice : public QIODevice {
+    Q_OBJECT
+public:
+    // onChunk runs after each chunk is read from the file, with its length.
+    FileUploadDevice(const QString& path, qint64 length, qint64 chunkBytes,
+                     std::function<void(qint64)> onChunk, QObject* parent = nullptr);
+    ~FileUploadDevice() override;
+
+    bool open(OpenMode mode) override;
+    void close() override;
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override;
+    bool atEnd() const override;
+
+    // The file could not be read to its length (it vanished, shrank or failed).
+    bool failed() const { return _failed; }
+    bool fileMissing() const { return _fileMissing; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    void _fail();
+
+    QFile _file;
+    qint64 _length;
+    qint64 _chunkBytes;
+    std::function<void(qint64)> _onChunk;
+    QByteArray _chunk;
+    qsizetype _chunkPos = 0;
+    qint64 _readFromFile = 0;
+    qint64 _delivered = 0;
+    bool _failed = false;
+    bool _fileMissing = false;
+};
+
+} // namespace lumadrop

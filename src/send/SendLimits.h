@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <chrono>
+
+namespace lumadrop::SendLimits {
+
+using namespace std::chrono_literals;
+
+// Asking a device (transfer request, decision polls).
+inline constexpr std::chrono::milliseconds kRequestConnectTimeout = 8s;
+inline constexpr std::chrono::milliseconds kRequestResponseTimeout = 12s;
+inline constexpr std::chrono::milliseconds kPollResponseTimeout = 15s;
+inline constexpr std::chrono::milliseconds kPollInterval = 400ms;
+inline constexpr std::chrono::milliseconds kDecisionDeadline = 120s;
+
+// Telling a device that a transfer is off.
+inline constexpr std::chrono::milliseconds kCancelConnectTimeout = 3s;
+inline constexpr std::chrono::milliseconds kCancelResponseTimeout = 5s;
+
+// Uploading files.
+inline constexpr std::chrono::milliseconds kUploadConnectTimeout = 8s;
+inline constexpr std::chrono::milliseconds kUploadResponseTimeout = 60s;
+inline constexpr std::chrono::milliseconds kUploadAnswerBodyTimeout = 60s;
+inline constexpr std::chrono::milliseconds kStallTimeout = 60s;
+inline constexpr std::chrono::milliseconds kProgressInterval = 200ms;
+inline constexpr qint64 kUploadChunkBytes = 64 * 1024;
+
+// A peer's JSON answers are a few dozen bytes; anything past this is refused unread.
+inline constexpr qint64 kMaxAnswerBytes = 64 * 1024;
+
+// Hashing reads large blocks so the digest runs at the speed of the disk and SHA extensions.
+inline constexpr qint64 kHashBlockBytes = 1024 * 1024;
+
+inline constexpr double kBytesPerMebibyte = 1024.0 * 1024.0;
+
+} // namespace lumadrop::SendLimits

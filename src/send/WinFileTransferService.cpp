@@ -1,0 +1,346 @@
+#include "send/WinFileTransferService.h"
+
+#include "core/Clock.h"
+#include "core/Json.h"
+#include "core/Timer.h"
+#include "core/UriEncoding.h"
+#include "identity/PinnedHttpsClient.h"
+#include "identity/TlsCertService.h"
+#include "protocol/LocalTransferStallWatchdog.h"
+#include "send/FileUploadDevice.h"
+#include "send/PeerAnswerReader.h"
+#include "send/PeerCancelNotifier.h"
+#include "send/SendLimits.h"
+
+#include <QFileInfo>
+#include <QNetworkReply>
+
+namespace lumadrop {
+
+namespace {
+
+const QString kBusy = QStringLiteral("Another transfer is already in progress.");
+const QString kNoFingerprint =
+    QStringLiteral("TLS fingerprint missing. Rediscover the device and try again.");
+const QString kNoFiles = QStringLiteral("No files to send.");
+const QString kInconsistent =
+    QStringLiteral("The selected file list is inconsistent. Please re-select files.");
+const QString kCancelled = QStringLiteral("Transfer cancelled.");
+const QString kStalled = QStringLiteral("Transfer timed out because the receiver stopped responding.");
+const QString kFileNotFound = QStringLiteral("File not found. Please choose the files again.");
+
+QString quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+QString couldNotRead(const QString& name) {
+    return QStringLiteral("Could not read ") + quoted(name) + QStringLiteral(". Check file permissions.");
+}
+
+enum class FileCheck { Same, Missing, Different, Unreadable };
+
+FileCheck checkFile(const QString& path, qint64 expectedSize) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return FileCheck::Missing;
+    if (!info.isFile() || !info.isReadable())
+        return FileCheck::Unreadable;
+    return info.size() == expectedSize ? FileCheck::Same : FileCheck::Different;
+}
+
+} // namespace
+
+struct WinFileTransferService::Upload {
+    quint64 call = 0;
+    QStringList names;
+    QStringList paths;
+    QList<qint64> sizes; // as measured before the first byte went out
+    qint64 totalBytes = 0;
+    qint64 bytesSent = 0;
+    bool stalled = false;
+    qint64 startedMs = 0;
+    qint64 lastReportMs = 0;
+    int index = 0;
+    Progress onProgress;
+    Complete onComplete;
+    Failed onError;
+    std::unique_ptr<LocalTransferStallWatchdog> watchdog;
+    std::unique_ptr<Timer> responseTimer;
+    bool responseTimedOut = false;
+    QPointer<FileUploadDevice> body;
+    QPointer<QNetworkReply> reply;
+    qint64 fileBytesRead = 0;
+};
+
+WinFileTransferService::WinFileTransferService(const TlsCertService& identity, Clock& clock, QObject* parent)
+    : QObject(parent)
+    , _identity(identity)
+    , _clock(clock) {}
+
+WinFileTransferService::~WinFileTransferService() {
+    _dropClient();
+}
+
+std::unique_ptr<WinFileTransferService> WinFileTransferService::createSession(const TlsCertService& identity,
+                                                                              Clock& clock) {
+    return std::make_unique<WinFileTransferService>(identity, clock);
+}
+
+QString WinFileTransferService::friendlyError(PeerErrorKind kind) {
+    switch (kind) {
+    case PeerErrorKind::TimedOut:
+        return QStringLiteral("Transfer timed out. Check Wi-Fi connection.");
+    case PeerErrorKind::Secure:
+        return QStringLiteral("Secure connection failed. Rediscover the device and try again.");
+    case PeerErrorKind::Unreachable:
+        return QStringLiteral("Network unreachable. Check Wi-Fi.");
+    case PeerErrorKind::Refused:
+    case PeerErrorKind::Other:
+        break;
+    }
+    return QStringLiteral("Could not send files. Check both devices are still connected.");
+}
+
+void WinFileTransferService::_post(std::function<void()> callback) {
+    QMetaObject::invokeMethod(this, std::move(callback), Qt::QueuedConnection);
+}
+
+void WinFileTransferService::uploadFiles(const LocalDevice& device, const QString& transferId,
+                                         const QStringList& names, const QStringList& paths,
+                                         const QList<qint64>& sizes, Progress onProgress, Complete onComplete,
+                                         Failed onError) {
+    const auto refuse = [this, onError](const QString& message) {
+        _post([onError, message] { onError(message); });
+    };
+    if (_busy)
+        return refuse(kBusy);
+    _cancelled = false;
+    _device = device;
+    _transferId = transferId;
+    if (!device.fingerprint || device.fingerprint->isEmpty())
+        return refuse(kNoFingerprint);
+    if (paths.isEmpty())
+        return refuse(kNoFiles);
+    if (names.size() != paths.size() || sizes.size() != paths.size())
+        return refuse(kInconsistent);
+
+    auto upload = std::make_unique<Upload>();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        switch (checkFile(paths[i], sizes[i])) {
+        case FileCheck::Missing:
+            return refuse(QStringLiteral("File not found: ") + quoted(names[i]) +
+                          QStringLiteral(". Please re-select files."));
+        case FileCheck::Different:
+            return refuse(quoted(names[i]) + QStringLiteral(" changed. Please re-select it."));
+        case FileCheck::Unreadable:
+            return refuse(couldNotRead(names[i]));
+        case FileCheck::Same:
+            break;
+        }
+        upload->sizes.append(sizes[i]);
+        upload->totalBytes += sizes[i];
+    }
+    upload->call = ++_calls;
+    upload->names = names;
+    upload->paths = paths;
+    upload->onProgress = std::move(onProgress);
+    upload->onComplete = std::move(onComplete);
+    upload->onError = std::move(onError);
+
+    _client = _identity.getTrustedClient(*device.fingerprint);
+    _client->setConnectTimeout(SendLimits::kUploadConnectTimeout);
+    _busy = true;
+    upload->startedMs = _clock.monotonicNowMs();
+    upload->lastReportMs = upload->startedMs;
+    _upload = std::move(upload);
+    _sendFile(0);
+}
+
+void WinFileTransferService::_sendFile(int index) {
+    Upload& upload = *_upload;
+    upload.index = index;
+    if (_cancelled || !_client)
+        return _fail(kCancelled);
+    const QString& name = upload.names[index];
+    const qint64 length = upload.sizes[index];
+    switch (checkFile(upload.paths[index], length)) {
+    case FileCheck::Missing:
+    case FileCheck::Different:
+        return _fail(quoted(name) + QStringLiteral(" changed after it was selected. Select it again."));
+    case FileCheck::Unreadable:
+        return _fail(couldNotRead(name));
+    case FileCheck::Same:
+        break;
+    }
+
+    const QUrl url = PeerCancelNotifier::url(
+        *_device, QStringLiteral("/transfer/send/") +
+                      QString::fromLatin1(UriEncoding::encodeComponent(*_transferId)) + QLatin1Char('/') +
+                      QString::fromLatin1(UriEncoding::encodeComponent(name)));
+    upload.watchdog = std::make_unique<LocalTransferStallWatchdog>(_clock, SendLimits::kStallTimeout, [this] {
+        _upload->stalled = true;
+        if (_client)
+            _client->close();
+    });
+    upload.fileBytesRead = 0;
+    upload.responseTimedOut = false;
+    upload.responseTimer = _clock.createTimer();
+    upload.responseTimer->setSingleShot(true);
+    connect(upload.responseTimer.get(), &Timer::timeout, this, [this] {
+        _upload->responseTimedOut = true;
+        if (_upload->reply)
+            _upload->reply->abort();
+    });
+    QNetworkReply* reply = nullptr;
+    if (length == 0) {
+        _client->setResponseTimeout(SendLimits::kUploadResponseTimeout);
+        reply = _client->post(url, QByteArray(), QByteArrayLiteral("application/octet-stream"));
+    } else {
+        // A streamed body reports its progress against what was read so far, not against its length:
+        // the wait for the answer is timed here, from the moment the last byte was handed over.
+        _client->setResponseTimeout(std::chrono::milliseconds(0));
+        QPointer<WinFileTransferService> self(this);
+        auto* body = new FileUploadDevice(upload.paths[index], length, SendLimits::kUploadChunkBytes,
+                                          [self, call = upload.call](qint64 chunk) {
+                                              if (self && self->_upload && self->_upload->call == call)
+                                                  self->_onBodyChunk(chunk);
+                                          });
+        if (!body->open(QIODevice::ReadOnly)) {
+            const bool missing = body->fileMissing();
+            delete body;
+            return _fail(missing ? quoted(name) +
+                                       QStringLiteral(" changed after it was selected. Select it again.")
+                                 : couldNotRead(name));
+        }
+        upload.body = body;
+        reply = _client->post(url, body, length);
+        // The reply reads the body until it finishes; the body goes with it.
+        body->setParent(reply);
+        connect(reply, &QNetworkReply::metaDataChanged, upload.responseTimer.get(), &Timer::stop);
+    }
+    upload.reply = reply;
+    upload.watchdog->arm();
+    if (length == 0)
+        upload.watchdog->stop();
+    PeerAnswerReader::read(reply, _clock, SendLimits::kMaxAnswerBytes, SendLimits::kUploadAnswerBodyTimeout,
+                           this, [this, call = upload.call](const PeerAnswer& answer) {
+                               if (_upload && _upload->call == call)
+                                   _onFileAnswer(answer);
+                           });
+}
+
+void WinFileTransferService::_onBodyChunk(qint64 length) {
+    Upload& upload = *_upload;
+    if (upload.watchdog)
+        upload.watchdog->activity();
+    upload.bytesSent += length;
+    upload.fileBytesRead += length;
+    if (upload.fileBytesRead >= upload.sizes[upload.index]) {
+        // The whole body is handed over: from here the answer's own time limits apply.
+        upload.watchdog->stop();
+        upload.responseTimer->start(SendLimits::kUploadResponseTimeout);
+    }
+    const qint64 now = _clock.monotonicNowMs();
+    if (now - upload.lastReportMs >= SendLimits::kProgressInterval.count()) {
+        upload.lastReportMs = now;
+        const double progress =
+            upload.totalBytes > 0 ? double(upload.bytesSent) / double(upload.totalBytes) : 0.0;
+        _report(progress, upload.bytesSent, upload.index, upload.names[upload.index]);
+    }
+}
+
+void WinFileTransferService::_report(double progress, qint64 bytesSent, int fileIndex,
+                                     const QString& fileName) {
+    const Upload& upload = *_upload;
+    if (!upload.onProgress)
+        return;
+    _post([onProgress = upload.onProgress, progress, bytesSent, total = upload.totalBytes,
+           speed = _averageSpeed(), fileIndex, files = int(upload.names.size()),
+           fileName] { onProgress(progress, bytesSent, total, speed, fileIndex, files, fileName); });
+}
+
+double WinFileTransferService::_averageSpeed() const {
+    const qint64 elapsedMs = _clock.monotonicNowMs() - _upload->startedMs;
+    if (elapsedMs <= 0)
+        return 0.0;
+    return double(_upload->bytesSent) / (double(elapsedMs) / 1000.0) / SendLimits::kBytesPerMebibyte;
+}
+
+void WinFileTransferService::_onFileAnswer(const PeerAnswer& answer) {
+    Upload& upload = *_upload;
+    const bool bodyFailed = upload.body && upload.body->failed();
+    const bool fileMissing = upload.body && upload.body->fileMissing();
+    upload.watchdog.reset();
+    upload.responseTimer.reset();
+    upload.body = nullptr;
+    upload.reply = nullptr;
+    const QString& name = upload.names[upload.index];
+    const QString deviceName = _device ? _device->name : QString();
+
+    if (!answer.answered()) {
+        if (_cancelled)
+            return _fail(kCancelled);
+        if (upload.stalled)
+            return _fail(kStalled);
+        if (upload.responseTimedOut)
+            return _fail(friendlyError(PeerErrorKind::TimedOut));
+        if (bodyFailed)
+            return _fail(fileMissing ? kFileNotFound : friendlyError(PeerErrorKind::Other));
+        return _fail(friendlyError(answer.errorKind()));
+    }
+    const Result<Json> parsed =
+        JsonParser::parse(std::string_view(answer.body.constData(), std::size_t(answer.body.size())));
+    const Json* object = parsed && parsed->is_object() ? &parsed.value() : nullptr;
+    if (answer.status == 200) {
+        if (object && object->contains("cancelled") && (*object)["cancelled"] == Json(true))
+            return _fail(QStringLiteral("Cancelled by ") + deviceName + QLatin1Char('.'));
+        if (upload.index + 1 < upload.names.size())
+            return _sendFile(upload.index + 1);
+        return _complete();
+    }
+    if (object && object->contains("error") && (*object)["error"] == Json("insufficient_storage"))
+        return _fail(deviceName + QStringLiteral(" does not have enough free storage."));
+    _fail(QStringLiteral("Device returned error (%1) for ").arg(answer.status) + quoted(name) +
+          QLatin1Char('.'));
+}
+
+void WinFileTransferService::_complete() {
+    Upload& upload = *_upload;
+    upload.bytesSent = upload.totalBytes;
+    const int files = int(upload.names.size());
+    if (upload.onProgress)
+        _post([onProgress = upload.onProgress, total = upload.totalBytes, speed = _averageSpeed(), files,
+               name = upload.names.last()] { onProgress(1.0, total, total, speed, files - 1, files, name); });
+    _post(std::move(upload.onComplete));
+    _busy = false;
+    _device.reset();
+    _transferId.reset();
+    _dropClient();
+    _upload.reset();
+}
+
+void WinFileTransferService::_fail(const QString& message) {
+    _post([onError = std::move(_upload->onError), message] { onError(message); });
+    _busy = false;
+    _device.reset();
+    _transferId.reset();
+    _dropClient();
+    _upload.reset();
+}
+
+void WinFileTransferService::_dropClient() {
+    if (!_client)
+        return;
+    _client->close();
+    _client.release()->deleteLater();
+}
+
+void WinFileTransferService::cancel() {
+    _cancelled = true;
+    if (!_busy)
+        return;
+    if (_device && _transferId)
+        PeerCancelNotifier::notify(_identity, _clock, *_device, *_transferId);
+    _dropClient();
+}
+
+} // namespace lumadrop

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "identity/LocalDevice.h"
+#include "send/PeerErrorKind.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace lumadrop {
+
+class Clock;
+class FileUploadDevice;
+class LocalTransferStallWatchdog;
+class PinnedHttpsClient;
+class TlsCertService;
+struct PeerAnswer;
+
+// Uploads the files of an accepted transfer to one device, one after the other over one kept-alive
+// pinned connection, streamed from disk as the connection drains.
+class WinFileTransferService : public QObject {
+    Q_OBJECT
+public:
+    using Progress =
+        std::function<void(double progress, qint64 bytesSent, qint64 totalBytes, double speedMBps,
+                           int fileIndex, int totalFiles, const QString& fileName)>;
+    using Complete = std::function<void()>;
+    using Failed = std::function<void(const QString& message)>;
+
+    WinFileTransferService(const TlsCertService& identity, Clock& clock, QObject* parent = nullptr);
+    ~WinFileTransferService() override;
+
+    static std::unique_ptr<WinFileTransferService> createSession(const TlsCertService& identity,
+                                                                 Clock& clock);
+
+    // names, paths and sizes are parallel: the manifest names, the local files and their sizes when
+    // picked. Exactly one of onComplete and onError runs, later; every callback arrives from the event
+    // loop, never from inside this call.
+    void uploadFiles(const LocalDevice& device, const QString& transferId, const QStringList& names,
+                     const QStringList& paths, const QList<qint64>& sizes, Progress onProgress,
+                     Complete onComplete, Failed onError);
+    // Stops the upload and tells the receiver.
+    void cancel();
+
+    bool isBusy() const { return _busy; }
+
+    static QString friendlyError(PeerErrorKind kind);
+
+private:
+    struct Upload;
+
+    void _sendFile(int index);
+    void _onBodyChunk(qint64 length);
+    void _onFileAnswer(const PeerAnswer& answer);
+    void _report(double progress, qint64 bytesSent, int fileIndex, const QString& fileName);
+    double _averageSpeed() const;
+    void _complete();
+    void _fail(const QString& message);
+    void _post(std::function<void()> callback);
+    void _dropClient();
+
+    const TlsCertService& _identity;
+    Clock& _clock;
+    bool _cancelled = false;
+    bool _busy = false;
+    quint64 _calls = 0;
+    std::unique_ptr<PinnedHttpsClient> _client;
+    std::optional<LocalDevice> _device;
+    std::optional<QString> _transferId;
+    std::unique_ptr<Upload> _upload;
+};
+
+} // namespace lumadrop

@@ -1,0 +1,370 @@
+#include "send/WinTransferRequestService.h"
+
+#include "core/Clock.h"
+#include "core/Json.h"
+#include "core/UriEncoding.h"
+#include "identity/PinnedHttpsClient.h"
+#include "identity/TlsCertService.h"
+#include "protocol/LocalTransferAuth.h"
+#include "send/PeerAnswerReader.h"
+#include "send/PeerCancelNotifier.h"
+#include "send/SendLimits.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QHash>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QtConcurrent>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <vector>
+
+namespace lumadrop {
+
+namespace {
+
+const QString kNoFingerprint = QStringLiteral("TLS fingerprint not yet received for this device. Wait a "
+                                              "moment for discovery to complete and try again.");
+const QString kNoIdentity =
+    QStringLiteral("This device security identity is unavailable. Restart Lumadrop and try again.");
+const QString kInvalidResponse = QStringLiteral("Invalid response from device.");
+const QString kMissingTransferId = QStringLiteral("Device response missing transferId.");
+const QString kSessionExpired = QStringLiteral("Transfer session expired on device.");
+const QString kBusy = QStringLiteral("Another transfer request is already in progress.");
+
+// The receiver issues lower-case version 4 UUIDs; anything else is not an identifier to put in a path.
+bool isTransferId(const QString& text) {
+    static const QRegularExpression shape(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    return shape.match(text).hasMatch();
+}
+
+std::optional<Json> parseObject(const QByteArray& body) {
+    Result<Json> parsed = JsonParser::parse(std::string_view(body.constData(), std::size_t(body.size())));
+    if (!parsed || !parsed->is_object())
+        return std::nullopt;
+    return std::move(parsed).value();
+}
+
+using Manifest = Result<QList<TransferFileInfo>>;
+
+// Runs on a worker thread: nothing here touches the event loop's objects.
+Manifest hashFiles(const QList<PickedFile>& files) {
+    QList<TransferFileInfo> entries;
+    entries.reserve(files.size());
+    std::vector<char> block(std::size_t(SendLimits::kHashBlockBytes));
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context)
+        return Manifest::failure("hash_unavailable", QStringLiteral("SHA-256 is unavailable"));
+
+    for (const PickedFile& file : files) {
+        if (file.path.isEmpty())
+            return Manifest::failure("file_path_unavailable",
+                                     QStringLiteral("File path unavailable: ") + file.name);
+        const auto changed = [&file] {
+            return Manifest::failure("file_changed",
+                                     QStringLiteral("File changed after selection: ") + file.path);
+        };
+        const QFileInfo info(file.path);
+        if (!info.exists() || !info.isFile() || info.size() != file.size)
+            return changed();
+        QFile input(file.path);
+        if (!input.open(QIODevice::ReadOnly))
+            return Manifest::failure("file_unreadable", QStringLiteral("Could not read file: ") + file.path);
+        if (EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+            return Manifest::failure("hash_unavailable", QStringLiteral("SHA-256 is unavailable"));
+        qint64 total = 0;
+        for (;;) {
+            const qint64 got = input.read(block.data(), qint64(block.size()));
+            if (got < 0)
+                return Manifest::failure("file_unreadable",
+                                         QStringLiteral("Could not read file: ") + file.path);
+            if (got == 0)
+                break;
+            total += got;
+            EVP_DigestUpdate(context.get(), block.data(), std::size_t(got));
+        }
+        // A file that grew or shrank while it was read is not the file that was picked.
+        if (total != file.size)
+            return changed();
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int digestLength = 0;
+        EVP_DigestFinal_ex(context.get(), digest, &digestLength);
+        entries.append(TransferFileInfo{
+            file.name, file.size, WinTransferRequestService::mimeTypeFor(file.name),
+            QString::fromLatin1(
+                QByteArray(reinterpret_cast<const char*>(digest), int(digestLength)).toHex())});
+    }
+    return entries;
+}
+
+} // namespace
+
+WinTransferRequestService::WinTransferRequestService(const TlsCertService& identity, Clock& clock,
+                                                     QObject* parent)
+    : QObject(parent)
+    , _identity(identity)
+    , _clock(clock)
+    , _pollTimer(clock.createTimer()) {
+    _pollTimer->setSingleShot(true);
+    connect(_pollTimer.get(), &Timer::timeout, this, [this] { _poll(); });
+}
+
+WinTransferRequestService::~WinTransferRequestService() {
+    _dropClient();
+}
+
+std::unique_ptr<WinTransferRequestService>
+WinTransferRequestService::createSession(const TlsCertService& identity, Clock& clock) {
+    return std::make_unique<WinTransferRequestService>(identity, clock);
+}
+
+QString WinTransferRequestService::mimeTypeFor(const QString& fileName) {
+    static const QHash<QString, QString> types{
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"png", "image/png"},
+        {"gif", "image/gif"},
+        {"webp", "image/webp"},
+        {"bmp", "image/bmp"},
+        {"mp4", "video/mp4"},
+        {"mov", "video/quicktime"},
+        {"avi", "video/x-msvideo"},
+        {"mkv", "video/x-matroska"},
+        {"mp3", "audio/mpeg"},
+        {"wav", "audio/wav"},
+        {"flac", "audio/flac"},
+        {"aac", "audio/aac"},
+        {"pdf", "application/pdf"},
+        {"doc", "application/msword"},
+        {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+        {"xls", "application/vnd.ms-excel"},
+        {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+        {"ppt", "application/vnd.ms-powerpoint"},
+        {"txt", "text/plain"},
+        {"zip", "application/zip"},
+    };
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
+    return types.value(extension, QStringLiteral("application/octet-stream"));
+}
+
+void WinTransferRequestService::buildFilesMetadata(const QList<PickedFile>& files, QObject* context,
+                                                   MetadataDone done) {
+    using Outcome = std::shared_ptr<Manifest>;
+    auto* watcher = new QFutureWatcher<Outcome>(context);
+    QObject::connect(watcher, &QFutureWatcher<Outcome>::finished, context, [watcher, done = std::move(done)] {
+        const Outcome outcome = watcher->result();
+        watcher->deleteLater();
+        done(*outcome);
+    });
+    watcher->setFuture(QtConcurrent::run([files] {
+        auto outcome = std::make_shared<Manifest>(hashFiles(files));
+        // Pool threads outlive the task: give OpenSSL's per-thread state back now.
+        OPENSSL_thread_stop();
+        return outcome;
+    }));
+}
+
+QString WinTransferRequestService::friendlyError(PeerErrorKind kind) {
+    switch (kind) {
+    case PeerErrorKind::Refused:
+        return QStringLiteral("Could not connect. Is Lumadrop open on the other device?");
+    case PeerErrorKind::TimedOut:
+        return QStringLiteral("Connection timed out. Check that both devices are on the same Wi-Fi.");
+    case PeerErrorKind::Secure:
+        return QStringLiteral("Secure connection failed. Rediscover the device and try again.");
+    case PeerErrorKind::Unreachable:
+        return QStringLiteral("Network error. Check Wi-Fi connection.");
+    case PeerErrorKind::Other:
+        break;
+    }
+    return QStringLiteral("Connection error. Check that both devices are on the same network.");
+}
+
+void WinTransferRequestService::sendRequest(const LocalDevice& device, const QList<TransferFileInfo>& files,
+                                            const QString& senderName, int senderColor, Done done) {
+    if (_busy) {
+        QMetaObject::invokeMethod(
+            this,
+            [done] {
+                done(WinTransferRequestResult{WinTransferOutcome::error, std::nullopt, kBusy});
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    _busy = true;
+    ++_call;
+    _cancelled = false;
+    _device = device;
+    _transferId.reset();
+    _done = std::move(done);
+
+    if (!device.fingerprint || device.fingerprint->isEmpty())
+        return _finishError(kNoFingerprint);
+    _client = _identity.getTrustedClient(*device.fingerprint);
+    _client->setConnectTimeout(SendLimits::kRequestConnectTimeout);
+    if (_identity.certificatePem().isEmpty() || _identity.privateKeyPem().isEmpty())
+        return _finishError(kNoIdentity);
+
+    Json request = Json::object();
+    request["senderName"] = senderName.toStdString();
+    request["senderColor"] = senderColor;
+    Json manifest = Json::array();
+    for (const TransferFileInfo& file : files)
+        manifest.push_back(file.toJson());
+    request["files"] = std::move(manifest);
+    Result<Json> proof = LocalTransferAuth::createProof(
+        *device.fingerprint, request, _identity.certificatePem(), _identity.privateKeyPem(), _clock);
+    if (!proof)
+        return _finishError(kNoIdentity);
+    request["auth"] = std::move(proof).value();
+    _postRequest(QByteArray::fromStdString(JsonParser::dump(request)));
+}
+
+void WinTransferRequestService::_postRequest(const QByteArray& body) {
+    _client->setResponseTimeout(SendLimits::kRequestResponseTimeout);
+    QNetworkReply* reply =
+        _client->post(PeerCancelNotifier::url(*_device, QStringLiteral("/transfer/request")), body,
+                      QByteArrayLiteral("application/json"));
+    PeerAnswerReader::read(reply, _clock, SendLimits::kMaxAnswerBytes, SendLimits::kRequestResponseTimeout,
+                           this, [this, call = _call](const PeerAnswer& answer) {
+                               if (_isCurrent(call))
+                                   _onRequestAnswer(answer);
+                           });
+}
+
+void WinTransferRequestService::_onRequestAnswer(const PeerAnswer& answer) {
+    if (!answer.answered()) {
+        if (_cancelled)
+            return _finish(WinTransferOutcome::cancelled);
+        return _finishError(answer.tooLarge ? kInvalidResponse : friendlyError(answer.errorKind()));
+    }
+    // The request's connection is not kept: polls start on a fresh one.
+    if (_client)
+        _client->close();
+    if (answer.status != 200)
+        return _finishError(QStringLiteral("Device returned error (%1).").arg(answer.status));
+    const std::optional<Json> object = parseObject(answer.body);
+    if (!object)
+        return _finishError(kInvalidResponse);
+    const auto member = object->find("transferId");
+    if (member == object->end() || member->is_null() ||
+        (member->is_string() && member->get<std::string>().empty()))
+        return _finishError(kMissingTransferId);
+    if (!member->is_string() || !isTransferId(QString::fromStdString(member->get<std::string>())))
+        return _finishError(kInvalidResponse);
+    _transferId = QString::fromStdString(member->get<std::string>());
+    if (_cancelled) {
+        // Cancelled while the answer was on its way: the receiver holds a request that nobody will poll.
+        PeerCancelNotifier::notify(_identity, _clock, *_device, *_transferId);
+        return _finish(WinTransferOutcome::cancelled);
+    }
+    _deadlineMs = _clock.monotonicNowMs() + SendLimits::kDecisionDeadline.count();
+    _poll();
+}
+
+void WinTransferRequestService::_poll() {
+    if (!_busy)
+        return;
+    if (_cancelled || !_client)
+        return _cancelAndFinish(WinTransferOutcome::cancelled);
+    if (_clock.monotonicNowMs() >= _deadlineMs)
+        return _cancelAndFinish(WinTransferOutcome::timedOut);
+    _client->setResponseTimeout(SendLimits::kPollResponseTimeout);
+    QNetworkReply* reply =
+        _client->get(PeerCancelNotifier::url(*_device, QStringLiteral("/transfer/result/") + *_transferId));
+    PeerAnswerReader::read(reply, _clock, SendLimits::kMaxAnswerBytes, SendLimits::kPollResponseTimeout, this,
+                           [this, call = _call](const PeerAnswer& answer) {
+                               if (_isCurrent(call))
+                                   _onPollAnswer(answer);
+                           });
+}
+
+void WinTransferRequestService::_onPollAnswer(const PeerAnswer& answer) {
+    if (_cancelled || !_client)
+        return _cancelAndFinish(WinTransferOutcome::cancelled);
+    if (answer.answered() && answer.status == 404)
+        return _finishError(kSessionExpired);
+    if (answer.answered() && answer.status == 200) {
+        if (const std::optional<Json> object = parseObject(answer.body)) {
+            const auto status = object->find("status");
+            const std::string decision =
+                status != object->end() && status->is_string() ? status->get<std::string>() : "";
+            if (decision == "accepted")
+                return _finish(WinTransferOutcome::accepted);
+            if (decision == "declined")
+                return _finish(WinTransferOutcome::declined);
+        }
+    }
+    // Undecided, or a poll that failed: ask again.
+    _schedulePoll();
+}
+
+void WinTransferRequestService::_schedulePoll() {
+    _pollTimer->start(SendLimits::kPollInterval);
+}
+
+void WinTransferRequestService::_cancelAndFinish(WinTransferOutcome outcome) {
+    if (!_client || !_transferId)
+        return _finish(outcome);
+    _client->setResponseTimeout(SendLimits::kCancelResponseTimeout);
+    QNetworkReply* reply =
+        _client->post(PeerCancelNotifier::url(*_device, QStringLiteral("/transfer/cancel/") + *_transferId),
+                      QByteArray(), PeerCancelNotifier::kNoBodyType);
+    PeerAnswerReader::read(reply, _clock, SendLimits::kMaxAnswerBytes, SendLimits::kCancelResponseTimeout,
+                           this, [this, call = _call, outcome](const PeerAnswer&) {
+                               if (_isCurrent(call))
+                                   _finish(outcome);
+                           });
+}
+
+void WinTransferRequestService::_finishError(const QString& message) {
+    _finish(WinTransferOutcome::error, message);
+}
+
+void WinTransferRequestService::_finish(WinTransferOutcome outcome, std::optional<QString> message) {
+    const WinTransferRequestResult result{outcome, _transferId, std::move(message)};
+    _busy = false;
+    _device.reset();
+    _transferId.reset();
+    _pollTimer->stop();
+    _dropClient();
+    QMetaObject::invokeMethod(
+        this, [done = std::move(_done), result] { done(result); }, Qt::QueuedConnection);
+    _done = nullptr;
+}
+
+void WinTransferRequestService::_dropClient() {
+    if (!_client)
+        return;
+    _client->close();
+    // Its replies may still be delivering their last signals.
+    _client.release()->deleteLater();
+}
+
+void WinTransferRequestService::cancel() {
+    _cancelled = true;
+    if (!_busy)
+        return;
+    if (_device && _transferId)
+        PeerCancelNotifier::notify(_identity, _clock, *_device, *_transferId);
+    _dropClient();
+    // A poll that is only waiting for its turn notices the flag now rather than after the pause.
+    if (_pollTimer->isActive()) {
+        _pollTimer->stop();
+        QMetaObject::invokeMethod(
+            this,
+            [this, call = _call] {
+                if (_isCurrent(call))
+                    _poll();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+} // namespace lumadrop

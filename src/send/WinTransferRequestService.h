@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/Result.h"
+#include "identity/LocalDevice.h"
+#include "protocol/TransferFileInfo.h"
+#include "send/PeerErrorKind.h"
+#include "send/PickedFile.h"
+#include "send/WinTransferRequestResult.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace lumadrop {
+
+class Clock;
+class PinnedHttpsClient;
+class TlsCertService;
+class Timer;
+struct PeerAnswer;
+
+// Asks one device to accept a transfer: posts the signed manifest, then polls for the user's decision
+// until it comes, the receiver forgets the request, the deadline passes or the sender cancels.
+class WinTransferRequestService : public QObject {
+    Q_OBJECT
+public:
+    using Done = std::function<void(const WinTransferRequestResult&)>;
+    using MetadataDone = std::function<void(Result<QList<TransferFileInfo>>)>;
+
+    WinTransferRequestService(const TlsCertService& identity, Clock& clock, QObject* parent = nullptr);
+    ~WinTransferRequestService() override;
+
+    static std::unique_ptr<WinTransferRequestService> createSession(const TlsCertService& identity,
+                                                                    Clock& clock);
+
+    // The manifest of files, in order: each file is checked against its recorded size and hashed on a
+    // worker thread. done runs on context's thread (not at all once context is gone). Errors:
+    // "file_path_unavailable", "file_changed" (message starting "File changed after selection").
+    static void buildFilesMetadata(const QList<PickedFile>& files, QObject* context, MetadataDone done);
+    // "type" for a file name, by its extension.
+    static QString mimeTypeFor(const QString& fileName);
+
+    // Never fails: done runs once, later, with the outcome. One request at a time per service.
+    void sendRequest(const LocalDevice& device, const QList<TransferFileInfo>& files,
+                     const QString& senderName, int senderColor, Done done);
+    // Stops the request in progress; tells the receiver when it had issued an identifier.
+    void cancel();
+
+    static QString friendlyError(PeerErrorKind kind);
+
+private:
+    void _postRequest(const QByteArray& body);
+    void _onRequestAnswer(const PeerAnswer& answer);
+    void _poll();
+    void _onPollAnswer(const PeerAnswer& answer);
+    void _schedulePoll();
+    void _cancelAndFinish(WinTransferOutcome outcome);
+    void _finishError(const QString& message);
+    void _finish(WinTransferOutcome outcome, std::optional<QString> message = std::nullopt);
+    void _dropClient();
+    bool _isCurrent(quint64 call) const { return _busy && call == _call; }
+
+    const TlsCertService& _identity;
+    Clock& _clock;
+    bool _cancelled = false;
+    bool _busy = false;
+    quint64 _call = 0;
+    std::unique_ptr<PinnedHttpsClient> _client;
+    std::optional<LocalDevice> _device;
+    std::optional<QString> _transferId;
+    qint64 _deadlineMs = 0;
+    std::unique_ptr<Timer> _pollTimer;
+    Done _done;
+};
+
+} // namespace lumadrop
