@@ -57,6 +57,7 @@ openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=bench -days 1 -keyout "$work
     -out "$work/nginx/cert.pem" 2>/dev/null
 cat >"$work/nginx/nginx.conf" <<CONF
 worker_processes 1;
+user root;
 daemon off;
 pid $work/nginx/nginx.pid;
 error_log $work/nginx/error.log;
@@ -81,8 +82,9 @@ sleep 0.3
 worker=$(pgrep -P "$(cat "$work/nginx/nginx.pid")" | head -1)
 nginx_times=()
 for i in $(seq "$runs"); do
-    t=$(curl -sk --http1.1 -o /dev/null -w '%{time_total}' -T "$file" "https://127.0.0.1:8443/payload.bin")
-    nginx_times+=("$t")
+    result=$(curl -sk --http1.1 -o /dev/null -w '%{time_total} %{http_code}' -T "$file" "https://127.0.0.1:8443/payload.bin")
+    [[ ${result#* } == 201 || ${result#* } == 204 ]] || { echo "nginx upload $i failed: $result" >&2; exit 1; }
+    nginx_times+=("${result% *}")
     rm -f "$work/nginx/root/payload.bin"
 done
 nginx_rss=$(peak_kib "$worker")
