@@ -1,4 +1,5 @@
 #include "ScriptedHttpsServer.h"
+#include "SenderB.h"
 #include "ServerFixture.h"
 #include "StallingTlsListener.h"
 #include "TestIdentities.h"
@@ -27,23 +28,6 @@ Q_DECLARE_METATYPE(lumadrop::WinTransferOutcome)
 Q_DECLARE_METATYPE(lumadrop::PeerErrorKind)
 
 namespace {
-
-// Identity B on an in-memory store, with the receiver's clock so that proofs are fresh.
-struct SenderB {
-    explicit SenderB(Clock& clock) {
-        const TestIdentities::Identity& b = TestIdentities::b();
-        secrets.open([](Result<void>) {});
-        secrets.write(TlsCertService::kCertificateEntry, b.certificatePem);
-        secrets.write(TlsCertService::kPrivateKeyEntry, b.privateKeyPem);
-        secrets.write(TlsCertService::kFingerprintEntry, b.fingerprint);
-        identity = std::make_unique<TlsCertService>(secrets, clock);
-        bool ready = false;
-        identity->init([&](Result<void> result) { ready = result.ok(); });
-        QTRY_VERIFY(ready);
-    }
-    InMemoryEncryptedStore secrets;
-    std::unique_ptr<TlsCertService> identity;
-};
 
 LocalDevice deviceAt(quint16 port, const std::optional<QString>& fingerprint) {
     LocalDevice device;

@@ -8,7 +8,7 @@
 
 using namespace lumadrop;
 
-ServerFixture::ServerFixture(bool installStorageChannel) {
+ServerFixture::ServerFixture(bool installStorageChannel, const QHostAddress& bindAddress) {
     const TestIdentities::Identity& a = TestIdentities::a();
     secrets.open([](Result<void>) {});
     secrets.write(TlsCertService::kCertificateEntry, a.certificatePem);
@@ -38,7 +38,7 @@ ServerFixture::ServerFixture(bool installStorageChannel) {
     saveDirectory = std::make_unique<ReceiveSaveDirectory>(&preferences);
     capacity = std::make_unique<StorageCapacityService>(channels);
     server = std::make_unique<WinLocalServerService>(clock, *identity, *saveDirectory, *capacity,
-                                                     WinLocalServerService::Options{QHostAddress::LocalHost, 0});
+                                                     WinLocalServerService::Options{bindAddress, 0});
     server->start();
     QVERIFY(server->isRunning());
 }

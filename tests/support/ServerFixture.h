@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-// A running transfer server with identity A on 127.0.0.1 (system-chosen port), virtual time, a
+// A running transfer server with identity A on 127.0.0.1 or another loopback address (system-chosen port), virtual time, a
 // temporary save folder and a storage channel whose answer the test sets.
 class ServerFixture {
 public:
@@ -26,7 +26,8 @@ public:
         bool withDigest = true;
     };
 
-    explicit ServerFixture(bool installStorageChannel = true);
+    explicit ServerFixture(bool installStorageChannel = true,
+                           const QHostAddress& bindAddress = QHostAddress(QHostAddress::LocalHost));
     ~ServerFixture();
 
     quint16 port() const { return server->serverPort(); }

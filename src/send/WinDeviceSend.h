@@ -1,0 +1,71 @@
+#pragma once
+
+#include "identity/LocalDevice.h"
+#include "send/WinDeviceSendPhase.h"
+#include "send/WinSendFailure.h"
+
+#include <optional>
+
+namespace lumadrop {
+
+// One device of a send batch as the screens show it. Never changed in place: every change is a copy.
+struct WinDeviceSend {
+    static constexpr int kAcceptanceSeconds = 120;
+
+    // Fields copyWith may replace; an unset member keeps the current value.
+    struct Changes {
+        std::optional<WinDeviceSendPhase> phase{};
+        std::optional<double> progress{};
+        std::optional<double> speedMBps{};
+        std::optional<qint64> bytesSent{};
+        std::optional<qint64> totalBytes{};
+        std::optional<int> fileIndex{};
+        std::optional<int> totalFiles{};
+        std::optional<int> acceptanceCountdown{};
+        std::optional<std::optional<WinSendFailure>> failure{};
+    };
+
+    LocalDevice device;
+    WinDeviceSendPhase phase = WinDeviceSendPhase::preparing;
+    double progress = 0;
+    double speedMBps = 0;
+    qint64 bytesSent = 0;
+    qint64 totalBytes = 0;
+    int fileIndex = 0;
+    int totalFiles = 0;
+    int acceptanceCountdown = kAcceptanceSeconds;
+    std::optional<WinSendFailure> failure;
+
+    static WinDeviceSend fresh(const LocalDevice& device) {
+        WinDeviceSend send;
+        send.device = device;
+        return send;
+    }
+
+    WinDeviceSend copyWith(const Changes& changes) const {
+        WinDeviceSend copy = *this;
+        if (changes.phase)
+            copy.phase = *changes.phase;
+        if (changes.progress)
+            copy.progress = *changes.progress;
+        if (changes.speedMBps)
+            copy.speedMBps = *changes.speedMBps;
+        if (changes.bytesSent)
+            copy.bytesSent = *changes.bytesSent;
+        if (changes.totalBytes)
+            copy.totalBytes = *changes.totalBytes;
+        if (changes.fileIndex)
+            copy.fileIndex = *changes.fileIndex;
+        if (changes.totalFiles)
+            copy.totalFiles = *changes.totalFiles;
+        if (changes.acceptanceCountdown)
+            copy.acceptanceCountdown = *changes.acceptanceCountdown;
+        if (changes.failure)
+            copy.failure = *changes.failure;
+        return copy;
+    }
+
+    bool isFinal() const { return isFinalPhase(phase); }
+};
+
+} // namespace lumadrop

@@ -1,0 +1,380 @@
+#include "send/WinSendBatchNotifier.h"
+
+#include "core/Clock.h"
+#include "identity/DeviceNameUtils.h"
+#include "identity/TlsCertService.h"
+#include "send/PeerCancelNotifier.h"
+#include "send/TransferBytesFormat.h"
+#include "send/WinFileTransferService.h"
+#include "send/WinSendPayload.h"
+#include "send/WinTransferRequestService.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <chrono>
+
+namespace lumadrop {
+
+namespace {
+
+constexpr std::chrono::milliseconds kCountdownInterval{1000};
+
+// The texts that carry a device name, with the name cut out, so that only fixed words are judged.
+const QString kCancelledByPrefix = QStringLiteral("Cancelled by ");
+const QString kStorageSuffix = QStringLiteral(" does not have enough free storage.");
+
+QString fixedWords(QString message) {
+    // File names are quoted inside the texts; whatever they hold says nothing about the failure.
+    const qsizetype firstQuote = message.indexOf(QLatin1Char('"'));
+    const qsizetype lastQuote = message.lastIndexOf(QLatin1Char('"'));
+    if (firstQuote >= 0 && lastQuote > firstQuote)
+        message.remove(firstQuote + 1, lastQuote - firstQuote - 1);
+    if (message.startsWith(kCancelledByPrefix) && message.endsWith(QLatin1Char('.')))
+        return kCancelledByPrefix + QLatin1Char('.');
+    if (message.endsWith(kStorageSuffix))
+        return kStorageSuffix;
+    return message;
+}
+
+} // namespace
+
+struct WinSendBatchNotifier::DeviceSession {
+    std::unique_ptr<WinTransferRequestService> request;
+    std::unique_ptr<WinFileTransferService> upload;
+    bool cancelled = false;
+
+    // Sessions end inside the services' own callbacks, so the services go once control is back.
+    ~DeviceSession() {
+        if (request)
+            request.release()->deleteLater();
+        if (upload)
+            upload.release()->deleteLater();
+    }
+};
+
+WinSendBatchNotifier::WinSendBatchNotifier(const TlsCertService& identity, Clock& clock,
+                                           DeviceNameUtils& deviceNames, QObject* parent)
+    : QObject(parent), _identity(identity), _clock(clock), _deviceNames(deviceNames) {}
+
+WinSendBatchNotifier::~WinSendBatchNotifier() {
+    _alive = false;
+    _stopCountdown();
+    for (auto& [key, session] : _sessions) {
+        session->cancelled = true;
+        session->request->cancel();
+        session->upload->cancel();
+        // Gone now rather than later: a late callback must not reach a holder that no longer exists.
+        session->request.reset();
+        session->upload.reset();
+    }
+    _sessions.clear();
+    WinSendPayload::discard(_tempDir);
+}
+
+void WinSendBatchNotifier::start(const QList<LocalDevice>& devices, const QList<PickedFile>& files,
+                                 int itemCount, const std::optional<QString>& tempDir, Done done) {
+    if (_state.isRunning() || devices.isEmpty() || files.isEmpty()) {
+        if (done)
+            done();
+        return;
+    }
+    _files = files;
+    _manifest.reset();
+    if (_tempDir && _tempDir != tempDir)
+        WinSendPayload::discard(_tempDir);
+    _tempDir = tempDir;
+    _sessions.clear();
+
+    WinSendBatchState state;
+    state.itemCount = itemCount;
+    for (const LocalDevice& device : devices)
+        state.sends.append(WinDeviceSend::fresh(device));
+    _publish(std::move(state));
+    if (done)
+        _waiters.append(std::move(done));
+    _launch(devices);
+}
+
+void WinSendBatchNotifier::_launch(const QList<LocalDevice>& devices) {
+    if (!_countdown) {
+        _countdown = _clock.createTimer(this);
+        connect(_countdown.get(), &Timer::timeout, this, &WinSendBatchNotifier::_tick);
+    }
+    _countdown->start(kCountdownInterval);
+
+    const quint64 launch = ++_launchSerial;
+    if (_manifest)
+        return _sendAll(devices);
+    WinTransferRequestService::buildFilesMetadata(
+        _files, this, [this, devices, launch](Result<QList<TransferFileInfo>> manifest) {
+            if (!_alive || launch != _launchSerial)
+                return;
+            if (!manifest.ok()) {
+                for (const LocalDevice& device : devices)
+                    _finish(device.ip, WinDeviceSendPhase::failed, WinSendFailure::fileChanged);
+                return;
+            }
+            _manifest = manifest.value();
+            _sendAll(devices);
+        });
+}
+
+void WinSendBatchNotifier::_sendAll(const QList<LocalDevice>& devices) {
+    if (!_alive)
+        return;
+    const Result<QString> name = _deviceNames.getDeviceName();
+    const Result<qint64> color = _deviceNames.getDeviceColorIndex();
+    if (!name.ok() || !color.ok()) {
+        // Without its own name the device cannot introduce itself; nothing more specific to say.
+        for (const LocalDevice& device : devices)
+            _finish(device.ip, WinDeviceSendPhase::failed, WinSendFailure::other);
+        return;
+    }
+    for (const LocalDevice& device : devices)
+        _sendTo(device, name.value(), int(color.value()));
+}
+
+WinSendBatchNotifier::DeviceSession* WinSendBatchNotifier::_sessionFor(const QString& key) const {
+    const auto found = _sessions.find(key);
+    return found == _sessions.end() ? nullptr : found->second.get();
+}
+
+void WinSendBatchNotifier::_sendTo(const LocalDevice& device, const QString& senderName, int senderColor) {
+    const QString key = device.ip;
+    const std::optional<WinDeviceSend> entry = _state.transferFor(key);
+    if (!entry || entry->phase != WinDeviceSendPhase::preparing)
+        return;
+    auto owned = std::make_unique<DeviceSession>();
+    owned->request = WinTransferRequestService::createSession(_identity, _clock);
+    owned->upload = WinFileTransferService::createSession(_identity, _clock);
+    DeviceSession* session = owned.get();
+    _sessions[key] = std::move(owned);
+    _update(key, {.phase = WinDeviceSendPhase::waiting, .acceptanceCountdown = WinDeviceSend::kAcceptanceSeconds});
+
+    QPointer<WinSendBatchNotifier> self(this);
+    session->request->sendRequest(
+        device, *_manifest, senderName, senderColor,
+        [self, key, session, device](const WinTransferRequestResult& result) {
+            if (!self || !self->_alive || self->_sessionFor(key) != session)
+                return;
+            if (session->cancelled || result.outcome == WinTransferOutcome::cancelled)
+                return self->_finish(key, WinDeviceSendPhase::cancelled);
+            if (result.outcome == WinTransferOutcome::accepted && result.transferId &&
+                !result.transferId->isEmpty())
+                return self->_upload(device, session, *result.transferId);
+            WinSendFailure failure = classifySendError(result.message);
+            if (result.outcome == WinTransferOutcome::declined)
+                failure = WinSendFailure::declined;
+            else if (result.outcome == WinTransferOutcome::timedOut)
+                failure = WinSendFailure::noResponse;
+            self->_finish(key, WinDeviceSendPhase::failed, failure);
+        });
+}
+
+void WinSendBatchNotifier::_upload(const LocalDevice& device, DeviceSession* session, const QString& transferId) {
+    const QString key = device.ip;
+    QStringList names;
+    QStringList paths;
+    QList<qint64> sizes;
+    qint64 total = 0;
+    for (qsizetype i = 0; i < _manifest->size(); ++i) {
+        names.append((*_manifest)[i].name);
+        paths.append(_files.value(i).path);
+        sizes.append((*_manifest)[i].size);
+        total += (*_manifest)[i].size;
+    }
+    _update(key, {.phase = WinDeviceSendPhase::sending, .totalBytes = total, .totalFiles = int(names.size())});
+    if (session->cancelled) {
+        // Cancelled by someone watching the state change: the receiver has already opened its session.
+        PeerCancelNotifier::notify(_identity, _clock, device, transferId);
+        return _finish(key, WinDeviceSendPhase::cancelled);
+    }
+
+    QPointer<WinSendBatchNotifier> self(this);
+    auto current = [self, key, session] {
+        return self && self->_alive && self->_sessionFor(key) == session;
+    };
+    session->upload->uploadFiles(
+        device, transferId, names, paths, sizes,
+        [self, key, session, current](double progress, qint64 bytesSent, qint64 totalBytes, double speedMBps,
+                                       int fileIndex, int totalFiles, const QString&) {
+            if (!current() || session->cancelled)
+                return;
+            self->_update(key, {.progress = std::clamp(progress, 0.0, 1.0),
+                                .speedMBps = speedMBps,
+                                .bytesSent = bytesSent,
+                                .totalBytes = totalBytes,
+                                .fileIndex = fileIndex,
+                                .totalFiles = totalFiles});
+        },
+        [self, key, current] {
+            if (current())
+                self->_finish(key, WinDeviceSendPhase::sent);
+        },
+        [self, key, session, current](const QString& message) {
+            if (!current())
+                return;
+            if (session->cancelled)
+                return self->_finish(key, WinDeviceSendPhase::cancelled);
+            self->_finish(key, WinDeviceSendPhase::failed, classifySendError(message));
+        });
+}
+
+void WinSendBatchNotifier::_update(const QString& key, const WinDeviceSend::Changes& changes) {
+    if (!_alive)
+        return;
+    WinSendBatchState next = _state;
+    for (WinDeviceSend& send : next.sends) {
+        if (send.device.ip != key)
+            continue;
+        if (send.isFinal())
+            return;
+        send = send.copyWith(changes);
+        break;
+    }
+    _publish(std::move(next));
+}
+
+void WinSendBatchNotifier::_finish(const QString& key, WinDeviceSendPhase phase,
+                                   std::optional<WinSendFailure> failure) {
+    if (!_alive)
+        return;
+    const bool wasRunning = _state.isRunning();
+    WinDeviceSend::Changes changes{.phase = phase,
+                                   .failure = phase == WinDeviceSendPhase::failed ? failure : std::nullopt};
+    if (phase == WinDeviceSendPhase::sent)
+        changes.progress = 1.0;
+    _update(key, changes);
+    _sessions.erase(key);
+    if (wasRunning && _state.isFinished()) {
+        _stopCountdown();
+        if (_state.sentCount() > 0)
+            Q_EMIT completionSoundRequested();
+        _notifyWaiters();
+    }
+}
+
+void WinSendBatchNotifier::_notifyWaiters() {
+    const QList<Done> waiters = std::exchange(_waiters, {});
+    for (const Done& done : waiters)
+        done();
+}
+
+void WinSendBatchNotifier::_tick() {
+    if (!_alive || !_state.isRunning())
+        return _stopCountdown();
+    const bool anyWaiting = std::any_of(_state.sends.begin(), _state.sends.end(), [](const WinDeviceSend& send) {
+        return send.phase == WinDeviceSendPhase::waiting;
+    });
+    if (!anyWaiting)
+        return;
+    WinSendBatchState next = _state;
+    for (WinDeviceSend& send : next.sends) {
+        if (send.phase == WinDeviceSendPhase::waiting)
+            send.acceptanceCountdown = std::max(0, send.acceptanceCountdown - 1);
+    }
+    _publish(std::move(next));
+}
+
+void WinSendBatchNotifier::_stopCountdown() {
+    if (_countdown)
+        _countdown->stop();
+}
+
+void WinSendBatchNotifier::_publish(WinSendBatchState state) {
+    _state = std::move(state);
+    Q_EMIT stateChanged(_state);
+}
+
+void WinSendBatchNotifier::cancelAll() {
+    const QList<WinDeviceSend> sends = _state.sends;
+    for (const WinDeviceSend& send : sends) {
+        if (send.isFinal())
+            continue;
+        DeviceSession* session = _sessionFor(send.device.ip);
+        if (!session) {
+            _finish(send.device.ip, WinDeviceSendPhase::cancelled);
+            continue;
+        }
+        session->cancelled = true;
+        session->request->cancel();
+        session->upload->cancel();
+    }
+}
+
+void WinSendBatchNotifier::retryFailed(Done done) {
+    QList<LocalDevice> devices;
+    if (_state.isFinished()) {
+        for (const WinDeviceSend& send : _state.sends) {
+            if (send.phase != WinDeviceSendPhase::sent)
+                devices.append(send.device);
+        }
+    }
+    if (devices.isEmpty()) {
+        if (done)
+            done();
+        return;
+    }
+    WinSendBatchState next = _state;
+    for (WinDeviceSend& send : next.sends) {
+        if (send.phase != WinDeviceSendPhase::sent)
+            send = WinDeviceSend::fresh(send.device);
+    }
+    _publish(std::move(next));
+    if (done)
+        _waiters.append(std::move(done));
+    _launch(devices);
+}
+
+void WinSendBatchNotifier::clear() {
+    if (_state.isRunning())
+        return;
+    _stopCountdown();
+    _sessions.clear();
+    _files.clear();
+    _manifest.reset();
+    ++_launchSerial;
+    WinSendPayload::discard(_tempDir);
+    _tempDir.reset();
+    _publish(WinSendBatchState{});
+}
+
+WinSendFailure WinSendBatchNotifier::classifySendError(const std::optional<QString>& message) {
+    static const std::pair<const char*, WinSendFailure> kTable[] = {
+        {"fingerprint", WinSendFailure::stillConnecting},
+        {"free storage", WinSendFailure::storageFull},
+        {"insufficient_storage", WinSendFailure::storageFull},
+        {"cancelled by", WinSendFailure::cancelledByDevice},
+        {"stopped responding", WinSendFailure::receiverStopped},
+        {"changed", WinSendFailure::fileChanged},
+        {"not found", WinSendFailure::fileChanged},
+        {"could not read", WinSendFailure::fileChanged},
+        {"re-select", WinSendFailure::fileChanged},
+        {"no files to send", WinSendFailure::fileChanged},
+        {"timed out", WinSendFailure::timedOut},
+        {"timeout", WinSendFailure::timedOut},
+        {"secure connection", WinSendFailure::secureFailed},
+        {"security identity", WinSendFailure::secureFailed},
+        {"network", WinSendFailure::network},
+        {"unreachable", WinSendFailure::network},
+        {"no route", WinSendFailure::network},
+        {"could not connect", WinSendFailure::notReachable},
+        {"could not send", WinSendFailure::notReachable},
+        {"connection error", WinSendFailure::notReachable},
+        {"still connected", WinSendFailure::notReachable},
+        {"expired", WinSendFailure::noResponse},
+    };
+    const QString text = fixedWords(message.value_or(QString())).toLower();
+    for (const auto& [words, failure] : kTable) {
+        if (text.contains(QLatin1String(words)))
+            return failure;
+    }
+    return WinSendFailure::other;
+}
+
+QString WinSendBatchNotifier::formatTransferBytes(qint64 bytes) {
+    return TransferBytesFormat::formatTransferBytes(bytes);
+}
+
+} // namespace lumadrop

@@ -1,0 +1,25 @@
+#include "send/WinSendBatchState.h"
+
+#include <algorithm>
+
+namespace lumadrop {
+
+bool WinSendBatchState::isFinished() const {
+    return !sends.isEmpty() &&
+           std::all_of(sends.begin(), sends.end(), [](const WinDeviceSend& send) { return send.isFinal(); });
+}
+
+int WinSendBatchState::sentCount() const {
+    return int(std::count_if(sends.begin(), sends.end(),
+                             [](const WinDeviceSend& send) { return send.phase == WinDeviceSendPhase::sent; }));
+}
+
+std::optional<WinDeviceSend> WinSendBatchState::transferFor(const QString& ip) const {
+    for (const WinDeviceSend& send : sends) {
+        if (send.device.ip == ip)
+            return send;
+    }
+    return std::nullopt;
+}
+
+} // namespace lumadrop
