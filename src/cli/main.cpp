@@ -2,6 +2,8 @@
 #include "cli/CliOutput.h"
 #include "cli/CliSignalWatcher.h"
 #include "cli/ReceiveCommand.h"
+#include "cli/SendCommand.h"
+#include "cli/CliLanguage.h"
 #include "composition/AppServices.h"
 #include "discovery/WinDiscoveryService.h"
 #include "identity/DeviceNameUtils.h"
@@ -11,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -28,7 +31,13 @@ const char* kUsage =
     "  devices [--wait S] [--json]             devices heard by discovery within S seconds (3)\n"
     "  receive [--save-dir DIR] [--accept-all | --decline-all | --ask] [--json]\n"
     "                                          receive transfers until interrupted; --ask (the\n"
-    "                                          default on a terminal) asks about each request\n";
+    "                                          default on a terminal) asks about each request\n"
+    "  send --to TARGET [--to TARGET]... [--text TEXT]... [--wait S] [--json] [PATH]...\n"
+    "                                          send files, folders and texts to up to 20 devices;\n"
+    "                                          TARGET is a name or address heard within S seconds\n"
+    "                                          (5), or a lumadrop://peer link\n";
+
+constexpr int kWorkerDrainMs = 10000;
 
 struct GlobalOptions {
     QString config;
@@ -150,6 +159,7 @@ int main(int argc, char** argv) {
     // Asking needs someone to answer: the default on a terminal, accepting everything otherwise.
     std::optional<ReceiveCommand::Policy> policy;
     bool ask = false;
+    std::optional<SendCommand::Options> sendOptions;
     if (global->command == "receive") {
         for (qsizetype i = 0; i < global->rest.size(); ++i) {
             const QString& arg = global->rest[i];
@@ -189,6 +199,13 @@ int main(int argc, char** argv) {
                 return 2;
             }
         }
+    } else if (global->command == "send") {
+        QString problem;
+        sendOptions = SendCommand::parse(global->rest, &problem);
+        if (!sendOptions) {
+            CliOutput::error("send: " + problem);
+            return 2;
+        }
     } else if (global->command != "identity") {
         CliOutput::error("unknown command " + global->command);
         std::fputs(kUsage, stderr);
@@ -205,6 +222,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     std::unique_ptr<ReceiveCommand> receive;
     std::unique_ptr<AskReceiver> asker;
+    std::unique_ptr<SendCommand> send;
     services.init([&](Result<void> ready) {
         if (!ready.ok()) {
             CliOutput::error("cannot open the profile: " + ready.error().message);
@@ -224,6 +242,12 @@ int main(int argc, char** argv) {
             });
             return;
         }
+        if (sendOptions) {
+            send = std::make_unique<SendCommand>(services, *sendOptions, CliLanguage::catalogue(services.preferences()));
+            QObject::connect(send.get(), &SendCommand::finished, &app, [](int code) { QCoreApplication::exit(code); });
+            send->start();
+            return;
+        }
         receive = std::make_unique<ReceiveCommand>(services, policy.value_or(ReceiveCommand::Policy::AcceptAll),
                                                    CliOutput(json));
         receive->setAnswersRequests(!ask);
@@ -237,11 +261,17 @@ int main(int argc, char** argv) {
         services.discovery().start();
     });
     QObject::connect(&signals, &CliSignalWatcher::interrupted, &app, [&](int) {
+        if (send)
+            return send->interrupt();
         asker.reset();
         if (receive)
             receive->stop();
         services.discovery().stop();
         QCoreApplication::exit(exitCode);
     });
-    return app.exec();
+    const int code = app.exec();
+    send.reset();
+    // Hashing, and deleting the texts' temporary folder, finish before the process goes.
+    QThreadPool::globalInstance()->waitForDone(kWorkerDrainMs);
+    return code;
 }

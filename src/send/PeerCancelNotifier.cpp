@@ -25,8 +25,10 @@ void PeerCancelNotifier::notify(const TlsCertService& identity, Clock& clock, co
     const QString path =
         QStringLiteral("/transfer/cancel/") + QString::fromLatin1(UriEncoding::encodeComponent(transferId));
     QNetworkReply* reply = client->post(url(device, path), QByteArray(), kNoBodyType);
+    ++_pending;
     PeerAnswerReader::read(reply, clock, SendLimits::kMaxAnswerBytes, SendLimits::kCancelResponseTimeout,
                            client, [client](const PeerAnswer&) {
+                               --_pending;
                                client->close();
                                client->deleteLater();
                            });

@@ -21,6 +21,12 @@ public:
                        const QString& transferId);
 
     static QUrl url(const LocalDevice& device, const QString& path);
+
+    // Notices still on their way; a process about to exit waits for them so that receivers are told.
+    static int pending() { return _pending; }
+
+private:
+    static inline int _pending = 0;
 };
 
 } // namespace lumadrop

@@ -1,0 +1,429 @@
+#include "cli/SendCommand.h"
+
+#include "composition/AppServices.h"
+#include "discovery/WinDiscoveryService.h"
+#include "identity/DeviceNameUtils.h"
+#include "identity/PeerLink.h"
+#include "l10n/AppLocalizations.h"
+#include "send/PeerCancelNotifier.h"
+#include "send/SendFailureText.h"
+#include "send/TransferBytesFormat.h"
+#include "send/WinSendBatchNotifier.h"
+#include "send/WinSendPayload.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QFuture>
+#include <QHostAddress>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+namespace lumadrop {
+
+namespace {
+
+constexpr int kResolvePollMs = 100;
+// How long an interrupted send waits for the receivers to hear about it.
+constexpr int kCancelDeliveryMs = 5000;
+constexpr int kCancelPollMs = 50;
+const QString kLinkPrefix = QStringLiteral("lumadrop://");
+
+const char* phaseName(WinDeviceSendPhase phase) {
+    switch (phase) {
+    case WinDeviceSendPhase::preparing:
+        return "preparing";
+    case WinDeviceSendPhase::waiting:
+        return "waiting";
+    case WinDeviceSendPhase::sending:
+        return "sending";
+    case WinDeviceSendPhase::sent:
+        return "sent";
+    case WinDeviceSendPhase::failed:
+        return "failed";
+    case WinDeviceSendPhase::cancelled:
+        return "cancelled";
+    }
+    return "";
+}
+
+const char* failureName(WinSendFailure failure) {
+    switch (failure) {
+    case WinSendFailure::declined:
+        return "declined";
+    case WinSendFailure::noResponse:
+        return "noResponse";
+    case WinSendFailure::fileChanged:
+        return "fileChanged";
+    case WinSendFailure::notReachable:
+        return "notReachable";
+    case WinSendFailure::timedOut:
+        return "timedOut";
+    case WinSendFailure::secureFailed:
+        return "secureFailed";
+    case WinSendFailure::network:
+        return "network";
+    case WinSendFailure::stillConnecting:
+        return "stillConnecting";
+    case WinSendFailure::storageFull:
+        return "storageFull";
+    case WinSendFailure::cancelledByDevice:
+        return "cancelledByDevice";
+    case WinSendFailure::receiverStopped:
+        return "receiverStopped";
+    case WinSendFailure::other:
+        return "other";
+    }
+    return "";
+}
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+LocalDevice deviceFromLink(const PeerLink& link) {
+    LocalDevice device;
+    device.name = link.name;
+    device.ip = link.addresses.value(0);
+    device.port = link.port;
+    device.color = int(link.colorIndex);
+    device.platform = link.platform;
+    device.fingerprint = link.fingerprint;
+    device.lastSeen = QDateTime::currentDateTime();
+    return device;
+}
+
+} // namespace
+
+std::optional<SendCommand::Options> SendCommand::parse(const QStringList& args, QString* error) {
+    Options options;
+    const auto fail = [error](const QString& message) {
+        *error = message;
+        return std::nullopt;
+    };
+    bool onlyPaths = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (onlyPaths || !arg.startsWith(QLatin1String("--"))) {
+            const QFileInfo info(arg);
+            if (!info.exists())
+                return fail(QStringLiteral("no such file or folder: ") + arg);
+            if (!info.isReadable())
+                return fail(QStringLiteral("cannot read: ") + arg);
+            options.paths.append(info.absoluteFilePath());
+        } else if (arg == QLatin1String("--")) {
+            onlyPaths = true;
+        } else if (arg == QLatin1String("--json")) {
+            options.json = true;
+        } else if (arg == QLatin1String("--to") && hasValue) {
+            const QString target = args[++i].trimmed();
+            if (target.isEmpty())
+                return fail(QStringLiteral("--to needs a device name, an address or a peer link"));
+            if (target.startsWith(kLinkPrefix)) {
+                const Result<PeerLink> link = PeerLink::parse(target);
+                if (!link.ok())
+                    return fail(QStringLiteral("malformed peer link: ") + link.error().message);
+            }
+            options.targets.append(target);
+        } else if (arg == QLatin1String("--text") && hasValue) {
+            const QString text = args[++i];
+            if (text.trimmed().isEmpty())
+                return fail(QStringLiteral("--text needs some text"));
+            options.texts.append(text);
+        } else if (arg == QLatin1String("--wait") && hasValue) {
+            bool ok = false;
+            options.waitSeconds = args[++i].toDouble(&ok);
+            if (!ok || options.waitSeconds < 0 || options.waitSeconds > 3600)
+                return fail(QStringLiteral("--wait needs a number of seconds"));
+        } else {
+            return fail(QStringLiteral("unknown option ") + arg);
+        }
+    }
+    if (options.targets.isEmpty())
+        return fail(QStringLiteral("say where to send with --to TARGET"));
+    if (options.targets.size() > kMaxTargets)
+        return fail(QStringLiteral("at most %1 devices at once").arg(kMaxTargets));
+    if (options.paths.isEmpty() && options.texts.isEmpty())
+        return fail(QStringLiteral("nothing to send: give files, folders or --text"));
+    return options;
+}
+
+SendCommand::SendCommand(AppServices& services, Options options, const AppLocalizations& texts, QObject* parent)
+    : QObject(parent)
+    , _services(services)
+    , _options(std::move(options))
+    , _texts(texts)
+    , _output(_options.json)
+    , _terminal(!_options.json && ::isatty(STDOUT_FILENO)) {}
+
+SendCommand::~SendCommand() {
+    // The batch deletes its own temporary folder; one that never reached a batch goes here.
+    if (!_batch)
+        WinSendPayload::discard(_tempDir);
+}
+
+void SendCommand::start() {
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QString& path : std::as_const(_options.paths)) {
+        const QFileInfo info(path);
+        if (info.isDir())
+            _basket = _basket.addFolder(path);
+        else
+            _basket = _basket.addFiles({{path, info.fileName(), info.size()}});
+    }
+    for (const QString& text : std::as_const(_options.texts))
+        _basket = _basket.addText(text, std::nullopt, now);
+    WinSendPayload::build(_basket).then(this, [this](const WinSendPayload& payload) { _onPayload(payload); });
+}
+
+void SendCommand::_onPayload(const WinSendPayload& payload) {
+    _tempDir = payload.tempDir;
+    if (_interrupted)
+        return _end(kExitInterrupted);
+    if (payload.error || payload.files.isEmpty()) {
+        CliOutput::error(payload.error ? QStringLiteral("cannot prepare the items to send")
+                                       : QStringLiteral("nothing to send: the folders are empty"));
+        return _end(2);
+    }
+    _files = payload.files;
+    _resolve();
+}
+
+void SendCommand::_resolve() {
+    _resolved = QList<std::optional<LocalDevice>>(_options.targets.size());
+    bool needsDiscovery = false;
+    for (qsizetype i = 0; i < _options.targets.size(); ++i) {
+        const QString& target = _options.targets[i];
+        if (target.startsWith(kLinkPrefix))
+            _resolved[i] = deviceFromLink(PeerLink::parse(target).value());
+        else
+            needsDiscovery = true;
+    }
+    if (!needsDiscovery)
+        return _startBatch();
+
+    _discovering = true;
+    _waited.start();
+    _services.discovery().start();
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [this, poll] {
+        const bool final = _waited.elapsed() >= qint64(_options.waitSeconds * 1000);
+        if (_interrupted || _tryResolve(final) || final) {
+            poll->deleteLater();
+            if (_interrupted)
+                _end(kExitInterrupted);
+        }
+    });
+    poll->start(kResolvePollMs);
+}
+
+bool SendCommand::_tryResolve(bool final) {
+    const QList<LocalDevice> heard = _services.discovery().devices();
+    QStringList unknown;
+    bool complete = true;
+    for (qsizetype i = 0; i < _options.targets.size(); ++i) {
+        const QString& target = _options.targets[i];
+        if (target.startsWith(kLinkPrefix))
+            continue;
+        QList<LocalDevice> matches;
+        const bool isAddress = !QHostAddress(target).isNull();
+        for (const LocalDevice& device : heard) {
+            if (isAddress ? device.ip == target : device.name == target)
+                matches.append(device);
+        }
+        if (matches.isEmpty() && !isAddress) {
+            for (const LocalDevice& device : heard) {
+                if (device.name.compare(target, Qt::CaseInsensitive) == 0)
+                    matches.append(device);
+            }
+        }
+        if (matches.size() > 1) {
+            CliOutput::error(QStringLiteral("several devices are called %1; give its address instead").arg(target));
+            _end(2);
+            return true;
+        }
+        if (matches.isEmpty()) {
+            unknown.append(target);
+            complete = false;
+            continue;
+        }
+        _resolved[i] = matches.first();
+        // A device heard before its certificate was fetched cannot be reached securely yet: wait for it.
+        if (!matches.first().fingerprint)
+            complete = false;
+    }
+    if (!complete && !final)
+        return false;
+    _services.discovery().stop();
+    _discovering = false;
+    if (!unknown.isEmpty()) {
+        CliOutput::error(QStringLiteral("no device found called ") + unknown.join(QStringLiteral(", ")) +
+                         QStringLiteral(" (devices lists what is heard)"));
+        _end(2);
+        return true;
+    }
+    _startBatch();
+    return true;
+}
+
+void SendCommand::_startBatch() {
+    QSet<QString> addresses;
+    for (const std::optional<LocalDevice>& device : std::as_const(_resolved)) {
+        // The same device named twice gets the files once.
+        if (device && !addresses.contains(device->ip)) {
+            addresses.insert(device->ip);
+            _devices.append(*device);
+        }
+    }
+    _batch = std::make_unique<WinSendBatchNotifier>(_services.identity(), _services.clock(),
+                                                    _services.deviceNames());
+    connect(_batch.get(), &WinSendBatchNotifier::stateChanged, this, &SendCommand::_onState);
+    _batch->start(_devices, _files, _basket.itemCount(), _tempDir, [this] { _onBatchDone(); });
+    _tempDir.reset();
+}
+
+void SendCommand::_onState(const WinSendBatchState& state) {
+    if (_options.json)
+        _printJson(state);
+    else if (_terminal)
+        _drawTerminal(state);
+    else
+        _printPlain(state);
+    for (const WinDeviceSend& send : state.sends)
+        _printed.insert(send.device.ip, send);
+}
+
+void SendCommand::_printJson(const WinSendBatchState& state) {
+    for (const WinDeviceSend& send : state.sends) {
+        const auto before = _printed.find(send.device.ip);
+        const bool newPhase = before == _printed.end() || before->phase != send.phase;
+        Json event = {{"device", utf8(send.device.name)}, {"address", utf8(send.device.ip)}};
+        if (send.isFinal()) {
+            if (!newPhase)
+                continue;
+            event["event"] = "outcome";
+            event["phase"] = phaseName(send.phase);
+            if (send.failure) {
+                event["failure"] = failureName(*send.failure);
+                event["message"] = utf8(SendFailureText::text(_texts, *send.failure, send.device.name));
+            }
+        } else if (newPhase) {
+            event["event"] = "phase";
+            event["phase"] = phaseName(send.phase);
+            if (send.phase == WinDeviceSendPhase::sending) {
+                event["totalBytes"] = send.totalBytes;
+                event["totalFiles"] = send.totalFiles;
+            }
+        } else if (send.phase == WinDeviceSendPhase::sending && before->bytesSent != send.bytesSent) {
+            event["event"] = "progress";
+            event["progress"] = send.progress;
+            event["bytesSent"] = send.bytesSent;
+            event["totalBytes"] = send.totalBytes;
+            event["speedMBps"] = send.speedMBps;
+            event["fileIndex"] = send.fileIndex;
+            event["totalFiles"] = send.totalFiles;
+        } else {
+            continue;
+        }
+        _output.event(event, {});
+    }
+}
+
+void SendCommand::_printPlain(const WinSendBatchState& state) {
+    for (const WinDeviceSend& send : state.sends) {
+        const auto before = _printed.find(send.device.ip);
+        if (before != _printed.end() && before->phase == send.phase)
+            continue;
+        CliOutput::line(send.device.name + QStringLiteral(": ") + _statusText(send));
+    }
+}
+
+QString SendCommand::_statusText(const WinDeviceSend& send) const {
+    switch (send.phase) {
+    case WinDeviceSendPhase::preparing:
+        return _texts.wtPreparing();
+    case WinDeviceSendPhase::waiting:
+        return _texts.wtWaitingFor(send.device.name) + QStringLiteral(" · ") +
+               _texts.wtWaitingSeconds(send.acceptanceCountdown);
+    case WinDeviceSendPhase::sending: {
+        const int percent = int(std::floor(send.progress * 100));
+        QString text = _texts.wtSendingPercent(percent) + QStringLiteral(" · ") +
+                       TransferBytesFormat::formatTransferBytes(send.bytesSent) + QStringLiteral(" / ") +
+                       TransferBytesFormat::formatTransferBytes(send.totalBytes);
+        if (send.speedMBps > 0) {
+            const double bytesPerSecond = send.speedMBps * 1024 * 1024;
+            const qint64 left = qint64(std::ceil(double(send.totalBytes - send.bytesSent) / bytesPerSecond));
+            text += QStringLiteral(" · %1 MB/s · ").arg(send.speedMBps, 0, 'f', 1);
+            text += left < 1    ? _texts.wtUnderASecond()
+                    : left < 60 ? _texts.wtSecondsLeft(left)
+                                : _texts.wtMinutesSeconds(left / 60, left % 60);
+        }
+        return text;
+    }
+    case WinDeviceSendPhase::sent:
+        return _texts.wtSentToDevices(1);
+    case WinDeviceSendPhase::failed:
+        return SendFailureText::text(_texts, send.failure.value_or(WinSendFailure::other), send.device.name);
+    case WinDeviceSendPhase::cancelled:
+        return _texts.wtTransferEnded();
+    }
+    return {};
+}
+
+void SendCommand::_drawTerminal(const WinSendBatchState& state) {
+    // One line per device, redrawn in place.
+    QByteArray out;
+    if (_drawnLines > 0)
+        out += "\x1b[" + QByteArray::number(_drawnLines) + "A";
+    for (const WinDeviceSend& send : state.sends)
+        out += "\r\x1b[2K" + (send.device.name + QStringLiteral("  ") + _statusText(send)).toUtf8() + '\n';
+    _drawnLines = int(state.sends.size());
+    std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout);
+    std::fflush(stdout);
+}
+
+void SendCommand::_onBatchDone() {
+    const WinSendBatchState state = _batch->state();
+    const int sent = state.sentCount();
+    const int total = int(state.sends.size());
+    _output.event({{"event", "finished"}, {"sent", sent}, {"devices", total}, {"interrupted", _interrupted}},
+                  sent == total ? QString()
+                                : _texts.wtSentFailed(sent, total - sent));
+    const int code = _interrupted ? kExitInterrupted : sent == total ? 0 : 1;
+    _batch->clear();
+    _endWhenCancelsDelivered(code);
+}
+
+void SendCommand::interrupt() {
+    if (_interrupted) // a second Ctrl-C does not wait any longer
+        return _end(kExitInterrupted);
+    _interrupted = true;
+    if (_batch && _batch->state().isRunning())
+        return _batch->cancelAll();
+    if (_discovering) {
+        _services.discovery().stop();
+        return _end(kExitInterrupted);
+    }
+}
+
+void SendCommand::_endWhenCancelsDelivered(int exitCode) {
+    auto* poll = new QTimer(this);
+    QElapsedTimer waited;
+    waited.start();
+    connect(poll, &QTimer::timeout, this, [this, exitCode, waited] {
+        if (PeerCancelNotifier::pending() == 0 || waited.elapsed() > kCancelDeliveryMs)
+            _end(exitCode);
+    });
+    poll->start(PeerCancelNotifier::pending() == 0 ? 0 : kCancelPollMs);
+}
+
+void SendCommand::_end(int exitCode) {
+    if (_ended)
+        return;
+    _ended = true;
+    Q_EMIT finished(exitCode);
+}
+
+} // namespace lumadrop
