@@ -88,6 +88,11 @@ private Q_SLOTS:
         QTest::newRow("unknown command") << QStringList{"fly"};
         QTest::newRow("unknown option") << QStringList{"receive", "--fast"};
         QTest::newRow("bad port") << QStringList{"--port", "70000", "identity"};
+        QTest::newRow("send nowhere") << QStringList{"send", "/etc/hostname"};
+        QTest::newRow("send nothing") << QStringList{"send", "--to", "Kitchen"};
+        QTest::newRow("send missing file") << QStringList{"send", "--to", "Kitchen", "/no/such/file"};
+        QTest::newRow("send malformed link") << QStringList{"send", "--to", "lumadrop://peer?v=1&n=x", "/etc/hostname"};
+        QTest::newRow("send to 21 devices") << (QStringList{"send", "/etc/hostname"} + QStringList(21, "--to").join(" x ").split(" ") + QStringList{"x"});
     }
 
     void badInputIsOneClearLine() {
@@ -99,6 +104,25 @@ private Q_SLOTS:
         QCOMPARE(process.exitCode(), 2);
         QVERIFY(!process.readAllStandardError().isEmpty());
         QVERIFY(QDir(profile.path()).isEmpty()); // nothing was created for a refused command line
+    }
+
+    // Targets that cannot be used end the send with a clear line (unknown name) or a failed device
+    // (nobody listening at the link's address), never with success.
+    void sendToMissingDevices() {
+        QTemporaryDir profile;
+        QProcess unknown;
+        unknown.start(cliPath(), {"--config", profile.path(), "send", "--wait", "0.5", "--to", "Nobody Here",
+                                  "/etc/hostname"});
+        QVERIFY(unknown.waitForFinished(20000));
+        QCOMPARE(unknown.exitCode(), 2);
+        QVERIFY(unknown.readAllStandardError().contains("Nobody Here"));
+
+        const QString link = "lumadrop://peer?v=1&n=Gone&c=0&p=9&o=linux&f=" + QString(64, 'A') + "&a=127.0.0.1";
+        CliProcess unreachable({"--config", profile.path(), "send", "--json", "--to", link, "/etc/hostname"});
+        const Json outcome = unreachable.waitFor("outcome", 30000);
+        QCOMPARE(outcome.value("failure", std::string()), std::string("notReachable"));
+        QVERIFY(unreachable.process.waitForFinished(10000));
+        QCOMPARE(unreachable.process.exitCode(), 1);
     }
 
     void askPromptsAndAnswerYesReceives() {
