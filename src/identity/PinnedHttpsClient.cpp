@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "identity/CertificateFingerprint.h"
+#include "identity/PinnedUploadReply.h"
 
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -10,12 +11,17 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSslConfiguration>
+#include <QSslSocket>
 
 namespace lumadrop {
 
 namespace {
 
 constexpr char kFailureProperty[] = "lumadropPinnedFailure";
+
+QString endpointOf(const QUrl& url) {
+    return url.host() + QLatin1Char(':') + QString::number(url.port(443));
+}
 
 void fail(QNetworkReply* reply, PinnedHttpsClient::Failure failure) {
     if (reply->isFinished())
@@ -36,20 +42,26 @@ PinnedHttpsClient::PinnedHttpsClient(QString expectedFingerprint, Clock& clock, 
     _manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-PinnedHttpsClient::~PinnedHttpsClient() = default;
+PinnedHttpsClient::~PinnedHttpsClient() {
+    _dropIdle();
+}
 
 PinnedHttpsClient::Failure PinnedHttpsClient::failureOf(const QNetworkReply* reply) {
     const QVariant value = reply ? reply->property(kFailureProperty) : QVariant();
     return value.isValid() ? Failure(value.toInt()) : Failure::None;
 }
 
-QNetworkRequest PinnedHttpsClient::_request(const QUrl& url) const {
-    QNetworkRequest request(url);
+QSslConfiguration PinnedHttpsClient::_sslConfiguration() const {
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     // Nothing is trusted by a CA, so every handshake raises errors and the pin alone decides.
     ssl.setCaCertificates({});
     ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    request.setSslConfiguration(ssl);
+    return ssl;
+}
+
+QNetworkRequest PinnedHttpsClient::_request(const QUrl& url) const {
+    QNetworkRequest request(url);
+    request.setSslConfiguration(_sslConfiguration());
     // Connections are pooled by host, port and verify name: with the pin as the name a connection made
     // for one identity is never reused for another.
     request.setPeerVerifyName(_expectedFingerprint);
@@ -71,23 +83,71 @@ QNetworkReply* PinnedHttpsClient::post(const QUrl& url, const QByteArray& body,
 
 QNetworkReply* PinnedHttpsClient::post(const QUrl& url, QIODevice* body, qint64 length,
                                        const QByteArray& contentType) {
-    QNetworkRequest request = _request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    request.setHeader(QNetworkRequest::ContentLengthHeader, length);
-    // Without this the whole body is read into memory before the first byte goes out.
-    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    return _track(_manager->post(request, body), length);
+    // Not through the access manager: it moves upload data between threads in small steps, which caps
+    // the rate far below what one core encrypts.
+    const QString endpoint = endpointOf(url);
+    QPointer<PinnedHttpsClient> self(this);
+    auto* reply = new PinnedUploadReply(
+        url, body, length, contentType, _takeIdleSocket(endpoint), _sslConfiguration(),
+        [self, endpoint](QSslSocket* socket) {
+            if (self)
+                self->_keepIdle(endpoint, socket);
+            else
+                socket->deleteLater();
+        },
+        this);
+    return _track(reply, length);
+}
+
+QSslSocket* PinnedHttpsClient::_takeIdleSocket(const QString& endpoint) {
+    if (!_idleSocket || _idleEndpoint != endpoint)
+        return nullptr;
+    QSslSocket* socket = _idleSocket;
+    _idleSocket = nullptr;
+    socket->disconnect(this);
+    if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesAvailable() > 0) {
+        socket->abort();
+        socket->deleteLater();
+        return nullptr;
+    }
+    return socket;
+}
+
+void PinnedHttpsClient::_keepIdle(const QString& endpoint, QSslSocket* socket) {
+    _dropIdle();
+    _idleSocket = socket;
+    _idleEndpoint = endpoint;
+    socket->setParent(this);
+    // Between requests the peer has nothing to say: anything it sends or a close ends the connection.
+    const auto drop = [this, socket] {
+        if (_idleSocket == socket)
+            _dropIdle();
+    };
+    connect(socket, &QSslSocket::readyRead, this, drop);
+    connect(socket, &QSslSocket::disconnected, this, drop);
+    connect(socket, &QSslSocket::errorOccurred, this, drop);
+}
+
+void PinnedHttpsClient::_dropIdle() {
+    if (!_idleSocket)
+        return;
+    QSslSocket* socket = _idleSocket;
+    _idleSocket = nullptr;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
 }
 
 void PinnedHttpsClient::close() {
     QList<QPointer<QNetworkReply>> running;
-    for (QNetworkReply* reply : _manager->findChildren<QNetworkReply*>())
+    for (QNetworkReply* reply : findChildren<QNetworkReply*>())
         running.append(reply);
     for (const QPointer<QNetworkReply>& reply : running) {
         if (reply && !reply->isFinished())
             reply->abort();
     }
     _manager->clearConnectionCache();
+    _dropIdle();
 }
 
 bool PinnedHttpsClient::_matchesPin(const QNetworkReply* reply) const {

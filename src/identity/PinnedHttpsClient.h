@@ -9,6 +9,8 @@ class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
+class QSslConfiguration;
+class QSslSocket;
 class QUrl;
 
 namespace lumadrop {
@@ -44,7 +46,8 @@ public:
     QNetworkReply* get(const QUrl& url);
     QNetworkReply* post(const QUrl& url, const QByteArray& body, const QByteArray& contentType);
     // Streams body (open, readable, possibly sequential) without buffering it; length becomes the
-    // Content-Length and must be exact.
+    // Content-Length and must be exact. Runs on this thread over one kept-alive connection of its own,
+    // reading the body only as the connection drains.
     QNetworkReply* post(const QUrl& url, QIODevice* body, qint64 length,
                         const QByteArray& contentType = QByteArrayLiteral("application/octet-stream"));
 
@@ -57,12 +60,18 @@ private:
     QNetworkRequest _request(const QUrl& url) const;
     QNetworkReply* _track(QNetworkReply* reply, qint64 bodyLength);
     bool _matchesPin(const QNetworkReply* reply) const;
+    QSslConfiguration _sslConfiguration() const;
+    QSslSocket* _takeIdleSocket(const QString& endpoint);
+    void _keepIdle(const QString& endpoint, QSslSocket* socket);
+    void _dropIdle();
 
     QString _expectedFingerprint;
     Clock& _clock;
     QNetworkAccessManager* _manager;
     std::chrono::milliseconds _connectTimeout{0};
     std::chrono::milliseconds _responseTimeout{0};
+    QSslSocket* _idleSocket = nullptr; // the streamed uploads' connection between two requests
+    QString _idleEndpoint;
 };
 
 } // namespace lumadrop

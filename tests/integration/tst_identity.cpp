@@ -13,6 +13,8 @@
 
 #include <QBuffer>
 #include <QNetworkReply>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -86,6 +88,21 @@ QStringList pemLines(const QString& pem) {
         lines.removeLast();
     return lines;
 }
+
+// An upload body that never runs dry and counts what was taken from it.
+class EndlessBody : public QIODevice {
+public:
+    qint64 served = 0;
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        std::fill_n(data, maxSize, 'x');
+        served += maxSize;
+        return maxSize;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+};
 
 } // namespace
 
@@ -409,6 +426,97 @@ private Q_SLOTS:
         QVERIFY(finishes(reply));
         QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
         QCOMPARE(PinnedHttpsClient::failureOf(reply), PinnedHttpsClient::Failure::ResponseTimeout);
+    }
+
+    void streamedUploadsShareOneConnectionAndCheckThePinFirst() {
+        const TestIdentities::Identity& a = TestIdentities::a();
+        LoopbackHttpsServer server(serverConfiguration(a));
+        VirtualClock clock;
+        PinnedHttpsClient client(a.fingerprint, clock);
+        const auto upload = [&](PinnedHttpsClient& through, char fill) {
+            QByteArray data(3 * 512 * 1024 + 7, fill); // several rounds of reading ahead
+            QBuffer body(&data);
+            body.open(QIODevice::ReadOnly);
+            QNetworkReply* reply = through.post(server.url("/upload"), &body, data.size());
+            QSignalSpy progress(reply, &QNetworkReply::uploadProgress);
+            if (!finishes(reply))
+                qFatal("upload never finished");
+            const bool stored = !server.requestBodies().isEmpty() && server.requestBodies().last() == data;
+            const bool allSent = !progress.isEmpty() && progress.last().at(0).toLongLong() == data.size() &&
+                                 progress.last().at(1).toLongLong() == data.size();
+            return std::make_tuple(reply, stored, allSent);
+        };
+        for (char fill : {'a', 'b'}) {
+            const auto [reply, stored, allSent] = upload(client, fill);
+            QCOMPARE(reply->error(), QNetworkReply::NoError);
+            QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+            QCOMPARE(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(), 2);
+            QCOMPARE(reply->readAll(), QByteArray("ok"));
+            QVERIFY(stored);
+            QVERIFY(allSent);
+        }
+        QCOMPARE(server.handshakesStarted(), 1); // the second upload went over the first one's connection
+        const QByteArray head = server.requestHeads().last();
+        QVERIFY(head.startsWith("POST /upload HTTP/1.1\r\n"));
+        QVERIFY(head.contains("Connection: keep-alive"));
+        QVERIFY(!head.toLower().contains("expect"));
+
+        client.close(); // drops the idle connection
+        QCOMPARE(std::get<0>(upload(client, 'c'))->error(), QNetworkReply::NoError);
+        QCOMPARE(server.handshakesStarted(), 2);
+
+        PinnedHttpsClient wrong(TestIdentities::b().fingerprint, clock);
+        const qint64 readBefore = server.bytesRead();
+        const auto [refused, stored, allSent] = upload(wrong, 'd');
+        QCOMPARE(PinnedHttpsClient::failureOf(refused), PinnedHttpsClient::Failure::PinMismatch);
+        QVERIFY(refused->error() != QNetworkReply::NoError);
+        QVERIFY(!allSent);
+        QTest::qWait(200); // anything the client had sent would have arrived by now
+        QCOMPARE(server.bytesRead(), readBefore);
+        QCOMPARE(server.handshakesStarted(), 3);
+    }
+
+    void streamedUploadStopsItsBodyAtAnEarlyAnswer() {
+        // A peer that refuses right after the head and then keeps reading: only the answer stops the body.
+        QSslServer server;
+        server.setSslConfiguration(serverConfiguration(TestIdentities::a()));
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        qint64 discarded = 0;
+        connect(&server, &QSslServer::pendingConnectionAvailable, this, [&] {
+            auto* socket = qobject_cast<QSslSocket*>(server.nextPendingConnection());
+            auto head = std::make_shared<QByteArray>();
+            const auto read = [socket, head, &discarded] {
+                const QByteArray data = socket->readAll();
+                if (head->contains("\r\n\r\n")) {
+                    discarded += data.size();
+                    return;
+                }
+                *head += data;
+                if (head->contains("\r\n\r\n"))
+                    socket->write("HTTP/1.1 409 Conflict\r\nContent-Type: application/json\r\n"
+                                  "Content-Length: 13\r\nConnection: close\r\n\r\n{\"error\":\"x\"}");
+            };
+            connect(socket, &QSslSocket::readyRead, socket, read);
+            read();
+        });
+        VirtualClock clock;
+        PinnedHttpsClient client(TestIdentities::a().fingerprint, clock);
+        EndlessBody body;
+        QVERIFY(body.open(QIODevice::ReadOnly));
+        const qint64 announced = qint64(4) * 1024 * 1024 * 1024;
+        QNetworkReply* reply = client.post(
+            QUrl(QStringLiteral("https://127.0.0.1:%1/transfer/send/x").arg(server.serverPort())), &body,
+            announced);
+        QSignalSpy head(reply, &QNetworkReply::metaDataChanged);
+        QVERIFY(finishes(reply));
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(head.size(), 1);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 409);
+        QCOMPARE(reply->readAll(), QByteArray("{\"error\":\"x\"}"));
+        const qint64 servedAtAnswer = body.served;
+        QTest::qWait(100);
+        QCOMPARE(body.served, servedAtAnswer);
+        QVERIFY2(servedAtAnswer < announced / 16, qPrintable(QString::number(servedAtAnswer)));
     }
 
     void closeAbortsWhatIsRunning() {

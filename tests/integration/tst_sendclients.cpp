@@ -6,6 +6,7 @@
 #include "core/VirtualClock.h"
 #include "identity/TlsCertService.h"
 #include "receive/ServerLimits.h"
+#include "send/PeerCancelNotifier.h"
 #include "send/SendLimits.h"
 #include "send/WinFileTransferService.h"
 #include "send/WinTransferRequestService.h"
@@ -760,6 +761,7 @@ private Q_SLOTS:
         QTRY_COMPARE(fixture.saveFolderEntries(), QStringList()); // the stored first file is rolled back
         QTest::qWait(20);
         QCOMPARE(run.endings, 1);
+        QTRY_COMPARE(PeerCancelNotifier::pending(), 0); // its client runs on this test's clock
     }
 
     void cancelledUploadTellsTheReceiver() {
@@ -784,6 +786,7 @@ private Q_SLOTS:
         QTest::qWait(20);
         QCOMPARE(run.endings, 1);
         QCOMPARE(peer.requests().size(), 2);
+        QTRY_COMPARE(PeerCancelNotifier::pending(), 0);
     }
 
     void receiverCancelsAfterTwoOfFiveFiles() {
@@ -862,11 +865,14 @@ private Q_SLOTS:
                   "0f8fad5b-d9cb-469f-a165-70867728950e", {"huge.bin"}, {dir.filePath("huge")}, {size});
         QTRY_COMPARE(peer.handshakes(), 1);
         // The buffers on the way fill up, then nothing more is read from the file while time passes.
-        qint64 lastSent = -1;
+        // No report yet means nothing was read since the start, however fast the buffers filled.
+        qint64 lastSent = 0;
         qint64 lastReadAt = clock.monotonicNowMs();
         for (int i = 0; i < 1200 && !run.ended(); ++i) {
             clock.advance(250ms);
             QTest::qWait(20);
+            // A report posted at the very end of the wait belongs to this instant, not the next one.
+            QCoreApplication::sendPostedEvents();
             const qint64 sent = run.reports.isEmpty() ? 0 : run.reports.last().sent;
             if (sent != lastSent)
                 lastReadAt = clock.monotonicNowMs();
