@@ -145,14 +145,12 @@ void PartFileWriter::_work() {
 }
 
 void PartFileWriter::_onWorkerNews() {
-    bool idle = false;
     qsizetype unwritten = 0;
     std::optional<FileSystemError> error;
     {
         std::lock_guard lock(_mutex);
         if (_stop)
             return;
-        idle = !_running;
         unwritten = _unwritten;
         error = _error;
     }
@@ -163,10 +161,16 @@ void PartFileWriter::_onWorkerNews() {
     }
     if (_waitingForRoom && unwritten <= kResumeBelow) {
         _waitingForRoom = false;
-        Q_EMIT roomAvailable();
+        Q_EMIT roomAvailable(); // may feed more blocks, finish or discard at once
     }
-    if (_onDone && idle)
-        _complete();
+    if (!_onDone)
+        return;
+    {
+        std::lock_guard lock(_mutex);
+        if (_stop || _running)
+            return; // the worker reports again when it stops
+    }
+    _complete();
 }
 
 void PartFileWriter::_complete() {
