@@ -28,6 +28,8 @@ inline constexpr std::chrono::milliseconds kBodyIdleTimeout = 200s;
 inline constexpr std::chrono::milliseconds kLingerTime = 2s;
 // Unread body bytes at most this large are drained to keep the connection; larger ones close it.
 inline constexpr qint64 kMaxDrainBytes = 1024 * 1024;
+// Qt allocates every read from the TCP socket anew, up to the read buffer size: kept below glibc's
+// mmap threshold (128 KiB), that memory is reused rather than mapped, faulted in and trimmed each time.
 inline constexpr qint64 kSocketReadChunk = 64 * 1024;
 inline constexpr qint64 kSocketReadBuffer = 64 * 1024;
 // A received file is hashed and written on a worker in blocks of this size. Reading the socket pauses
