@@ -57,6 +57,10 @@ std::optional<FileSystemError> PartFileWriter::error() const {
 
 void PartFileWriter::finish(std::function<void(const Outcome&)> done) {
     _push();
+    {
+        std::lock_guard lock(_mutex);
+        _finishing = true;
+    }
     _onDone = std::move(done);
     QMetaObject::invokeMethod(this, [this] { _onWorkerNews(); }, Qt::QueuedConnection);
 }
@@ -119,7 +123,9 @@ void PartFileWriter::_work() {
         {
             std::lock_guard lock(_mutex);
             if (_stop || _error || _queue.empty()) {
-                post();
+                // While the body is still arriving the loop has no use for this news.
+                if (_finishing || _error)
+                    post();
                 _running = false;
                 return;
             }

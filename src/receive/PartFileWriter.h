@@ -61,6 +61,7 @@ private:
     qsizetype _unwritten = 0;
     bool _running = false;
     bool _stop = false;
+    bool _finishing = false;
     std::optional<FileSystemError> _error;
     PartFile _file;
     EVP_MD_CTX* _digest = nullptr;
