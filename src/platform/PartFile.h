@@ -10,10 +10,12 @@
 namespace lumadrop {
 
 // A file being received: created exclusively (never through a symbolic link) and written through
-// a buffer so that small network chunks do not each cost a system call.
+// a buffer so that small network chunks do not each cost a system call. Large pieces skip the
+// buffer: copying them would cost more than the call it saves.
 class PartFile {
 public:
     static constexpr qsizetype kBufferSize = 1024 * 1024;
+    static constexpr qsizetype kDirectWriteSize = 64 * 1024;
 
     PartFile() = default;
     ~PartFile();
@@ -28,6 +30,7 @@ public:
 
 private:
     std::optional<FileSystemError> _flush();
+    std::optional<FileSystemError> _writeAll(const char* data, qsizetype size);
 
     QString _path;
     QByteArray _buffer;

@@ -43,12 +43,17 @@ FileReceiveUpload::FileReceiveUpload(WinLocalServerService& server, HttpServerCo
     , _server(server)
     , _connection(connection) {
     connection->setLostHandler([this] { _onConnectionLost(); });
+    connect(&_part, &PartFileWriter::roomAvailable, this, [this] {
+        if (_connection && !_done)
+            _connection->resumeBody();
+    });
+    connect(&_part, &PartFileWriter::failed, this, [this](const FileSystemError& error) {
+        if (!_done)
+            _fail(error);
+    });
 }
 
-FileReceiveUpload::~FileReceiveUpload() {
-    if (_digest)
-        EVP_MD_CTX_free(_digest);
-}
+FileReceiveUpload::~FileReceiveUpload() = default;
 
 QString FileReceiveUpload::sanitizeFileName(const QString& name) {
     const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
@@ -128,18 +133,16 @@ void FileReceiveUpload::_afterCapacity(std::optional<qint64> available) {
                                            .arg(_session->transferId)
                                            .arg(_session->filesCompleted));
     FileSystemOps::removeEntry(_partPath);
-    if (std::optional<FileSystemError> error = _part.create(_partPath)) {
+    if (std::optional<FileSystemError> error = _part.create(_partPath, _entry.sha256.has_value())) {
         _partPath.clear();
         return _fail(*error);
-    }
-    if (_entry.sha256) {
-        _digest = EVP_MD_CTX_new();
-        EVP_DigestInit_ex(_digest, EVP_sha256(), nullptr);
     }
     _connection->receiveBody({[this](QByteArrayView chunk) { return _onChunk(chunk); }, [this] { _onBodyEnd(); }});
 }
 
 bool FileReceiveUpload::_onChunk(QByteArrayView chunk) {
+    if (_done)
+        return false;
     if (_session->cancelled) {
         _discardPartFile();
         _finish(200, kText, R"({"cancelled":true})", true);
@@ -151,12 +154,13 @@ bool FileReceiveUpload::_onChunk(QByteArrayView chunk) {
         _finish(400, kJson, errorBody("file_size_mismatch"), true);
         return false;
     }
-    if (std::optional<FileSystemError> error = _part.write(chunk.data(), chunk.size())) {
+    if (std::optional<FileSystemError> error = _part.error()) {
         _fail(*error);
         return false;
     }
-    if (_digest)
-        EVP_DigestUpdate(_digest, chunk.data(), std::size_t(chunk.size()));
+    _part.write(chunk);
+    if (_part.isFull())
+        _connection->pauseBody();
     _session->bytesReceived += chunk.size();
     const qint64 now = _server._clock.monotonicNowMs();
     _session->lastActivityMs = _server._clock.utcNowMs();
@@ -173,8 +177,18 @@ bool FileReceiveUpload::_onChunk(QByteArrayView chunk) {
 void FileReceiveUpload::_onBodyEnd() {
     if (_done)
         return;
-    if (std::optional<FileSystemError> error = _part.close())
-        return _fail(*error);
+    QPointer<FileReceiveUpload> self(this);
+    _part.finish([self](const PartFileWriter::Outcome& outcome) {
+        if (self)
+            self->_onWritten(outcome);
+    });
+}
+
+void FileReceiveUpload::_onWritten(const PartFileWriter::Outcome& outcome) {
+    if (_done)
+        return;
+    if (outcome.error)
+        return _fail(*outcome.error);
     // A zero-length body never reaches the per-chunk check.
     if (_session->cancelled) {
         _discardPartFile();
@@ -184,14 +198,10 @@ void FileReceiveUpload::_onBodyEnd() {
         _discardPartFile();
         return _finish(400, kJson, errorBody("file_size_mismatch"), true);
     }
-    if (_digest) {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(_digest, digest, &length);
-        if (hex(digest, length) != *_entry.sha256) {
-            _discardPartFile();
-            return _finish(422, kJson, errorBody("file_checksum_mismatch"), true);
-        }
+    if (_entry.sha256 && hex(reinterpret_cast<const unsigned char*>(outcome.digest.constData()),
+                             unsigned(outcome.digest.size())) != *_entry.sha256) {
+        _discardPartFile();
+        return _finish(422, kJson, errorBody("file_checksum_mismatch"), true);
     }
     _storeFinished();
 }
@@ -245,7 +255,7 @@ void FileReceiveUpload::_fail(const FileSystemError& error) {
 }
 
 void FileReceiveUpload::_discardPartFile() {
-    _part.close();
+    _part.discard();
     if (!_partPath.isEmpty()) {
         FileSystemOps::removeEntry(_partPath);
         _partPath.clear();

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "core/FileSystemError.h"
-#include "platform/PartFile.h"
 #include "protocol/TransferFileInfo.h"
+#include "receive/PartFileWriter.h"
 #include "receive/WinLocalServerService.h"
 
 #include <QObject>
 #include <QPointer>
-
-#include <openssl/evp.h>
 
 #include <memory>
 
@@ -36,6 +34,7 @@ private:
     void _afterCapacity(std::optional<qint64> available);
     bool _onChunk(QByteArrayView chunk);
     void _onBodyEnd();
+    void _onWritten(const PartFileWriter::Outcome& outcome);
     void _onConnectionLost();
     void _storeFinished();
     // Ends the upload: cleans up, rolls back when asked, answers (unless the connection is gone).
@@ -52,8 +51,7 @@ private:
     QString _folder;
     QString _finalPath;
     QString _partPath;
-    PartFile _part;
-    EVP_MD_CTX* _digest = nullptr;
+    PartFileWriter _part;
     qint64 _received = 0;
     qint64 _bytesBefore = 0;
     qint64 _lastProgressMs = 0;

@@ -4,6 +4,8 @@
 
 #include <boost/beast/http/error.hpp>
 
+#include <cstring>
+
 namespace lumadrop {
 
 namespace http = boost::beast::http;
@@ -93,11 +95,27 @@ void HttpServerConnection::receiveBody(BodyHandler handler) {
         _parser->head().field("Expect").compare("100-continue", Qt::CaseInsensitive) == 0)
         _socket->write("HTTP/1.1 100 Continue\r\n\r\n");
     _parser->setBodySink([this](boost::beast::string_view chunk) {
-        return !_body.chunk || _body.chunk(QByteArrayView(chunk.data(), qsizetype(chunk.size())));
+        // Once answered, the handler is done with this request: later body bytes are only drained.
+        return _responded || !_body.chunk || _body.chunk(QByteArrayView(chunk.data(), qsizetype(chunk.size())));
     });
     _state = State::Body;
     _bodyTimer->start(ServerLimits::kBodyIdleTimeout);
     _pump();
+}
+
+void HttpServerConnection::pauseBody() {
+    if (_state == State::Body)
+        _bodyPaused = true;
+}
+
+void HttpServerConnection::resumeBody() {
+    if (!_bodyPaused)
+        return;
+    _bodyPaused = false;
+    if (_state == State::Body) {
+        _bodyTimer->start(ServerLimits::kBodyIdleTimeout);
+        _pump();
+    }
 }
 
 void HttpServerConnection::respond(int status, const QByteArray& contentType, const QByteArray& body) {
@@ -105,6 +123,7 @@ void HttpServerConnection::respond(int status, const QByteArray& contentType, co
         return;
     _responded = true;
     _onLost = nullptr;
+    _bodyPaused = false;
 
     const HttpRequestHead& request = _parser->head();
     if (_state == State::Handler && _parser->is_done())
@@ -188,15 +207,20 @@ void HttpServerConnection::_advance() {
 }
 
 bool HttpServerConnection::_fillInbox() {
+    // One buffer for the connection's life: the unparsed rest (a partial head or chunk line) moves
+    // to its front, so steady reading allocates nothing.
     if (_inboxPos > 0) {
-        _inbox.remove(0, _inboxPos);
+        std::memmove(_inbox.data(), _inbox.constData() + _inboxPos, std::size_t(_inboxEnd - _inboxPos));
+        _inboxEnd -= _inboxPos;
         _inboxPos = 0;
     }
-    const qsizetype old = _inbox.size();
-    _inbox.resize(old + ServerLimits::kSocketReadChunk);
-    const qint64 got = _socket->read(_inbox.data() + old, ServerLimits::kSocketReadChunk);
-    _inbox.resize(old + std::max<qint64>(got, 0));
-    return got > 0;
+    if (_inbox.size() - _inboxEnd < ServerLimits::kSocketReadChunk)
+        _inbox.resize(_inboxEnd + ServerLimits::kSocketReadChunk);
+    const qint64 got = _socket->read(_inbox.data() + _inboxEnd, ServerLimits::kSocketReadChunk);
+    if (got <= 0)
+        return false;
+    _inboxEnd += qsizetype(got);
+    return true;
 }
 
 void HttpServerConnection::_pump() {
@@ -205,9 +229,10 @@ void HttpServerConnection::_pump() {
     _pumping = true;
     for (;;) {
         if (_state == State::Linger) {
-            qint64 dropped = _inbox.size() - _inboxPos;
+            qint64 dropped = _inboxEnd - _inboxPos;
             _inbox.clear();
             _inboxPos = 0;
+            _inboxEnd = 0;
             for (qint64 skipped = 0;
                  _socket->bytesAvailable() > 0 && (skipped = _socket->skip(ServerLimits::kSocketReadChunk)) > 0;)
                 dropped += skipped;
@@ -226,7 +251,9 @@ void HttpServerConnection::_pump() {
         }
         if (_state != State::Head && _state != State::Body && _state != State::Drain)
             break;
-        if (_inboxPos >= _inbox.size() && !_fillInbox())
+        if (_state == State::Body && _bodyPaused)
+            break;
+        if (_inboxPos >= _inboxEnd && !_fillInbox())
             break;
         if (_state == State::Head && !_sawRequestByte) {
             _sawRequestByte = true;
@@ -237,7 +264,7 @@ void HttpServerConnection::_pump() {
 
         boost::beast::error_code ec;
         const std::size_t used = _parser->put(
-            boost::asio::const_buffer(_inbox.constData() + _inboxPos, std::size_t(_inbox.size() - _inboxPos)), ec);
+            boost::asio::const_buffer(_inbox.constData() + _inboxPos, std::size_t(_inboxEnd - _inboxPos)), ec);
         _inboxPos += qsizetype(used);
         if (ec == http::error::need_more) {
             if (!_fillInbox())
@@ -262,12 +289,15 @@ void HttpServerConnection::_pump() {
                 Q_EMIT requestReady(this);
             }
         } else if (_state == State::Body) {
-            if (used > 0)
+            // A paused body waits for this side, not for the sender.
+            if (_bodyPaused)
+                _bodyTimer->stop();
+            else if (used > 0)
                 _bodyTimer->start(ServerLimits::kBodyIdleTimeout);
             if (_parser->is_done()) {
                 _state = State::BodyDone;
                 _bodyTimer->stop();
-                if (_body.end)
+                if (_body.end && !_responded)
                     _body.end();
             }
         } else if (_state == State::Drain) {
@@ -297,6 +327,7 @@ void HttpServerConnection::_nextRequest() {
     _responded = false;
     _closeAfterResponse = false;
     _body = {};
+    _bodyPaused = false;
     _onLost = nullptr;
     _sawRequestByte = false;
     _state = State::Head;

@@ -31,6 +31,9 @@ public:
     QString peerAddress() const { return _peerAddress; }
 
     void receiveBody(BodyHandler handler);
+    // The body handler cannot take more for now: stop reading (TCP pushes back) until resumeBody().
+    void pauseBody();
+    void resumeBody();
     // Called once if the connection ends before the current request was answered.
     void setLostHandler(std::function<void()> lost) { _onLost = std::move(lost); }
     void respond(int status, const QByteArray& contentType, const QByteArray& body);
@@ -63,13 +66,15 @@ private:
     QString _peerAddress;
     std::unique_ptr<HttpRequestParser> _parser;
     State _state = State::Handshake;
-    QByteArray _inbox;
+    QByteArray _inbox; // bytes [_inboxPos, _inboxEnd) are read but not parsed yet
     qsizetype _inboxPos = 0;
+    qsizetype _inboxEnd = 0;
     BodyHandler _body;
     std::function<void()> _onLost;
     bool _responded = false;
     bool _closeAfterResponse = false;
     bool _pumping = false;
+    bool _bodyPaused = false;
     bool _advanceQueued = false;
     bool _sawRequestByte = false;
     qint64 _lingerRest = 0; // declared body bytes still to come after an early answer

@@ -28,8 +28,14 @@ inline constexpr std::chrono::milliseconds kBodyIdleTimeout = 200s;
 inline constexpr std::chrono::milliseconds kLingerTime = 2s;
 // Unread body bytes at most this large are drained to keep the connection; larger ones close it.
 inline constexpr qint64 kMaxDrainBytes = 1024 * 1024;
-inline constexpr qint64 kSocketReadChunk = 256 * 1024;
-inline constexpr qint64 kSocketReadBuffer = 1024 * 1024;
+// Qt allocates every read from the TCP socket anew, up to the read buffer size: kept below glibc's
+// mmap threshold (128 KiB), that memory is reused rather than mapped, faulted in and trimmed each time.
+inline constexpr qint64 kSocketReadChunk = 64 * 1024;
+inline constexpr qint64 kSocketReadBuffer = 64 * 1024;
+// A received file is hashed and written on a worker in blocks of this size. Reading the socket pauses
+// while more than kMaxUnwrittenBytes wait for the worker, and resumes once half of them are done.
+inline constexpr qsizetype kWriteBlock = 256 * 1024;
+inline constexpr qsizetype kMaxUnwrittenBytes = 4 * 1024 * 1024;
 // Progress events of one upload are at least this far apart (first chunk and completion aside).
 inline constexpr std::chrono::milliseconds kProgressInterval = 200ms;
 

@@ -8,7 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace lumadrop;
@@ -83,6 +87,76 @@ private Q_SLOTS:
         QCOMPARE(last.fileCount, 4);
         QCOMPARE(last.bytesReceived, event.totalBytes);
         QCOMPARE(last.fileName, QString("nodigest.txt"));
+    }
+
+    void largeFileArrivesIntactAndInOrder() {
+        // Many write blocks and more than the unwritten bound, in a size that ends mid-block:
+        // bytes written or hashed out of order, twice or not at all would show here.
+        ServerFixture fixture;
+        TestHttpsClient client(fixture.port());
+        QByteArray content(3 * ServerLimits::kMaxUnwrittenBytes + ServerLimits::kWriteBlock / 3, Qt::Uninitialized);
+        QRandomGenerator generator(7);
+        generator.fillRange(reinterpret_cast<quint32*>(content.data()), content.size() / 4);
+        const IncomingRequestPtr request = fixture.openSession(client, {{"random.bin", content, true}});
+        QCOMPARE(fixture.upload(client, request->transferId, "random.bin", content)->status, 200);
+        QVERIFY(readFile(QDir(fixture.saveFolder()).filePath("random.bin")) == content);
+    }
+
+    void readingPausesWhileTheWriterFallsBehind() {
+        // With every pool thread held nothing gets written: the server has to stop taking the body
+        // near the unwritten bound instead of buffering it, and finish once the pool is free.
+        ServerFixture fixture;
+        TestHttpsClient client(fixture.port());
+        const QByteArray content(6 * ServerLimits::kMaxUnwrittenBytes, 'p');
+        const IncomingRequestPtr request = fixture.openSession(client, {{"held.bin", content, true}});
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        QSemaphore started;
+        QSemaphore release;
+        bool released = false;
+        auto unblock = qScopeGuard([&] {
+            if (!released)
+                release.release(threads);
+        });
+        for (int i = 0; i < threads; ++i)
+            pool->start([&] {
+                started.release();
+                release.acquire();
+            });
+        QVERIFY(started.tryAcquire(threads, 5000));
+
+        QVERIFY(client.connectToServer());
+        client.sendHead("POST", "/transfer/send/" + request->transferId.toLatin1() + "/held.bin", content.size());
+        client.sendRaw(content);
+        const auto taken = [&] { return fixture.server->session(request->transferId)->bytesReceived; };
+        QTRY_VERIFY(taken() > ServerLimits::kMaxUnwrittenBytes);
+        QTest::qWait(300);
+        const qint64 held = taken();
+        released = true;
+        release.release(threads);
+        QVERIFY2(held <= ServerLimits::kMaxUnwrittenBytes + ServerLimits::kWriteBlock + ServerLimits::kSocketReadChunk,
+                 QByteArray::number(held).constData());
+        QCOMPARE(client.readResponse()->status, 200);
+        QVERIFY(readFile(QDir(fixture.saveFolder()).filePath("held.bin")) == content);
+    }
+
+    void diskFullWhileWritingRollsBack() {
+        // The free-space check is skipped (the channel fails), so the volume fills up mid-file.
+        ServerFixture fixture;
+        QVERIFY(QDir().mkpath(fixture.saveFolder()));
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=2m", "tmpfs", fixture.saveFolder()}) != 0)
+            QSKIP("cannot mount a tmpfs here (needs root)");
+        TestHttpsClient client(fixture.port());
+        const QByteArray content(6 * 1024 * 1024, 'f');
+        const IncomingRequestPtr request =
+            fixture.openSession(client, {{"small.txt", "ok", true}, {"big.bin", content, true}});
+        QCOMPARE(fixture.upload(client, request->transferId, "small.txt", "ok")->status, 200);
+        const auto response = fixture.upload(client, request->transferId, "big.bin", content);
+        const QStringList left = fixture.saveFolderEntries();
+        QProcess::execute("umount", {fixture.saveFolder()});
+        QCOMPARE(statusAndBody(response), QByteArray("507 {\"error\":\"insufficient_storage\"}"));
+        QCOMPARE(left, QStringList{});
+        QVERIFY(!fixture.server->session(request->transferId));
     }
 
     void refusalsThatKeepTheSessionOpen_data() {

@@ -25,35 +25,34 @@ std::optional<FileSystemError> PartFile::create(const QString& path) {
 }
 
 std::optional<FileSystemError> PartFile::write(const char* data, qsizetype size) {
-    if (_buffer.size() + size > kBufferSize) {
+    if (_buffer.size() + size > kBufferSize || size >= kDirectWriteSize) {
         if (auto error = _flush())
             return error;
     }
-    if (size >= kBufferSize) {
-        _buffer = QByteArray::fromRawData(data, size);
-        auto error = _flush();
-        _buffer = QByteArray();
-        _buffer.reserve(kBufferSize);
-        return error;
-    }
+    if (size >= kDirectWriteSize)
+        return _writeAll(data, size);
     _buffer.append(data, size);
     return std::nullopt;
 }
 
 std::optional<FileSystemError> PartFile::_flush() {
-    const char* p = _buffer.constData();
-    qsizetype left = _buffer.size();
-    while (left > 0) {
-        const ssize_t written = ::write(_fd, p, size_t(left));
+    if (auto error = _writeAll(_buffer.constData(), _buffer.size()))
+        return error;
+    _buffer.resize(0);
+    return std::nullopt;
+}
+
+std::optional<FileSystemError> PartFile::_writeAll(const char* data, qsizetype size) {
+    while (size > 0) {
+        const ssize_t written = ::write(_fd, data, size_t(size));
         if (written < 0) {
             if (errno == EINTR)
                 continue;
             return FileSystemError::fromLastOsError("Cannot write " + _path);
         }
-        p += written;
-        left -= written;
+        data += written;
+        size -= written;
     }
-    _buffer.resize(0);
     return std::nullopt;
 }
 

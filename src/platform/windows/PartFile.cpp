@@ -38,26 +38,32 @@ std::optional<FileSystemError> PartFile::create(const QString& path) {
 }
 
 std::optional<FileSystemError> PartFile::write(const char* data, qsizetype size) {
-    if (_buffer.size() + size > kBufferSize) {
+    if (_buffer.size() + size > kBufferSize || size >= kDirectWriteSize) {
         if (auto error = _flush())
             return error;
     }
+    if (size >= kDirectWriteSize)
+        return _writeAll(data, size);
     _buffer.append(data, size);
     return std::nullopt;
 }
 
 std::optional<FileSystemError> PartFile::_flush() {
-    const char* p = _buffer.constData();
-    qsizetype left = _buffer.size();
-    while (left > 0) {
-        DWORD written = 0;
-        const DWORD chunk = DWORD(std::min<qsizetype>(left, 1 << 30));
-        if (!WriteFile(_handle, p, chunk, &written, nullptr))
-            return lastError("Cannot write " + _path);
-        p += written;
-        left -= written;
-    }
+    if (auto error = _writeAll(_buffer.constData(), _buffer.size()))
+        return error;
     _buffer.resize(0);
+    return std::nullopt;
+}
+
+std::optional<FileSystemError> PartFile::_writeAll(const char* data, qsizetype size) {
+    while (size > 0) {
+        DWORD written = 0;
+        const DWORD chunk = DWORD(std::min<qsizetype>(size, 1 << 30));
+        if (!WriteFile(_handle, data, chunk, &written, nullptr))
+            return lastError("Cannot write " + _path);
+        data += written;
+        size -= written;
+    }
     return std::nullopt;
 }
 
