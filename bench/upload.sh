@@ -52,33 +52,9 @@ done
 lumadrop_rss=$(peak_kib "$receiver")
 
 # nginx reference: the same upload as a WebDAV PUT over HTTPS
-mkdir -p "$work/nginx/root" "$work/nginx/tmp"
-openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=bench -days 1 -keyout "$work/nginx/key.pem" \
-    -out "$work/nginx/cert.pem" 2>/dev/null
-cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes 1;
-user root;
-daemon off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 64; }
-http {
-    access_log off;
-    client_body_temp_path $work/nginx/tmp;
-    server {
-        listen 127.0.0.1:8443 ssl;
-        ssl_certificate $work/nginx/cert.pem;
-        ssl_certificate_key $work/nginx/key.pem;
-        client_max_body_size 0;
-        root $work/nginx/root;
-        location / { dav_methods PUT; }
-    }
-}
-CONF
-nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
-pids+=("$!")
-for _ in $(seq 50); do [[ -s "$work/nginx/nginx.pid" ]] && break; sleep 0.1; done
-sleep 0.3
+# shellcheck source=bench/nginx.sh
+source "$root/bench/nginx.sh"
+start_nginx
 worker=$(pgrep -P "$(cat "$work/nginx/nginx.pid")" | head -1)
 nginx_times=()
 for i in $(seq "$runs"); do
