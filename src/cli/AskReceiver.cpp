@@ -53,7 +53,8 @@ void AskReceiver::_onChanged(const WinReceiveState& previous, const WinReceiveSt
             files.push_back(file.toJson());
             lines << QStringLiteral("  %1  (%2)").arg(file.name, TransferBytesFormat::formatTransferBytes(file.size));
         }
-        lines << QStringLiteral("  ") + _texts.wtTotalSize(TransferBytesFormat::formatTransferBytes(request->totalSize()));
+        lines << QStringLiteral("  ") +
+                     _texts.wtTotalSize(TransferBytesFormat::formatTransferBytes(request->totalSize()));
         const bool canRemember = !request->senderFingerprint.isEmpty();
         lines << QStringLiteral("  [y] %1   [n] %2%3")
                      .arg(_texts.accept(), _texts.decline(),
@@ -109,7 +110,8 @@ void AskReceiver::_onChanged(const WinReceiveState& previous, const WinReceiveSt
         _status(QString());
         _output.event(event, message + (next.savedPath() ? QStringLiteral(" ") + *next.savedPath() : QString()));
         // Ready for the next request.
-        QMetaObject::invokeMethod(this, [this] { _notifier->reset(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { _notifier->reset(); }, Qt::QueuedConnection);
     }
 }
 

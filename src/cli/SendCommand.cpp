@@ -277,8 +277,7 @@ void SendCommand::_startBatch() {
             _devices.append(*device);
         }
     }
-    _batch = std::make_unique<WinSendBatchNotifier>(_services.identity(), _services.clock(),
-                                                    _services.deviceNames());
+    _batch = std::make_unique<WinSendBatchNotifier>(_services.identity(), _services.clock(), _services.deviceNames());
     connect(_batch.get(), &WinSendBatchNotifier::stateChanged, this, &SendCommand::_onState);
     _batch->start(_devices, _files, _basket.itemCount(), _tempDir, [this] { _onBatchDone(); });
     _tempDir.reset();
@@ -389,8 +388,7 @@ void SendCommand::_onBatchDone() {
     const int sent = state.sentCount();
     const int total = int(state.sends.size());
     _output.event({{"event", "finished"}, {"sent", sent}, {"devices", total}, {"interrupted", _interrupted}},
-                  sent == total ? QString()
-                                : _texts.wtSentFailed(sent, total - sent));
+                  sent == total ? QString() : _texts.wtSentFailed(sent, total - sent));
     const int code = _interrupted ? kExitInterrupted : sent == total ? 0 : 1;
     _batch->clear();
     _endWhenCancelsDelivered(code);

@@ -1,9 +1,9 @@
 #include "cli/AskReceiver.h"
+#include "cli/CliLanguage.h"
 #include "cli/CliOutput.h"
 #include "cli/CliSignalWatcher.h"
 #include "cli/ReceiveCommand.h"
 #include "cli/SendCommand.h"
-#include "cli/CliLanguage.h"
 #include "composition/AppServices.h"
 #include "discovery/WinDiscoveryService.h"
 #include "identity/DeviceNameUtils.h"
@@ -23,19 +23,18 @@ using namespace lumadrop;
 
 namespace {
 
-const char* kUsage =
-    "usage: lumadrop-cli [--config DIR] [--port N] COMMAND [OPTIONS]\n"
-    "\n"
-    "commands:\n"
-    "  identity [--json]                       this device's identity\n"
-    "  devices [--wait S] [--json]             devices heard by discovery within S seconds (3)\n"
-    "  receive [--save-dir DIR] [--accept-all | --decline-all | --ask] [--json]\n"
-    "                                          receive transfers until interrupted; --ask (the\n"
-    "                                          default on a terminal) asks about each request\n"
-    "  send --to TARGET [--to TARGET]... [--text TEXT]... [--wait S] [--json] [PATH]...\n"
-    "                                          send files, folders and texts to up to 20 devices;\n"
-    "                                          TARGET is a name or address heard within S seconds\n"
-    "                                          (5), or a lumadrop://peer link\n";
+const char* kUsage = "usage: lumadrop-cli [--config DIR] [--port N] COMMAND [OPTIONS]\n"
+                     "\n"
+                     "commands:\n"
+                     "  identity [--json]                       this device's identity\n"
+                     "  devices [--wait S] [--json]             devices heard by discovery within S seconds (3)\n"
+                     "  receive [--save-dir DIR] [--accept-all | --decline-all | --ask] [--json]\n"
+                     "                                          receive transfers until interrupted; --ask (the\n"
+                     "                                          default on a terminal) asks about each request\n"
+                     "  send --to TARGET [--to TARGET]... [--text TEXT]... [--wait S] [--json] [PATH]...\n"
+                     "                                          send files, folders and texts to up to 20 devices;\n"
+                     "                                          TARGET is a name or address heard within S seconds\n"
+                     "                                          (5), or a lumadrop://peer link\n";
 
 constexpr int kWorkerDrainMs = 10000;
 
@@ -104,8 +103,10 @@ int runIdentity(AppServices& services, const QStringList& args) {
     }
     const QString fingerprint = services.identity().fingerprint();
     const QString store = protectionName(services.secrets().protection());
-    const QString name = services.deviceNames().getDeviceName().ok() ? services.deviceNames().getDeviceName().value() : QString();
-    const qint64 color = services.deviceNames().getDeviceColorIndex().ok() ? services.deviceNames().getDeviceColorIndex().value() : 0;
+    const QString name =
+        services.deviceNames().getDeviceName().ok() ? services.deviceNames().getDeviceName().value() : QString();
+    const qint64 color =
+        services.deviceNames().getDeviceColorIndex().ok() ? services.deviceNames().getDeviceColorIndex().value() : 0;
     const std::optional<PeerLink> link = services.discovery().myLink();
     const QString linkText = link ? link->encode() : QString();
     CliOutput(json).event({{"name", name.toStdString()},
@@ -243,7 +244,8 @@ int main(int argc, char** argv) {
             return;
         }
         if (sendOptions) {
-            send = std::make_unique<SendCommand>(services, *sendOptions, CliLanguage::catalogue(services.preferences()));
+            send =
+                std::make_unique<SendCommand>(services, *sendOptions, CliLanguage::catalogue(services.preferences()));
             QObject::connect(send.get(), &SendCommand::finished, &app, [](int code) { QCoreApplication::exit(code); });
             send->start();
             return;

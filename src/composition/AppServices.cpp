@@ -3,10 +3,10 @@
 #include "core/SystemClock.h"
 #include "discovery/WinDiscoveryService.h"
 #include "identity/DeviceNameUtils.h"
-#include "platform/linux/LinuxInterfaceAddressSource.h"
 #include "identity/TlsCertService.h"
 #include "platform/StorageChannelHandler.h"
 #include "platform/linux/LinuxConnectivityMonitor.h"
+#include "platform/linux/LinuxInterfaceAddressSource.h"
 #include "protocol/LocalLifecycleRecoveryService.h"
 #include "receive/ReceiveSaveDirectory.h"
 #include "receive/StorageCapacityService.h"
@@ -54,16 +54,14 @@ void AppServices::init(std::function<void(Result<void>)> done) {
     discoveryOptions.transferPort = serverOptions.port;
     if (_options.discoveryPort)
         discoveryOptions.discoveryPort = *_options.discoveryPort;
-    _discovery = std::make_unique<WinDiscoveryService>(*_clock, *_deviceNames, *_identity, *_interfaces,
-                                                       discoveryOptions);
+    _discovery =
+        std::make_unique<WinDiscoveryService>(*_clock, *_deviceNames, *_identity, *_interfaces, discoveryOptions);
     _connectivity = std::make_unique<LinuxConnectivityMonitor>();
     _recovery = std::make_unique<LocalLifecycleRecoveryService>(*_clock, _connectivity.get());
-    _recovery->setRecoverNetwork([this](std::function<void(bool)> finished) {
-        _discovery->recoverNetwork(std::move(finished));
-    });
-    _recovery->setRecoverServer([this](std::function<void(bool)> finished) {
-        _server->recoverAvailability([finished] { finished(true); });
-    });
+    _recovery->setRecoverNetwork(
+        [this](std::function<void(bool)> finished) { _discovery->recoverNetwork(std::move(finished)); });
+    _recovery->setRecoverServer(
+        [this](std::function<void(bool)> finished) { _server->recoverAvailability([finished] { finished(true); }); });
 
     _secrets->open([this, done = std::move(done)](Result<void> opened) {
         if (!opened.ok()) {

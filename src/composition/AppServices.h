@@ -32,10 +32,10 @@ class AppServices : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        QString profileDirectory;                // empty: LUMADROP_PROFILE_DIR, else the user's default
-        std::optional<quint16> transferPort;     // the protocol's port unless set
-        std::optional<quint16> discoveryPort;    // the protocol's port unless set
-        QString saveDirectoryOverride;           // wins over the stored save folder
+        QString profileDirectory;             // empty: LUMADROP_PROFILE_DIR, else the user's default
+        std::optional<quint16> transferPort;  // the protocol's port unless set
+        std::optional<quint16> discoveryPort; // the protocol's port unless set
+        QString saveDirectoryOverride;        // wins over the stored save folder
         QHostAddress bindAddress = QHostAddress::AnyIPv4;
     };
 

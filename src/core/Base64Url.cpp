@@ -22,9 +22,7 @@ constexpr std::array<int, 256> makeDecodeTable() {
 
 constexpr std::array<int, 256> kDecodeTable = makeDecodeTable();
 
-Result<QByteArray> invalid() {
-    return Result<QByteArray>::failure("invalid_base64", "The text is not valid Base64.");
-}
+Result<QByteArray> invalid() { return Result<QByteArray>::failure("invalid_base64", "The text is not valid Base64."); }
 
 } // namespace
 
@@ -33,8 +31,7 @@ QByteArray Base64Url::encode(QByteArrayView bytes, Padding padding) {
     out.reserve((bytes.size() + 2) / 3 * 4);
     qsizetype i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        const quint32 n =
-            quint32(quint8(bytes[i])) << 16 | quint32(quint8(bytes[i + 1])) << 8 | quint8(bytes[i + 2]);
+        const quint32 n = quint32(quint8(bytes[i])) << 16 | quint32(quint8(bytes[i + 1])) << 8 | quint8(bytes[i + 2]);
         out.append(kUrlAlphabet[n >> 18 & 63]);
         out.append(kUrlAlphabet[n >> 12 & 63]);
         out.append(kUrlAlphabet[n >> 6 & 63]);

@@ -58,12 +58,8 @@ bool toUtf16(const std::string& text, std::u16string& out) {
     return true;
 }
 
-bool isHighSurrogate(char16_t u) {
-    return u >= 0xd800 && u <= 0xdbff;
-}
-bool isLowSurrogate(char16_t u) {
-    return u >= 0xdc00 && u <= 0xdfff;
-}
+bool isHighSurrogate(char16_t u) { return u >= 0xd800 && u <= 0xdbff; }
+bool isLowSurrogate(char16_t u) { return u >= 0xdc00 && u <= 0xdfff; }
 
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -135,8 +131,7 @@ void writeString(std::string& out, const std::u16string& units) {
 
 Result<void> unsupported(const char* typeName) {
     return Result<void>::failure("unsupported_payload_value",
-                                 QStringLiteral("Unsupported signed payload value: ") +
-                                     QLatin1String(typeName));
+                                 QStringLiteral("Unsupported signed payload value: ") + QLatin1String(typeName));
 }
 
 Result<void> write(std::string& out, const Json& value, int depth) {
@@ -194,8 +189,7 @@ Result<void> write(std::string& out, const Json& value, int depth) {
                 return Result<void>::failure("invalid_utf8", "Signed payload text is not valid UTF-8.");
             members.push_back(std::move(m));
         }
-        std::sort(members.begin(), members.end(),
-                  [](const Member& a, const Member& b) { return a.key < b.key; });
+        std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
         out.push_back('{');
         bool first = true;
         for (const Member& m : members) {

@@ -47,8 +47,6 @@ Result<Json> JsonParser::parse(std::string_view text, int maxDepth) {
     return value;
 }
 
-std::string JsonParser::dump(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::strict);
-}
+std::string JsonParser::dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::strict); }
 
 } // namespace lumadrop

@@ -12,10 +12,15 @@
 namespace lumadrop {
 
 // Owning handles for OpenSSL objects, so every early return frees what was made.
-template <auto Free> struct OpenSslDeleter {
-    template <typename T> void operator()(T* p) const { Free(p); }
+template <auto Free>
+struct OpenSslDeleter {
+    template <typename T>
+    void operator()(T* p) const {
+        Free(p);
+    }
 };
-template <typename T, auto Free> using OpenSslPtr = std::unique_ptr<T, OpenSslDeleter<Free>>;
+template <typename T, auto Free>
+using OpenSslPtr = std::unique_ptr<T, OpenSslDeleter<Free>>;
 
 using BioPtr = OpenSslPtr<BIO, BIO_free_all>;
 using BignumPtr = OpenSslPtr<BIGNUM, BN_free>;
@@ -34,8 +39,6 @@ inline QByteArray bioContents(BIO* bio) {
 }
 
 // A read-only memory BIO over bytes that must outlive it.
-inline BioPtr bioOver(const QByteArray& bytes) {
-    return BioPtr(BIO_new_mem_buf(bytes.constData(), int(bytes.size())));
-}
+inline BioPtr bioOver(const QByteArray& bytes) { return BioPtr(BIO_new_mem_buf(bytes.constData(), int(bytes.size()))); }
 
 } // namespace lumadrop

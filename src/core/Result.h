@@ -9,7 +9,8 @@
 namespace lumadrop {
 
 // Services report failures as values rather than exceptions.
-template <typename T> class Result {
+template <typename T>
+class Result {
 public:
     Result(T value) : _data(std::move(value)) {}
     Result(Error error) : _data(std::move(error)) {}
@@ -33,7 +34,8 @@ private:
     std::variant<T, Error> _data;
 };
 
-template <> class Result<void> {
+template <>
+class Result<void> {
 public:
     Result() = default;
     Result(Error error) : _error(std::move(error)) {}

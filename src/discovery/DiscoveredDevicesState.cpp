@@ -26,8 +26,6 @@ DiscoveredDevicesState::DiscoveredDevicesState(WinDiscoveryService& service, QOb
     _service.start();
 }
 
-DiscoveredDevicesState::~DiscoveredDevicesState() {
-    _service.stop();
-}
+DiscoveredDevicesState::~DiscoveredDevicesState() { _service.stop(); }
 
 } // namespace lumadrop

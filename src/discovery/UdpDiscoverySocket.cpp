@@ -8,20 +8,16 @@
 
 namespace lumadrop {
 
-UdpDiscoverySocket::UdpDiscoverySocket(QObject* parent)
-    : DiscoverySocket(parent) {
+UdpDiscoverySocket::UdpDiscoverySocket(QObject* parent) : DiscoverySocket(parent) {
     connect(&_socket, &QUdpSocket::readyRead, this, &UdpDiscoverySocket::_readPending);
 }
 
 bool UdpDiscoverySocket::bind(quint16 port) {
     // Qt turns SO_BROADCAST on for every UDP socket it creates, so broadcasts need nothing more.
-    return _socket.bind(QHostAddress::AnyIPv4, port,
-                        QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+    return _socket.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
 }
 
-quint16 UdpDiscoverySocket::localPort() const {
-    return _socket.localPort();
-}
+quint16 UdpDiscoverySocket::localPort() const { return _socket.localPort(); }
 
 bool UdpDiscoverySocket::send(const QByteArray& datagram, const QHostAddress& to, quint16 port) {
     return _socket.writeDatagram(datagram, to, port) == datagram.size();

@@ -213,15 +213,12 @@ void WinDiscoveryService::_teardown() {
     _socket.reset();
 }
 
-quint16 WinDiscoveryService::boundPort() const {
-    return _socket ? _socket->localPort() : 0;
-}
+quint16 WinDiscoveryService::boundPort() const { return _socket ? _socket->localPort() : 0; }
 
 void WinDiscoveryService::_collectOwnAddresses() {
     _ownAddresses.clear();
     for (const QHostAddress& address : _interfaces.ipv4Addresses()) {
-        if (address.protocol() != QAbstractSocket::IPv4Protocol || address.isLoopback() ||
-            address.isLinkLocal())
+        if (address.protocol() != QAbstractSocket::IPv4Protocol || address.isLoopback() || address.isLinkLocal())
             continue;
         const QString text = address.toString();
         if (!_ownAddresses.contains(text))
@@ -270,8 +267,8 @@ void WinDiscoveryService::_onDatagram(const QByteArray& datagram, const QHostAdd
     if (_ownAddresses.contains(sourceText))
         return;
 
-    const Result<Json> parsed = JsonParser::parse(
-        std::string_view(datagram.constData(), std::size_t(datagram.size())), kMaxDatagramJsonDepth);
+    const Result<Json> parsed =
+        JsonParser::parse(std::string_view(datagram.constData(), std::size_t(datagram.size())), kMaxDatagramJsonDepth);
     if (!parsed.ok() || !parsed->is_object())
         return;
     const Json& object = parsed.value();
@@ -333,8 +330,7 @@ void WinDiscoveryService::_onDatagram(const QByteArray& datagram, const QHostAdd
         return;
     }
     const bool visibleChange = earlier->color != device.color || earlier->port != device.port ||
-                               earlier->fingerprint != device.fingerprint ||
-                               earlier->platform != device.platform;
+                               earlier->fingerprint != device.fingerprint || earlier->platform != device.platform;
     _devices.insert(key, device);
     if (visibleChange)
         _emitDevices();

@@ -23,8 +23,7 @@ Result<QByteArray> CertificateFingerprint::derFromPem(const QString& pem) {
     if (lines.size() < 2 || !lines.first().startsWith(QLatin1String("-----BEGIN")) ||
         !lines.last().startsWith(QLatin1String("-----END"))) {
         return Result<QByteArray>::failure(
-            "invalid_pem",
-            "The given string does not have the correct begin/end markers expected in a PEM file.");
+            "invalid_pem", "The given string does not have the correct begin/end markers expected in a PEM file.");
     }
     const QString body = lines.mid(1, lines.size() - 2).join(QString());
     if (!std::all_of(body.cbegin(), body.cend(), [](QChar c) { return c.unicode() < 0x80; }))

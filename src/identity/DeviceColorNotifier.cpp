@@ -6,9 +6,7 @@
 
 namespace lumadrop {
 
-DeviceColorNotifier::DeviceColorNotifier(DeviceNameUtils& names, QObject* parent)
-    : QObject(parent)
-    , _names(names) {
+DeviceColorNotifier::DeviceColorNotifier(DeviceNameUtils& names, QObject* parent) : QObject(parent), _names(names) {
     QTimer::singleShot(0, this, [this] {
         const Result<qint64> loaded = _names.getDeviceColorIndex();
         if (loaded.ok())

@@ -6,9 +6,7 @@
 
 namespace lumadrop {
 
-DeviceNameNotifier::DeviceNameNotifier(DeviceNameUtils& names, QObject* parent)
-    : QObject(parent)
-    , _names(names) {
+DeviceNameNotifier::DeviceNameNotifier(DeviceNameUtils& names, QObject* parent) : QObject(parent), _names(names) {
     // Later, so the first value is observable as a change; dropped if this holder is gone by then.
     QTimer::singleShot(0, this, [this] {
         const Result<QString> loaded = _names.getDeviceName();

@@ -40,9 +40,7 @@ DeviceNameUtils::DeviceNameUtils(PreferencesStore& store, RandomSource random)
     : _store(store)
     , _random(std::move(random)) {
     if (!_random)
-        _random = [](quint32 bound) {
-            return QRandomGenerator::system()->bounded(bound);
-        };
+        _random = [](quint32 bound) { return QRandomGenerator::system()->bounded(bound); };
 }
 
 Result<QString> DeviceNameUtils::getDeviceName() {
@@ -122,59 +120,54 @@ QString DeviceNameUtils::initials(const QString& name) {
 
 const QStringList& DeviceNameUtils::adjectives() {
     static const QStringList words = {
-        "SWIFT",  "BOLD",    "DARK",   "NOVA",  "IRON",    "CALM",   "BRIGHT", "WILD",     "STEEL",
-        "AMBER",  "CRISP",   "DEEP",   "SHARP", "FROST",   "ECHO",   "BLAZE",  "STORM",    "SILK",
-        "PRIME",  "JADE",    "AERO",   "AGILE", "ALERT",   "ALPHA",  "APEX",   "AQUA",     "ASHEN",
-        "ASTRAL", "ATOMIC",  "AURA",   "AZURE", "BIONIC",  "BLIND",  "BLUE",   "BRAWNY",   "BRAVE",
-        "BRISK",  "BRONZE",  "CHIEF",  "CHILL", "CHRONO",  "CLEAR",  "CLOUD",  "COAL",     "COLD",
-        "COPPER", "CORAL",   "COSMIC", "CRAFT", "CRAZY",   "CROSS",  "CROWN",  "CRUX",     "CRYPTO",
-        "CYAN",   "CYBER",   "DASH",   "DAWN",  "DENSE",   "DUAL",   "DUNE",   "DUSK",     "DUST",
-        "EARTH",  "ELITE",   "EMBER",  "EMPTY", "EPIC",    "EXACT",  "EXTRA",  "FAINT",    "FAST",
-        "FATAL",  "FERAL",   "FIERCE", "FINE",  "FIRE",    "FIRST",  "FLASH",  "FLEET",    "FLINT",
-        "FLORA",  "FLUID",   "FLUX",   "FOCUS", "FORCE",   "FREE",   "FRESH",  "FULL",     "FUSION",
-        "GALAXY", "GAMMA",   "GHOST",  "GIANT", "GLAD",    "GLASS",  "GLOW",   "GOLD",     "GRAND",
-        "GREAT",  "GREEN",   "GRIM",   "HARD",  "HARSH",   "HAZY",   "HEAVY",  "HERO",     "HIGH",
-        "HOLO",   "HYDRO",   "HYPER",  "ICE",   "ION",     "IVORY",  "JOLLY",  "JUMP",     "JUST",
-        "KEEN",   "KINETIC", "LIGHT",  "LIMA",  "LION",    "LIVE",   "LONE",   "LONG",     "LOUD",
-        "LUCID",  "LUNAR",   "MACRO",  "MAGIC", "MAJOR",   "MARVEL", "MASS",   "MAVERICK", "MEGA",
-        "METRO",  "MICRO",   "MIGHTY", "MINOR", "MINT",    "MIST",   "MOON",   "MYSTIC",   "NANO",
-        "NEON",   "NEXUS",   "NIMBLE", "NOBLE", "NORTH",   "NULL",   "OMEGA",  "ONYX",     "OPAL",
-        "OPTIC",  "ORBIT",   "PACE",   "PEAK",  "PEARL",   "PHASE",  "PIXEL",  "PLAIN",    "PLATINUM",
-        "PRO",    "PROXY",   "PULSE",  "PURE",  "QUANTUM", "QUARTZ", "QUICK",  "QUIET",    "RADAR",
-        "RAPID",  "RARE",    "REAL",   "RED",   "REGAL",   "RETRO",  "RICH",   "RIFT",     "RIGID",
-        "ROGUE",  "ROYAL",   "RUSTY",  "SAFE",  "SAGE",    "SILVER", "SLICK",  "SMART",    "SNAPPY",
-        "SOLAR",  "SOLID",   "SONIC",  "SPARK", "SPEED",   "STAR",   "STATIC", "STONE",    "STOUT",
-        "STRICT", "STRONG"};
+        "SWIFT",  "BOLD",     "DARK",   "NOVA",     "IRON",   "CALM",   "BRIGHT",  "WILD",   "STEEL",   "AMBER",
+        "CRISP",  "DEEP",     "SHARP",  "FROST",    "ECHO",   "BLAZE",  "STORM",   "SILK",   "PRIME",   "JADE",
+        "AERO",   "AGILE",    "ALERT",  "ALPHA",    "APEX",   "AQUA",   "ASHEN",   "ASTRAL", "ATOMIC",  "AURA",
+        "AZURE",  "BIONIC",   "BLIND",  "BLUE",     "BRAWNY", "BRAVE",  "BRISK",   "BRONZE", "CHIEF",   "CHILL",
+        "CHRONO", "CLEAR",    "CLOUD",  "COAL",     "COLD",   "COPPER", "CORAL",   "COSMIC", "CRAFT",   "CRAZY",
+        "CROSS",  "CROWN",    "CRUX",   "CRYPTO",   "CYAN",   "CYBER",  "DASH",    "DAWN",   "DENSE",   "DUAL",
+        "DUNE",   "DUSK",     "DUST",   "EARTH",    "ELITE",  "EMBER",  "EMPTY",   "EPIC",   "EXACT",   "EXTRA",
+        "FAINT",  "FAST",     "FATAL",  "FERAL",    "FIERCE", "FINE",   "FIRE",    "FIRST",  "FLASH",   "FLEET",
+        "FLINT",  "FLORA",    "FLUID",  "FLUX",     "FOCUS",  "FORCE",  "FREE",    "FRESH",  "FULL",    "FUSION",
+        "GALAXY", "GAMMA",    "GHOST",  "GIANT",    "GLAD",   "GLASS",  "GLOW",    "GOLD",   "GRAND",   "GREAT",
+        "GREEN",  "GRIM",     "HARD",   "HARSH",    "HAZY",   "HEAVY",  "HERO",    "HIGH",   "HOLO",    "HYDRO",
+        "HYPER",  "ICE",      "ION",    "IVORY",    "JOLLY",  "JUMP",   "JUST",    "KEEN",   "KINETIC", "LIGHT",
+        "LIMA",   "LION",     "LIVE",   "LONE",     "LONG",   "LOUD",   "LUCID",   "LUNAR",  "MACRO",   "MAGIC",
+        "MAJOR",  "MARVEL",   "MASS",   "MAVERICK", "MEGA",   "METRO",  "MICRO",   "MIGHTY", "MINOR",   "MINT",
+        "MIST",   "MOON",     "MYSTIC", "NANO",     "NEON",   "NEXUS",  "NIMBLE",  "NOBLE",  "NORTH",   "NULL",
+        "OMEGA",  "ONYX",     "OPAL",   "OPTIC",    "ORBIT",  "PACE",   "PEAK",    "PEARL",  "PHASE",   "PIXEL",
+        "PLAIN",  "PLATINUM", "PRO",    "PROXY",    "PULSE",  "PURE",   "QUANTUM", "QUARTZ", "QUICK",   "QUIET",
+        "RADAR",  "RAPID",    "RARE",   "REAL",     "RED",    "REGAL",  "RETRO",   "RICH",   "RIFT",    "RIGID",
+        "ROGUE",  "ROYAL",    "RUSTY",  "SAFE",     "SAGE",   "SILVER", "SLICK",   "SMART",  "SNAPPY",  "SOLAR",
+        "SOLID",  "SONIC",    "SPARK",  "SPEED",    "STAR",   "STATIC", "STONE",   "STOUT",  "STRICT",  "STRONG"};
     return words;
 }
 
 const QStringList& DeviceNameUtils::nouns() {
     static const QStringList words = {
-        "TIGER",   "FALCON",  "WOLF",     "EAGLE",     "STORM",   "RIVER",     "HAWK",     "LYNX",
-        "COBRA",   "RAVEN",   "VIPER",    "BEAR",      "SHARK",   "PANTHER",   "FOX",      "CRANE",
-        "BISON",   "PIKE",    "DRAKE",    "CIPHER",    "ALIEN",   "ALLIGATOR", "ALPACA",   "ANACONDA",
-        "ANDROID", "ANT",     "APE",      "ARMADILLO", "AVATAR",  "BADGER",    "BANDIT",   "BASILISK",
-        "BAT",     "BEACON",  "BEAVER",   "BEE",       "BEETLE",  "BLADE",     "BOAR",     "BOT",
-        "BUG",     "BULL",    "BYTE",     "CAMEL",     "CARP",    "CAT",       "CHEETAH",  "CHIMP",
-        "CHIP",    "CLOAK",   "CODEX",    "COMET",     "CONDOR",  "CORTEX",    "COUGAR",   "COYOTE",
-        "CRAB",    "CROW",    "DATA",     "DEER",      "DEMON",   "DIRE",      "DODO",     "DOG",
-        "DOLPHIN", "DOVE",    "DRAGON",   "EEL",       "ELK",     "EMU",       "ENGINE",   "GATOR",
-        "GECKO",   "GHOUL",   "GLIDER",   "GOAT",      "GOLEM",   "GOOSE",     "GRIFFIN",  "GRIZZLY",
-        "HACKER",  "HARE",    "HERON",    "HOUND",     "HUSKY",   "HYDRA",     "HYENA",    "IGUANA",
-        "IMP",     "JACKAL",  "JAGUAR",   "KANGAROO",  "KELPIE",  "KITE",      "KIWI",     "KOALA",
-        "KRAKEN",  "LASER",   "LEMMING",  "LEMUR",     "LEOPARD", "LIZARD",    "LLAMA",    "LOCUST",
-        "LOGIC",   "LOTUS",   "MACAW",    "MACAQUE",   "MAMMOTH", "MANTIS",    "MARLIN",   "MASTIFF",
-        "MATRIX",  "MECHA",   "MERCURY",  "MINK",      "MOLE",    "MONKEY",    "MOOSE",    "MOTH",
-        "MOUSE",   "MULE",    "MUTANT",   "NINJA",     "NODE",    "NYMPH",     "OCELOT",   "OCTOPUS",
-        "ORCA",    "OSTRICH", "OTTER",    "OWL",       "OX",      "PANDA",     "PARROT",   "PEGASUS",
-        "PELICAN", "PENGUIN", "PHANTOM",  "PHOENIX",   "PIGEON",  "PIRANHA",   "GLITCH",   "PUMA",
-        "PUP",     "PYTHON",  "QUAIL",    "RACCOON",   "RAM",     "RAPTOR",    "RAT",      "RAY",
-        "REBEL",   "RHINO",   "ROBOT",    "ROOK",      "SABER",   "SCALAR",    "SCORPION", "SEAL",
-        "SHEEP",   "SLOTH",   "SNAKE",    "SNIPER",    "SPARROW", "SPECTER",   "SPIDER",   "SPRITE",
-        "SQUID",   "STAG",    "STALLION", "STINGRAY",  "SWAN",    "SWARM",     "SYNTH",    "TALON",
-        "THORN",   "TREX",    "TOAD",     "TORTOISE",  "TOUCAN",  "TROUT",     "TURKEY",   "TURTLE",
-        "UNICORN", "URSA",    "VAMPIRE",  "VIRUS",     "VERTEX",  "WALRUS",    "WASP",     "WEASEL",
-        "WHALE",   "WORM",    "WRAITH",   "WYRM",      "YAK",     "YETI",      "ZEBRA",    "ZEPHYR"};
+        "TIGER",     "FALCON",   "WOLF",    "EAGLE",     "STORM",    "RIVER",    "HAWK",    "LYNX",    "COBRA",
+        "RAVEN",     "VIPER",    "BEAR",    "SHARK",     "PANTHER",  "FOX",      "CRANE",   "BISON",   "PIKE",
+        "DRAKE",     "CIPHER",   "ALIEN",   "ALLIGATOR", "ALPACA",   "ANACONDA", "ANDROID", "ANT",     "APE",
+        "ARMADILLO", "AVATAR",   "BADGER",  "BANDIT",    "BASILISK", "BAT",      "BEACON",  "BEAVER",  "BEE",
+        "BEETLE",    "BLADE",    "BOAR",    "BOT",       "BUG",      "BULL",     "BYTE",    "CAMEL",   "CARP",
+        "CAT",       "CHEETAH",  "CHIMP",   "CHIP",      "CLOAK",    "CODEX",    "COMET",   "CONDOR",  "CORTEX",
+        "COUGAR",    "COYOTE",   "CRAB",    "CROW",      "DATA",     "DEER",     "DEMON",   "DIRE",    "DODO",
+        "DOG",       "DOLPHIN",  "DOVE",    "DRAGON",    "EEL",      "ELK",      "EMU",     "ENGINE",  "GATOR",
+        "GECKO",     "GHOUL",    "GLIDER",  "GOAT",      "GOLEM",    "GOOSE",    "GRIFFIN", "GRIZZLY", "HACKER",
+        "HARE",      "HERON",    "HOUND",   "HUSKY",     "HYDRA",    "HYENA",    "IGUANA",  "IMP",     "JACKAL",
+        "JAGUAR",    "KANGAROO", "KELPIE",  "KITE",      "KIWI",     "KOALA",    "KRAKEN",  "LASER",   "LEMMING",
+        "LEMUR",     "LEOPARD",  "LIZARD",  "LLAMA",     "LOCUST",   "LOGIC",    "LOTUS",   "MACAW",   "MACAQUE",
+        "MAMMOTH",   "MANTIS",   "MARLIN",  "MASTIFF",   "MATRIX",   "MECHA",    "MERCURY", "MINK",    "MOLE",
+        "MONKEY",    "MOOSE",    "MOTH",    "MOUSE",     "MULE",     "MUTANT",   "NINJA",   "NODE",    "NYMPH",
+        "OCELOT",    "OCTOPUS",  "ORCA",    "OSTRICH",   "OTTER",    "OWL",      "OX",      "PANDA",   "PARROT",
+        "PEGASUS",   "PELICAN",  "PENGUIN", "PHANTOM",   "PHOENIX",  "PIGEON",   "PIRANHA", "GLITCH",  "PUMA",
+        "PUP",       "PYTHON",   "QUAIL",   "RACCOON",   "RAM",      "RAPTOR",   "RAT",     "RAY",     "REBEL",
+        "RHINO",     "ROBOT",    "ROOK",    "SABER",     "SCALAR",   "SCORPION", "SEAL",    "SHEEP",   "SLOTH",
+        "SNAKE",     "SNIPER",   "SPARROW", "SPECTER",   "SPIDER",   "SPRITE",   "SQUID",   "STAG",    "STALLION",
+        "STINGRAY",  "SWAN",     "SWARM",   "SYNTH",     "TALON",    "THORN",    "TREX",    "TOAD",    "TORTOISE",
+        "TOUCAN",    "TROUT",    "TURKEY",  "TURTLE",    "UNICORN",  "URSA",     "VAMPIRE", "VIRUS",   "VERTEX",
+        "WALRUS",    "WASP",     "WEASEL",  "WHALE",     "WORM",     "WRAITH",   "WYRM",    "YAK",     "YETI",
+        "ZEBRA",     "ZEPHYR"};
     return words;
 }
 

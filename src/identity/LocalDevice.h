@@ -33,9 +33,7 @@ struct LocalDevice {
     Json toJson() const;
 };
 
-inline size_t qHash(const LocalDevice& device, size_t seed = 0) {
-    return qHashMulti(seed, device.name, device.ip);
-}
+inline size_t qHash(const LocalDevice& device, size_t seed = 0) { return qHashMulti(seed, device.name, device.ip); }
 
 } // namespace lumadrop
 

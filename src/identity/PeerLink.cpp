@@ -169,8 +169,7 @@ Result<PeerLink> PeerLink::parse(const QString& input) {
     }
 
     if (values.value(QStringLiteral("v")) != kFormatVersion)
-        return invalid(
-            QStringLiteral("Unsupported link version \"%1\".").arg(values.value(QStringLiteral("v"))));
+        return invalid(QStringLiteral("Unsupported link version \"%1\".").arg(values.value(QStringLiteral("v"))));
 
     PeerLink link;
     link.name = values.value(QStringLiteral("n")).trimmed();
@@ -178,8 +177,7 @@ Result<PeerLink> PeerLink::parse(const QString& input) {
         return invalid(QStringLiteral("The device name in the link is empty or too long."));
 
     const QString color = values.value(QStringLiteral("c"));
-    bool colorOk =
-        isDigits(color.startsWith(QLatin1Char('-')) ? QStringView(color).mid(1) : QStringView(color));
+    bool colorOk = isDigits(color.startsWith(QLatin1Char('-')) ? QStringView(color).mid(1) : QStringView(color));
     link.colorIndex = colorOk ? color.toLongLong(&colorOk) : 0;
     if (!colorOk)
         return invalid(QStringLiteral("The colour in the link is not a whole number."));
@@ -204,8 +202,8 @@ Result<PeerLink> PeerLink::parse(const QString& input) {
     link.fingerprint = pairs.join(QLatin1Char(':'));
 
     link.addresses = values.value(QStringLiteral("a")).split(QLatin1Char(','));
-    if (link.addresses.size() > kMaxAddresses || !std::all_of(link.addresses.begin(), link.addresses.end(),
-                                                              [](const QString& a) { return isIpv4(a); }))
+    if (link.addresses.size() > kMaxAddresses ||
+        !std::all_of(link.addresses.begin(), link.addresses.end(), [](const QString& a) { return isIpv4(a); }))
         return invalid(QStringLiteral("The link must list 1 to 4 IPv4 addresses."));
     return link;
 }

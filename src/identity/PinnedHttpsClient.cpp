@@ -19,9 +19,7 @@ namespace {
 
 constexpr char kFailureProperty[] = "lumadropPinnedFailure";
 
-QString endpointOf(const QUrl& url) {
-    return url.host() + QLatin1Char(':') + QString::number(url.port(443));
-}
+QString endpointOf(const QUrl& url) { return url.host() + QLatin1Char(':') + QString::number(url.port(443)); }
 
 void fail(QNetworkReply* reply, PinnedHttpsClient::Failure failure) {
     if (reply->isFinished())
@@ -42,9 +40,7 @@ PinnedHttpsClient::PinnedHttpsClient(QString expectedFingerprint, Clock& clock, 
     _manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-PinnedHttpsClient::~PinnedHttpsClient() {
-    _dropIdle();
-}
+PinnedHttpsClient::~PinnedHttpsClient() { _dropIdle(); }
 
 PinnedHttpsClient::Failure PinnedHttpsClient::failureOf(const QNetworkReply* reply) {
     const QVariant value = reply ? reply->property(kFailureProperty) : QVariant();
@@ -70,19 +66,15 @@ QNetworkRequest PinnedHttpsClient::_request(const QUrl& url) const {
     return request;
 }
 
-QNetworkReply* PinnedHttpsClient::get(const QUrl& url) {
-    return _track(_manager->get(_request(url)), 0);
-}
+QNetworkReply* PinnedHttpsClient::get(const QUrl& url) { return _track(_manager->get(_request(url)), 0); }
 
-QNetworkReply* PinnedHttpsClient::post(const QUrl& url, const QByteArray& body,
-                                       const QByteArray& contentType) {
+QNetworkReply* PinnedHttpsClient::post(const QUrl& url, const QByteArray& body, const QByteArray& contentType) {
     QNetworkRequest request = _request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     return _track(_manager->post(request, body), body.size());
 }
 
-QNetworkReply* PinnedHttpsClient::post(const QUrl& url, QIODevice* body, qint64 length,
-                                       const QByteArray& contentType) {
+QNetworkReply* PinnedHttpsClient::post(const QUrl& url, QIODevice* body, qint64 length, const QByteArray& contentType) {
     // Not through the access manager: it moves upload data between threads in small steps, which caps
     // the rate far below what one core encrypts.
     const QString endpoint = endpointOf(url);
@@ -201,13 +193,12 @@ QNetworkReply* PinnedHttpsClient::_track(QNetworkReply* reply, qint64 bodyLength
             progress->requestSent = true;
             arm();
         });
-        connect(reply, &QNetworkReply::uploadProgress, responseTimer,
-                [progress, arm](qint64 sent, qint64 total) {
-                    if (!progress->bodySent && total > 0 && sent >= total) {
-                        progress->bodySent = true;
-                        arm();
-                    }
-                });
+        connect(reply, &QNetworkReply::uploadProgress, responseTimer, [progress, arm](qint64 sent, qint64 total) {
+            if (!progress->bodySent && total > 0 && sent >= total) {
+                progress->bodySent = true;
+                arm();
+            }
+        });
         connect(reply, &QNetworkReply::metaDataChanged, responseTimer, [progress, responseTimer] {
             progress->headReceived = true;
             responseTimer->stop();

@@ -37,16 +37,13 @@ QNetworkReply::NetworkError replyErrorOf(QAbstractSocket::SocketError error) {
     }
 }
 
-QByteArray bytesOf(boost::beast::string_view text) {
-    return QByteArray(text.data(), qsizetype(text.size()));
-}
+QByteArray bytesOf(boost::beast::string_view text) { return QByteArray(text.data(), qsizetype(text.size())); }
 
 } // namespace
 
-PinnedUploadReply::PinnedUploadReply(const QUrl& url, QIODevice* body, qint64 length,
-                                     const QByteArray& contentType, QSslSocket* socket,
-                                     const QSslConfiguration& sslConfiguration, SocketReturn giveBack,
-                                     QObject* parent)
+PinnedUploadReply::PinnedUploadReply(const QUrl& url, QIODevice* body, qint64 length, const QByteArray& contentType,
+                                     QSslSocket* socket, const QSslConfiguration& sslConfiguration,
+                                     SocketReturn giveBack, QObject* parent)
     : QNetworkReply(parent)
     , _socket(socket)
     , _sslConfiguration(sslConfiguration)
@@ -186,14 +183,13 @@ void PinnedUploadReply::_readAnswer() {
     qsizetype used = 0;
     while (used < _inbox.size() && !_parser->is_done()) {
         boost::beast::error_code ec;
-        const std::size_t n = _parser->put(
-            boost::asio::const_buffer(_inbox.constData() + used, std::size_t(_inbox.size() - used)), ec);
+        const std::size_t n =
+            _parser->put(boost::asio::const_buffer(_inbox.constData() + used, std::size_t(_inbox.size() - used)), ec);
         used += qsizetype(n);
         if (ec == http::error::need_more)
             break;
         if (ec) {
-            _fail(ProtocolFailure,
-                  tr("Error parsing the answer: %1").arg(QString::fromStdString(ec.message())));
+            _fail(ProtocolFailure, tr("Error parsing the answer: %1").arg(QString::fromStdString(ec.message())));
             return;
         }
         if (_parser->is_header_done() && !_headReceived) {
@@ -243,8 +239,8 @@ void PinnedUploadReply::_onSocketError() {
     if (!_socket || isFinished())
         return;
     const QAbstractSocket::SocketError error = _socket->error();
-    const bool closed = error == QAbstractSocket::RemoteHostClosedError ||
-                        _socket->state() != QAbstractSocket::ConnectedState;
+    const bool closed =
+        error == QAbstractSocket::RemoteHostClosedError || _socket->state() != QAbstractSocket::ConnectedState;
     if (_headReceived && closed) {
         boost::beast::error_code ec;
         _parser->put_eof(ec); // a body that runs to the end of the connection
@@ -261,8 +257,7 @@ void PinnedUploadReply::_onSocketError() {
 
 void PinnedUploadReply::_complete() {
     const bool reusable = _sent == _length && _parser->keep_alive() && _inbox.isEmpty() && _socket &&
-                          _socket->state() == QAbstractSocket::ConnectedState &&
-                          _socket->bytesAvailable() == 0;
+                          _socket->state() == QAbstractSocket::ConnectedState && _socket->bytesAvailable() == 0;
     _releaseSocket(reusable);
     setFinished(true);
     Q_EMIT finished();
@@ -323,9 +318,7 @@ void PinnedUploadReply::sslConfigurationImplementation(QSslConfiguration& config
     configuration = _socket ? _socket->sslConfiguration() : _sslConfiguration;
 }
 
-qint64 PinnedUploadReply::bytesAvailable() const {
-    return QNetworkReply::bytesAvailable() + _answer.size();
-}
+qint64 PinnedUploadReply::bytesAvailable() const { return QNetworkReply::bytesAvailable() + _answer.size(); }
 
 qint64 PinnedUploadReply::readData(char* data, qint64 maxSize) {
     if (_answer.isEmpty())

@@ -64,8 +64,7 @@ void TlsCertService::init(std::function<void(Result<void>)> done) {
         _adoptGenerated((*outcome)->certificatePem, (*outcome)->privateKeyPem, done);
     });
     watcher->setFuture(QtConcurrent::run([options] {
-        auto outcome =
-            std::make_shared<Result<CertificateFactory::Identity>>(CertificateFactory::generate(options));
+        auto outcome = std::make_shared<Result<CertificateFactory::Identity>>(CertificateFactory::generate(options));
         // Pool threads outlive the task: hand back OpenSSL's per-thread state (random generator, error
         // queue) now rather than whenever the pool retires the thread.
         OPENSSL_thread_stop();
@@ -120,8 +119,7 @@ Result<QSslConfiguration> TlsCertService::getServerContext() const {
     return configuration;
 }
 
-std::unique_ptr<PinnedHttpsClient>
-TlsCertService::getTrustedClient(const QString& expectedFingerprint) const {
+std::unique_ptr<PinnedHttpsClient> TlsCertService::getTrustedClient(const QString& expectedFingerprint) const {
     return std::make_unique<PinnedHttpsClient>(expectedFingerprint, _clock);
 }
 

@@ -33,7 +33,8 @@ constexpr std::array<std::pair<const char16_t*, const char16_t*>, 6> kReplacedRe
     {u"ZR", u"CD"},
 }};
 
-template <typename Table> QString replaced(const Table& table, const QString& code) {
+template <typename Table>
+QString replaced(const Table& table, const QString& code) {
     for (const auto& [old, current] : table) {
         if (code == QStringView(old)) {
             return QString::fromUtf16(current);
@@ -42,13 +43,9 @@ template <typename Table> QString replaced(const Table& table, const QString& co
     return code;
 }
 
-QString currentLanguage(QStringView code) {
-    return replaced(kReplacedLanguages, code.toString().toLower());
-}
+QString currentLanguage(QStringView code) { return replaced(kReplacedLanguages, code.toString().toLower()); }
 
-QString currentRegion(QStringView code) {
-    return replaced(kReplacedRegions, code.toString().toUpper());
-}
+QString currentRegion(QStringView code) { return replaced(kReplacedRegions, code.toString().toUpper()); }
 
 QString localeLabel(QStringView language, QStringView country) {
     return country.isEmpty() ? language.toString() : QString(language.toString() + u'_' + country.toString());
@@ -56,8 +53,7 @@ QString localeLabel(QStringView language, QStringView country) {
 
 } // namespace
 
-AppLocalizations::AppLocalizations(const Variant& variant)
-    : _variant(variant) {
+AppLocalizations::AppLocalizations(const Variant& variant) : _variant(variant) {
     UErrorCode status = U_ZERO_ERROR;
     _pluralRules = uplrules_openForType(variant.localeName, UPLURAL_TYPE_CARDINAL, &status);
     if (U_FAILURE(status)) {
@@ -73,13 +69,9 @@ AppLocalizations::~AppLocalizations() {
     }
 }
 
-QString AppLocalizations::localeName() const {
-    return QString::fromLatin1(_variant.localeName);
-}
+QString AppLocalizations::localeName() const { return QString::fromLatin1(_variant.localeName); }
 
-bool AppLocalizations::isFallbackCopy() const {
-    return _variant.fallbackCopy;
-}
+bool AppLocalizations::isFallbackCopy() const { return _variant.fallbackCopy; }
 
 AppLocalizations::PluralForm AppLocalizations::pluralFormFor(qint64 count) const {
     if (count == 1) {
@@ -122,9 +114,7 @@ bool AppLocalizations::isSupported(QStringView languageCode) {
     return supportedLanguageCodes().contains(currentLanguage(languageCode));
 }
 
-bool AppLocalizations::isSupported(const QLocale& locale) {
-    return lookup(locale).ok();
-}
+bool AppLocalizations::isSupported(const QLocale& locale) { return lookup(locale).ok(); }
 
 Result<const AppLocalizations*> AppLocalizations::lookup(QStringView languageCode, QStringView countryCode) {
     const QString language = currentLanguage(languageCode);
@@ -137,8 +127,8 @@ Result<const AppLocalizations*> AppLocalizations::lookup(QStringView languageCod
         }
     }
     return Result<const AppLocalizations*>::failure(
-        QStringLiteral("unsupportedLocale"), QStringLiteral("No message catalogue for the locale \"%1\"")
-                                                 .arg(localeLabel(languageCode, countryCode)));
+        QStringLiteral("unsupportedLocale"),
+        QStringLiteral("No message catalogue for the locale \"%1\"").arg(localeLabel(languageCode, countryCode)));
 }
 
 Result<const AppLocalizations*> AppLocalizations::lookup(const QLocale& locale) {
@@ -154,15 +144,12 @@ const AppLocalizations& AppLocalizations::catalogueFor(QStringView languageCode)
     const QString code = languageCode.toString().replace(u'-', u'_');
     const qsizetype separator = code.indexOf(u'_');
     const QStringView language = QStringView(code).left(separator < 0 ? code.size() : separator);
-    const QStringView country =
-        separator < 0 ? QStringView() : QStringView(code).mid(code.lastIndexOf(u'_') + 1);
+    const QStringView country = separator < 0 ? QStringView() : QStringView(code).mid(code.lastIndexOf(u'_') + 1);
     const auto found = lookup(language, country);
     return found.ok() ? *found.value() : english();
 }
 
-const AppLocalizations& AppLocalizations::english() {
-    return *lookup(kEnglish).value();
-}
+const AppLocalizations& AppLocalizations::english() { return *lookup(kEnglish).value(); }
 
 QStringList AppLocalizations::keys() {
     QStringList list;
@@ -193,17 +180,14 @@ QString AppLocalizations::pattern(QStringView key, QStringView form) const {
     return {};
 }
 
-QStringView AppLocalizations::_text(int key) const {
-    return QStringView(_variant.messages[key][1]);
-}
+QStringView AppLocalizations::_text(int key) const { return QStringView(_variant.messages[key][1]); }
 
 QStringView AppLocalizations::_pluralText(int key, qint64 count) const {
     const auto& message = _variant.messages[key];
     return QStringView(pluralFormFor(count) == PluralForm::one ? message[0] : message[1]);
 }
 
-QString AppLocalizations::_fill(QStringView pattern,
-                                std::initializer_list<std::pair<QStringView, QString>> args) {
+QString AppLocalizations::_fill(QStringView pattern, std::initializer_list<std::pair<QStringView, QString>> args) {
     // One pass, so braces inside an inserted value (a device name, say) are never read as placeholders.
     QString result;
     result.reserve(pattern.size() + 32);
@@ -217,8 +201,7 @@ QString AppLocalizations::_fill(QStringView pattern,
         }
         result += pattern.mid(i, open - i);
         const QStringView name = pattern.mid(open + 1, close - open - 1);
-        const auto arg =
-            std::find_if(args.begin(), args.end(), [&](const auto& a) { return a.first == name; });
+        const auto arg = std::find_if(args.begin(), args.end(), [&](const auto& a) { return a.first == name; });
         if (arg != args.end()) {
             result += arg->second;
             i = close + 1;

@@ -56,8 +56,8 @@ QString CatalogueTexts::textShortenedMessage(const AppLocalizations& l10n) {
     return l10n.textShortened(groupedNumber(l10n, kTextMaxCharacters));
 }
 
-QString CatalogueTexts::transferCategorySummary(const AppLocalizations& l10n, const QStringList& fileNames,
-                                                bool folder, QStringView separator) {
+QString CatalogueTexts::transferCategorySummary(const AppLocalizations& l10n, const QStringList& fileNames, bool folder,
+                                                QStringView separator) {
     if (folder) {
         return l10n.wtFolderCount(1);
     }
@@ -66,10 +66,9 @@ QString CatalogueTexts::transferCategorySummary(const AppLocalizations& l10n, co
         ++counts[categoryOf(name)];
     }
     using Text = QString (AppLocalizations::*)(qint64) const;
-    const std::array<Text, categoryCount> texts{
-        &AppLocalizations::wtImageCount,   &AppLocalizations::wtVideoCount,
-        &AppLocalizations::wtAudioCount,   &AppLocalizations::wtDocumentCount,
-        &AppLocalizations::wtArchiveCount, &AppLocalizations::wtOtherCount};
+    const std::array<Text, categoryCount> texts{&AppLocalizations::wtImageCount,   &AppLocalizations::wtVideoCount,
+                                                &AppLocalizations::wtAudioCount,   &AppLocalizations::wtDocumentCount,
+                                                &AppLocalizations::wtArchiveCount, &AppLocalizations::wtOtherCount};
     QStringList parts;
     for (int i = 0; i < categoryCount; ++i) {
         if (counts[i] > 0) {

@@ -1,7 +1,7 @@
 #include "platform/StorageChannelHandler.h"
 
-#include "platform/FreeSpaceQuery.h"
 #include "core/Utf8.h"
+#include "platform/FreeSpaceQuery.h"
 
 namespace lumadrop {
 

@@ -29,7 +29,8 @@ void LocalLifecycleRecoveryService::_onConnectivity(const QStringList& kinds) {
     if (_lastKinds && *_lastKinds == kinds)
         return;
     _lastKinds = kinds;
-    const bool connected = std::any_of(kinds.begin(), kinds.end(), [](const QString& kind) { return kind != QLatin1String("none"); });
+    const bool connected =
+        std::any_of(kinds.begin(), kinds.end(), [](const QString& kind) { return kind != QLatin1String("none"); });
     if (connected && _coordinator)
         _coordinator->request();
 }

@@ -63,13 +63,10 @@ bool withinSkew(const Json& issuedAtMs, qint64 nowMs) {
         issued = issuedAtMs.get<Json::number_integer_t>();
     }
     // Compared this way round nothing can overflow: now is far from both ends of the range.
-    return issued >= nowMs - LocalTransferAuth::kMaxClockSkewMs &&
-           issued <= nowMs + LocalTransferAuth::kMaxClockSkewMs;
+    return issued >= nowMs - LocalTransferAuth::kMaxClockSkewMs && issued <= nowMs + LocalTransferAuth::kMaxClockSkewMs;
 }
 
-void freeOpenSslBuffer(unsigned char* buffer) {
-    OPENSSL_free(buffer);
-}
+void freeOpenSslBuffer(unsigned char* buffer) { OPENSSL_free(buffer); }
 
 const Json* member(const Json& object, const char* name) {
     const auto it = object.find(name);
@@ -110,9 +107,8 @@ bool LocalTransferAuth::constantTimeEquals(const QByteArray& a, const QByteArray
 }
 
 Result<std::string> LocalTransferAuth::signaturePayload(const QString& receiverFingerprint,
-                                                        const QString& senderFingerprint,
-                                                        const Json& issuedAtMs, const std::string& nonce,
-                                                        const Json& request) {
+                                                        const QString& senderFingerprint, const Json& issuedAtMs,
+                                                        const std::string& nonce, const Json& request) {
     Json payload = Json::object();
     payload["domain"] = kDomain;
     payload["version"] = kVersion;
@@ -255,22 +251,20 @@ LocalTransferAuthResult LocalTransferAuth::_verify(const Json* auth, const QStri
     if (!signatureBytes)
         return refuse(kInvalidProof);
 
-    const Result<std::string> payload = signaturePayload(ownFingerprint, computedFingerprint, *issuedAtMs,
-                                                         nonce->get<std::string>(), request);
+    const Result<std::string> payload =
+        signaturePayload(ownFingerprint, computedFingerprint, *issuedAtMs, nonce->get<std::string>(), request);
     if (!payload)
         return refuse(kInvalidProof);
 
     const EvpMdCtxPtr context(EVP_MD_CTX_new());
     EVP_PKEY_CTX* keyContext = nullptr;
-    if (!context ||
-        EVP_DigestVerifyInit(context.get(), &keyContext, EVP_sha256(), nullptr, publicKey.get()) != 1 ||
+    if (!context || EVP_DigestVerifyInit(context.get(), &keyContext, EVP_sha256(), nullptr, publicKey.get()) != 1 ||
         EVP_PKEY_CTX_set_rsa_padding(keyContext, RSA_PKCS1_PADDING) <= 0) {
         return refuse(kInvalidProof);
     }
-    const int verified =
-        EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signatureBytes->constData()),
-                         size_t(signatureBytes->size()),
-                         reinterpret_cast<const unsigned char*>(payload->data()), payload->size());
+    const int verified = EVP_DigestVerify(
+        context.get(), reinterpret_cast<const unsigned char*>(signatureBytes->constData()),
+        size_t(signatureBytes->size()), reinterpret_cast<const unsigned char*>(payload->data()), payload->size());
     if (verified != 1)
         return refuse(kInvalidSignature);
 

@@ -34,8 +34,7 @@ public:
     // The "auth" object for request (the body as it will be sent, without "auth"), signed with the
     // sender's own key. Errors: "invalid_identity" when the PEMs are unusable, or a canonical-form error.
     static Result<Json> createProof(const QString& receiverFingerprint, const Json& request,
-                                    const QString& certificatePem, const QString& privateKeyPem,
-                                    const Clock& clock);
+                                    const QString& certificatePem, const QString& privateKeyPem, const Clock& clock);
 
     // Checks auth (the received "auth" member, or nullptr when it is absent or not an object) against
     // the received body without "auth". Records the nonce in guard only when everything else holds.
@@ -47,17 +46,15 @@ public:
     static Result<QString> certificateFingerprint(const QString& pem);
 
     // The exact bytes that are signed.
-    static Result<std::string> signaturePayload(const QString& receiverFingerprint,
-                                                const QString& senderFingerprint, const Json& issuedAtMs,
-                                                const std::string& nonce, const Json& request);
+    static Result<std::string> signaturePayload(const QString& receiverFingerprint, const QString& senderFingerprint,
+                                                const Json& issuedAtMs, const std::string& nonce, const Json& request);
 
     // Equal texts, in time that depends only on their lengths.
     static bool constantTimeEquals(const QByteArray& a, const QByteArray& b);
 
 private:
     static LocalTransferAuthResult _verify(const Json* auth, const QString& ownFingerprint,
-                                           LocalTransferReplayGuard& guard, const Json& request,
-                                           const Clock& clock);
+                                           LocalTransferReplayGuard& guard, const Json& request, const Clock& clock);
 };
 
 } // namespace lumadrop

@@ -13,8 +13,7 @@ class LocalTransferReplayGuard {
 public:
     static constexpr qint64 kWindowMs = 300'000;
 
-    explicit LocalTransferReplayGuard(const Clock& clock)
-        : _clock(clock) {}
+    explicit LocalTransferReplayGuard(const Clock& clock) : _clock(clock) {}
 
     // True (and remembered) when the nonce was not accepted within the window.
     bool consume(const QString& nonce);

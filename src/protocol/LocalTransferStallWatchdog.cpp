@@ -22,17 +22,13 @@ LocalTransferStallWatchdog::LocalTransferStallWatchdog(Clock& clock, std::chrono
 
 LocalTransferStallWatchdog::~LocalTransferStallWatchdog() = default;
 
-void LocalTransferStallWatchdog::arm() {
-    _timer->start(_timeout);
-}
+void LocalTransferStallWatchdog::arm() { _timer->start(_timeout); }
 
 void LocalTransferStallWatchdog::activity() {
     if (!_stalled)
         arm();
 }
 
-void LocalTransferStallWatchdog::stop() {
-    _timer->stop();
-}
+void LocalTransferStallWatchdog::stop() { _timer->stop(); }
 
 } // namespace lumadrop

@@ -12,7 +12,7 @@ namespace lumadrop {
 struct TransferFileInfo {
     QString name;
     qint64 size = 0;
-    std::optional<QString> type; // none when the sender gave none
+    std::optional<QString> type;   // none when the sender gave none
     std::optional<QString> sha256; // 64 lower-case hex digits when present
 
     Json toJson() const;

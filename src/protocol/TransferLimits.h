@@ -5,11 +5,11 @@
 namespace lumadrop::TransferLimits {
 
 inline constexpr int kMaxFilesPerManifest = 1024;
-inline constexpr qint64 kMaxFileSize = 107'374'182'400;      // 100 GiB
-inline constexpr qint64 kMaxTransferSize = 107'374'182'400;  // 100 GiB in all
+inline constexpr qint64 kMaxFileSize = 107'374'182'400;     // 100 GiB
+inline constexpr qint64 kMaxTransferSize = 107'374'182'400; // 100 GiB in all
 inline constexpr int kMaxFileNameUtf8Bytes = 255;
 inline constexpr int kMaxTypeUtf8Bytes = 255;
-inline constexpr qint64 kMaxRequestBodyBytes = 262'144;      // 256 KiB
-inline constexpr qint64 kFreeSpaceMarginBytes = 67'108'864;  // 64 MiB
+inline constexpr qint64 kMaxRequestBodyBytes = 262'144;     // 256 KiB
+inline constexpr qint64 kFreeSpaceMarginBytes = 67'108'864; // 64 MiB
 
 } // namespace lumadrop::TransferLimits

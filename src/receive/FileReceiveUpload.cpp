@@ -129,9 +129,8 @@ void FileReceiveUpload::_afterCapacity(std::optional<qint64> available) {
         return _finish(507, kJson, errorBody("insufficient_storage"), true);
 
     _finalPath = _server._reserveUniquePath(_folder, _storedName);
-    _partPath = QDir(_folder).filePath(QStringLiteral(".lumadrop-%1-%2.part")
-                                           .arg(_session->transferId)
-                                           .arg(_session->filesCompleted));
+    _partPath = QDir(_folder).filePath(
+        QStringLiteral(".lumadrop-%1-%2.part").arg(_session->transferId).arg(_session->filesCompleted));
     FileSystemOps::removeEntry(_partPath);
     if (std::optional<FileSystemError> error = _part.create(_partPath, _entry.sha256.has_value())) {
         _partPath.clear();
@@ -226,8 +225,7 @@ void FileReceiveUpload::_storeFinished() {
     session.savedPaths.append(_finalPath);
     session.filesCompleted += 1;
     Q_EMIT _server.receiveProgress(ReceiveProgress{session.transferId, session.bytesReceived, session.totalSize(),
-                                                   session.filesCompleted - 1, int(session.files.size()),
-                                                   _storedName});
+                                                   session.filesCompleted - 1, int(session.files.size()), _storedName});
     if (session.filesCompleted >= session.files.size()) {
         Q_EMIT _server.transferComplete(
             TransferCompleteEvent{session.transferId, session.files, session.savedPaths, session.totalSize()});

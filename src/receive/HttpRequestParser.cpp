@@ -12,8 +12,8 @@ HttpRequestParser::HttpRequestParser(std::size_t headerLimit) {
     body_limit(std::numeric_limits<std::uint64_t>::max());
 }
 
-void HttpRequestParser::on_request_impl(http::verb, boost::beast::string_view methodText, boost::beast::string_view target,
-                                        int version, error_code&) {
+void HttpRequestParser::on_request_impl(http::verb, boost::beast::string_view methodText,
+                                        boost::beast::string_view target, int version, error_code&) {
     _head.method = QByteArray(methodText.data(), qsizetype(methodText.size()));
     _head.target = QByteArray(target.data(), qsizetype(target.size()));
     _head.version = version;
@@ -25,8 +25,8 @@ void HttpRequestParser::on_response_impl(int, boost::beast::string_view, int, er
 
 void HttpRequestParser::on_field_impl(http::field, boost::beast::string_view nameText, boost::beast::string_view value,
                                       error_code&) {
-    _head.fields.append({QByteArray(nameText.data(), qsizetype(nameText.size())),
-                         QByteArray(value.data(), qsizetype(value.size()))});
+    _head.fields.append(
+        {QByteArray(nameText.data(), qsizetype(nameText.size())), QByteArray(value.data(), qsizetype(value.size()))});
 }
 
 void HttpRequestParser::on_header_impl(error_code&) {
@@ -41,7 +41,9 @@ void HttpRequestParser::on_header_impl(error_code&) {
 
 void HttpRequestParser::on_body_init_impl(const boost::optional<std::uint64_t>&, error_code&) {}
 
-std::size_t HttpRequestParser::on_body_impl(boost::beast::string_view body, error_code& ec) { return _deliver(body, ec); }
+std::size_t HttpRequestParser::on_body_impl(boost::beast::string_view body, error_code& ec) {
+    return _deliver(body, ec);
+}
 
 void HttpRequestParser::on_chunk_header_impl(std::uint64_t, boost::beast::string_view, error_code&) {}
 

@@ -4,8 +4,8 @@
 
 #include <boost/beast/http/basic_parser.hpp>
 
-#include <functional>
 #include <boost/asio/error.hpp>
+#include <functional>
 
 namespace lumadrop {
 
@@ -24,11 +24,11 @@ public:
     qint64 bodyBytesSeen() const { return _bodyBytes; }
 
 private:
-    void on_request_impl(boost::beast::http::verb method, boost::beast::string_view methodText, boost::beast::string_view target,
-                         int version, error_code& ec) override;
+    void on_request_impl(boost::beast::http::verb method, boost::beast::string_view methodText,
+                         boost::beast::string_view target, int version, error_code& ec) override;
     void on_response_impl(int code, boost::beast::string_view reason, int version, error_code& ec) override;
-    void on_field_impl(boost::beast::http::field name, boost::beast::string_view nameText, boost::beast::string_view value,
-                       error_code& ec) override;
+    void on_field_impl(boost::beast::http::field name, boost::beast::string_view nameText,
+                       boost::beast::string_view value, error_code& ec) override;
     void on_header_impl(error_code& ec) override;
     void on_body_init_impl(const boost::optional<std::uint64_t>& contentLength, error_code& ec) override;
     std::size_t on_body_impl(boost::beast::string_view body, error_code& ec) override;

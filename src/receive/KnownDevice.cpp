@@ -6,9 +6,7 @@ namespace {
 constexpr QChar kSeparator(u'\0');
 }
 
-QString knownDeviceEntry(const QString& name, const QString& fingerprint) {
-    return name + kSeparator + fingerprint;
-}
+QString knownDeviceEntry(const QString& name, const QString& fingerprint) { return name + kSeparator + fingerprint; }
 
 KnownDevice::KnownDevice(QString name, QString fingerprint)
     : _name(std::move(name))

@@ -32,8 +32,7 @@ Result<QStringList> KnownDevicesService::_read() {
         return stored.error();
     if (stored.value() && !stored.value()->isEmpty()) {
         const QByteArray text = stored.value()->toUtf8();
-        const Result<Json> parsed =
-            JsonParser::parse(std::string_view(text.constData(), std::size_t(text.size())));
+        const Result<Json> parsed = JsonParser::parse(std::string_view(text.constData(), std::size_t(text.size())));
         if (!parsed.ok())
             return Result<QStringList>::failure(QStringLiteral("known_devices_corrupt"),
                                                 QStringLiteral("The trusted device list is not valid JSON."));
@@ -53,8 +52,7 @@ Result<QStringList> KnownDevicesService::_read() {
         JsonParser::parse(std::string_view(legacyText.constData(), std::size_t(legacyText.size())));
     if (!legacyList.ok() || !legacyList.value().is_array())
         return QStringList();
-    const QStringList migrated =
-        stringElements(legacyList.value(), ReceiveStateLimits::kMaxKnownDevicesWritten);
+    const QStringList migrated = stringElements(legacyList.value(), ReceiveStateLimits::kMaxKnownDevicesWritten);
     if (migrated.isEmpty())
         return QStringList();
     // The legacy copy goes only once the list is safely in the encrypted store.

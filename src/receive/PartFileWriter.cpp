@@ -62,7 +62,8 @@ void PartFileWriter::finish(std::function<void(const Outcome&)> done) {
         _finishing = true;
     }
     _onDone = std::move(done);
-    QMetaObject::invokeMethod(this, [this] { _onWorkerNews(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { _onWorkerNews(); }, Qt::QueuedConnection);
 }
 
 void PartFileWriter::discard() {
@@ -117,7 +118,10 @@ void PartFileWriter::_startWorker() {
 // Worker thread. News for the loop is posted while the mutex is held, so that once the loop sees
 // the worker stopped, the worker touches nothing of this object any more.
 void PartFileWriter::_work() {
-    auto post = [this] { QMetaObject::invokeMethod(this, [this] { _onWorkerNews(); }, Qt::QueuedConnection); };
+    auto post = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { _onWorkerNews(); }, Qt::QueuedConnection);
+    };
     for (;;) {
         QByteArray block;
         {

@@ -381,8 +381,9 @@ void WinLocalServerService::cancelActiveTransfer(const QString& transferId) {
     }
 }
 
-QMetaObject::Connection WinLocalServerService::subscribeTransferRequests(
-    QObject* context, std::function<void(const IncomingRequestPtr&)> listener) {
+QMetaObject::Connection
+WinLocalServerService::subscribeTransferRequests(QObject* context,
+                                                 std::function<void(const IncomingRequestPtr&)> listener) {
     for (const QString& transferId : std::vector(_pendingOrder)) {
         const IncomingRequestPtr request = pendingRequest(transferId);
         if (request && request->decision() == WinIncomingTransferRequest::Decision::Undecided)
@@ -438,7 +439,8 @@ void WinLocalServerService::_cleanupStaleReceiveParts() {
     if (!dir.exists())
         return;
     const QStringList names =
-        dir.entryList({QStringLiteral(".lumadrop-*.part")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::CaseSensitive);
+        dir.entryList({QStringLiteral(".lumadrop-*.part")},
+                      QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::CaseSensitive);
     for (const QString& name : names)
         FileSystemOps::removeEntry(dir.filePath(name));
 }

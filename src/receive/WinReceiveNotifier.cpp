@@ -24,18 +24,16 @@ WinReceiveNotifier::WinReceiveNotifier(WinLocalServerService& server, KnownDevic
         connect(&_server, &WinLocalServerService::receiveProgress, this, &WinReceiveNotifier::_onProgress));
     _subscriptions.push_back(
         connect(&_server, &WinLocalServerService::transferComplete, this, &WinReceiveNotifier::_onComplete));
-    _subscriptions.push_back(connect(&_server, &WinLocalServerService::transferCancelled, this,
-                                     &WinReceiveNotifier::_onCancelled));
+    _subscriptions.push_back(
+        connect(&_server, &WinLocalServerService::transferCancelled, this, &WinReceiveNotifier::_onCancelled));
     _subscriptions.push_back(
         connect(&_server, &WinLocalServerService::remoteCancel, this, &WinReceiveNotifier::_onRemoteCancel));
     // Last: it replays requests that arrived before this holder existed.
-    _subscriptions.push_back(_server.subscribeTransferRequests(
-        this, [this](const IncomingRequestPtr& request) { _onRequest(request); }));
+    _subscriptions.push_back(
+        _server.subscribeTransferRequests(this, [this](const IncomingRequestPtr& request) { _onRequest(request); }));
 }
 
-WinReceiveNotifier::~WinReceiveNotifier() {
-    dispose();
-}
+WinReceiveNotifier::~WinReceiveNotifier() { dispose(); }
 
 void WinReceiveNotifier::dispose() {
     if (_disposed)

@@ -38,8 +38,7 @@ public:
     };
 
     WinReceiveState() = default;
-    explicit WinReceiveState(Fields fields)
-        : _fields(std::move(fields)) {}
+    explicit WinReceiveState(Fields fields) : _fields(std::move(fields)) {}
 
     WinReceivePhase phase() const { return _fields.phase; }
     const IncomingRequestPtr& request() const { return _fields.request; }

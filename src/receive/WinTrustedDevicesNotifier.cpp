@@ -10,9 +10,7 @@ WinTrustedDevicesNotifier::WinTrustedDevicesNotifier(KnownDevicesService& knownD
     refresh();
 }
 
-void WinTrustedDevicesNotifier::refresh() {
-    _publish(_knownDevices.getAll());
-}
+void WinTrustedDevicesNotifier::refresh() { _publish(_knownDevices.getAll()); }
 
 void WinTrustedDevicesNotifier::remove(const KnownDevice& device) {
     _knownDevices.remove(device);

@@ -35,9 +35,7 @@ qint64 FileUploadDevice::bytesAvailable() const {
     return _length - _delivered + QIODevice::bytesAvailable();
 }
 
-bool FileUploadDevice::atEnd() const {
-    return _failed || _delivered >= _length;
-}
+bool FileUploadDevice::atEnd() const { return _failed || _delivered >= _length; }
 
 void FileUploadDevice::_fail() {
     _failed = true;

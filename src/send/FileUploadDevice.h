@@ -13,8 +13,8 @@ class FileUploadDevice : public QIODevice {
     Q_OBJECT
 public:
     // onChunk runs after each chunk is read from the file, with its length.
-    FileUploadDevice(const QString& path, qint64 length, qint64 chunkBytes,
-                     std::function<void(qint64)> onChunk, QObject* parent = nullptr);
+    FileUploadDevice(const QString& path, qint64 length, qint64 chunkBytes, std::function<void(qint64)> onChunk,
+                     QObject* parent = nullptr);
     ~FileUploadDevice() override;
 
     bool open(OpenMode mode) override;

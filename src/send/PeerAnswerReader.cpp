@@ -31,28 +31,27 @@ void PeerAnswerReader::read(QNetworkReply* reply, Clock& clock, qint64 maxBodyBy
         }
     };
 
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
-                     [reply, state, maxBodyBytes, bodyTimeout, &clock] {
-                         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-                         if (length.isValid() && length.toLongLong() > maxBodyBytes) {
-                             state->answer.tooLarge = true;
-                             reply->abort();
-                             return;
-                         }
-                         if (bodyTimeout.count() > 0 && !reply->property("lumadropBodyTimer").isValid()) {
-                             reply->setProperty("lumadropBodyTimer", true);
-                             Timer* timer = clock.createTimer(reply).release();
-                             timer->setSingleShot(true);
-                             QObject::connect(timer, &Timer::timeout, reply, [reply, state] {
-                                 if (reply->isFinished())
-                                     return;
-                                 state->answer.bodyTimedOut = true;
-                                 reply->abort();
-                             });
-                             QObject::connect(reply, &QNetworkReply::finished, timer, &Timer::stop);
-                             timer->start(bodyTimeout);
-                         }
-                     });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, state, maxBodyBytes, bodyTimeout, &clock] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxBodyBytes) {
+            state->answer.tooLarge = true;
+            reply->abort();
+            return;
+        }
+        if (bodyTimeout.count() > 0 && !reply->property("lumadropBodyTimer").isValid()) {
+            reply->setProperty("lumadropBodyTimer", true);
+            Timer* timer = clock.createTimer(reply).release();
+            timer->setSingleShot(true);
+            QObject::connect(timer, &Timer::timeout, reply, [reply, state] {
+                if (reply->isFinished())
+                    return;
+                state->answer.bodyTimedOut = true;
+                reply->abort();
+            });
+            QObject::connect(reply, &QNetworkReply::finished, timer, &Timer::stop);
+            timer->start(bodyTimeout);
+        }
+    });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, collect);
     QObject::connect(reply, &QNetworkReply::finished, reply,
                      [reply, state, collect, context = QPointer<QObject>(context), done = std::move(done)] {

@@ -17,9 +17,8 @@ class PeerAnswerReader {
 public:
     // done runs once, from the event loop and only while context lives; the reply is deleted later.
     // bodyTimeout (zero: none) bounds the time from the answer head to the end of its body.
-    static void read(QNetworkReply* reply, Clock& clock, qint64 maxBodyBytes,
-                     std::chrono::milliseconds bodyTimeout, QObject* context,
-                     std::function<void(const PeerAnswer&)> done);
+    static void read(QNetworkReply* reply, Clock& clock, qint64 maxBodyBytes, std::chrono::milliseconds bodyTimeout,
+                     QObject* context, std::function<void(const PeerAnswer&)> done);
 };
 
 } // namespace lumadrop

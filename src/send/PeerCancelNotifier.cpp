@@ -9,8 +9,7 @@
 namespace lumadrop {
 
 QUrl PeerCancelNotifier::url(const LocalDevice& device, const QString& path) {
-    return QUrl(QStringLiteral("https://") + device.ip + QLatin1Char(':') + QString::number(device.port) +
-                    path,
+    return QUrl(QStringLiteral("https://") + device.ip + QLatin1Char(':') + QString::number(device.port) + path,
                 QUrl::StrictMode);
 }
 
@@ -26,8 +25,8 @@ void PeerCancelNotifier::notify(const TlsCertService& identity, Clock& clock, co
         QStringLiteral("/transfer/cancel/") + QString::fromLatin1(UriEncoding::encodeComponent(transferId));
     QNetworkReply* reply = client->post(url(device, path), QByteArray(), kNoBodyType);
     ++_pending;
-    PeerAnswerReader::read(reply, clock, SendLimits::kMaxAnswerBytes, SendLimits::kCancelResponseTimeout,
-                           client, [client](const PeerAnswer&) {
+    PeerAnswerReader::read(reply, clock, SendLimits::kMaxAnswerBytes, SendLimits::kCancelResponseTimeout, client,
+                           [client](const PeerAnswer&) {
                                --_pending;
                                client->close();
                                client->deleteLater();

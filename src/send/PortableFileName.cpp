@@ -16,8 +16,7 @@ bool isForbidden(QChar c) {
 
 bool isReservedDeviceName(const QString& name) {
     static const QSet<QString> reserved = [] {
-        QSet<QString> names{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
-                            QStringLiteral("NUL")};
+        QSet<QString> names{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"), QStringLiteral("NUL")};
         for (int i = 1; i <= 9; ++i) {
             names.insert(QStringLiteral("COM%1").arg(i));
             names.insert(QStringLiteral("LPT%1").arg(i));
@@ -33,9 +32,7 @@ void chopTrailingDotsAndSpaces(QString& name) {
         name.chop(1);
 }
 
-qsizetype utf8Bytes(const QString& text) {
-    return text.toUtf8().size();
-}
+qsizetype utf8Bytes(const QString& text) { return text.toUtf8().size(); }
 
 } // namespace
 

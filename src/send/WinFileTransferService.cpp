@@ -20,18 +20,14 @@ namespace lumadrop {
 namespace {
 
 const QString kBusy = QStringLiteral("Another transfer is already in progress.");
-const QString kNoFingerprint =
-    QStringLiteral("TLS fingerprint missing. Rediscover the device and try again.");
+const QString kNoFingerprint = QStringLiteral("TLS fingerprint missing. Rediscover the device and try again.");
 const QString kNoFiles = QStringLiteral("No files to send.");
-const QString kInconsistent =
-    QStringLiteral("The selected file list is inconsistent. Please re-select files.");
+const QString kInconsistent = QStringLiteral("The selected file list is inconsistent. Please re-select files.");
 const QString kCancelled = QStringLiteral("Transfer cancelled.");
 const QString kStalled = QStringLiteral("Transfer timed out because the receiver stopped responding.");
 const QString kFileNotFound = QStringLiteral("File not found. Please choose the files again.");
 
-QString quoted(const QString& name) {
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
+QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 QString couldNotRead(const QString& name) {
     return QStringLiteral("Could not read ") + quoted(name) + QStringLiteral(". Check file permissions.");
 }
@@ -76,9 +72,7 @@ WinFileTransferService::WinFileTransferService(const TlsCertService& identity, C
     , _identity(identity)
     , _clock(clock) {}
 
-WinFileTransferService::~WinFileTransferService() {
-    _dropClient();
-}
+WinFileTransferService::~WinFileTransferService() { _dropClient(); }
 
 std::unique_ptr<WinFileTransferService> WinFileTransferService::createSession(const TlsCertService& identity,
                                                                               Clock& clock) {
@@ -104,13 +98,10 @@ void WinFileTransferService::_post(std::function<void()> callback) {
     QMetaObject::invokeMethod(this, std::move(callback), Qt::QueuedConnection);
 }
 
-void WinFileTransferService::uploadFiles(const LocalDevice& device, const QString& transferId,
-                                         const QStringList& names, const QStringList& paths,
-                                         const QList<qint64>& sizes, Progress onProgress, Complete onComplete,
-                                         Failed onError) {
-    const auto refuse = [this, onError](const QString& message) {
-        _post([onError, message] { onError(message); });
-    };
+void WinFileTransferService::uploadFiles(const LocalDevice& device, const QString& transferId, const QStringList& names,
+                                         const QStringList& paths, const QList<qint64>& sizes, Progress onProgress,
+                                         Complete onComplete, Failed onError) {
+    const auto refuse = [this, onError](const QString& message) { _post([onError, message] { onError(message); }); };
     if (_busy)
         return refuse(kBusy);
     _cancelled = false;
@@ -173,9 +164,8 @@ void WinFileTransferService::_sendFile(int index) {
     }
 
     const QUrl url = PeerCancelNotifier::url(
-        *_device, QStringLiteral("/transfer/send/") +
-                      QString::fromLatin1(UriEncoding::encodeComponent(*_transferId)) + QLatin1Char('/') +
-                      QString::fromLatin1(UriEncoding::encodeComponent(name)));
+        *_device, QStringLiteral("/transfer/send/") + QString::fromLatin1(UriEncoding::encodeComponent(*_transferId)) +
+                      QLatin1Char('/') + QString::fromLatin1(UriEncoding::encodeComponent(name)));
     upload.watchdog = std::make_unique<LocalTransferStallWatchdog>(_clock, SendLimits::kStallTimeout, [this] {
         _upload->stalled = true;
         if (_client)
@@ -207,8 +197,7 @@ void WinFileTransferService::_sendFile(int index) {
         if (!body->open(QIODevice::ReadOnly)) {
             const bool missing = body->fileMissing();
             delete body;
-            return _fail(missing ? quoted(name) +
-                                       QStringLiteral(" changed after it was selected. Select it again.")
+            return _fail(missing ? quoted(name) + QStringLiteral(" changed after it was selected. Select it again.")
                                  : couldNotRead(name));
         }
         upload.body = body;
@@ -221,8 +210,8 @@ void WinFileTransferService::_sendFile(int index) {
     upload.watchdog->arm();
     if (length == 0)
         upload.watchdog->stop();
-    PeerAnswerReader::read(reply, _clock, SendLimits::kMaxAnswerBytes, SendLimits::kUploadAnswerBodyTimeout,
-                           this, [this, call = upload.call](const PeerAnswer& answer) {
+    PeerAnswerReader::read(reply, _clock, SendLimits::kMaxAnswerBytes, SendLimits::kUploadAnswerBodyTimeout, this,
+                           [this, call = upload.call](const PeerAnswer& answer) {
                                if (_upload && _upload->call == call)
                                    _onFileAnswer(answer);
                            });
@@ -242,19 +231,17 @@ void WinFileTransferService::_onBodyChunk(qint64 length) {
     const qint64 now = _clock.monotonicNowMs();
     if (now - upload.lastReportMs >= SendLimits::kProgressInterval.count()) {
         upload.lastReportMs = now;
-        const double progress =
-            upload.totalBytes > 0 ? double(upload.bytesSent) / double(upload.totalBytes) : 0.0;
+        const double progress = upload.totalBytes > 0 ? double(upload.bytesSent) / double(upload.totalBytes) : 0.0;
         _report(progress, upload.bytesSent, upload.index, upload.names[upload.index]);
     }
 }
 
-void WinFileTransferService::_report(double progress, qint64 bytesSent, int fileIndex,
-                                     const QString& fileName) {
+void WinFileTransferService::_report(double progress, qint64 bytesSent, int fileIndex, const QString& fileName) {
     const Upload& upload = *_upload;
     if (!upload.onProgress)
         return;
-    _post([onProgress = upload.onProgress, progress, bytesSent, total = upload.totalBytes,
-           speed = _averageSpeed(), fileIndex, files = int(upload.names.size()),
+    _post([onProgress = upload.onProgress, progress, bytesSent, total = upload.totalBytes, speed = _averageSpeed(),
+           fileIndex, files = int(upload.names.size()),
            fileName] { onProgress(progress, bytesSent, total, speed, fileIndex, files, fileName); });
 }
 
@@ -299,8 +286,7 @@ void WinFileTransferService::_onFileAnswer(const PeerAnswer& answer) {
     }
     if (object && object->contains("error") && (*object)["error"] == Json("insufficient_storage"))
         return _fail(deviceName + QStringLiteral(" does not have enough free storage."));
-    _fail(QStringLiteral("Device returned error (%1) for ").arg(answer.status) + quoted(name) +
-          QLatin1Char('.'));
+    _fail(QStringLiteral("Device returned error (%1) for ").arg(answer.status) + quoted(name) + QLatin1Char('.'));
 }
 
 void WinFileTransferService::_complete() {

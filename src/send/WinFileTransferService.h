@@ -27,24 +27,22 @@ struct PeerAnswer;
 class WinFileTransferService : public QObject {
     Q_OBJECT
 public:
-    using Progress =
-        std::function<void(double progress, qint64 bytesSent, qint64 totalBytes, double speedMBps,
-                           int fileIndex, int totalFiles, const QString& fileName)>;
+    using Progress = std::function<void(double progress, qint64 bytesSent, qint64 totalBytes, double speedMBps,
+                                        int fileIndex, int totalFiles, const QString& fileName)>;
     using Complete = std::function<void()>;
     using Failed = std::function<void(const QString& message)>;
 
     WinFileTransferService(const TlsCertService& identity, Clock& clock, QObject* parent = nullptr);
     ~WinFileTransferService() override;
 
-    static std::unique_ptr<WinFileTransferService> createSession(const TlsCertService& identity,
-                                                                 Clock& clock);
+    static std::unique_ptr<WinFileTransferService> createSession(const TlsCertService& identity, Clock& clock);
 
     // names, paths and sizes are parallel: the manifest names, the local files and their sizes when
     // picked. Exactly one of onComplete and onError runs, later; every callback arrives from the event
     // loop, never from inside this call.
     void uploadFiles(const LocalDevice& device, const QString& transferId, const QStringList& names,
-                     const QStringList& paths, const QList<qint64>& sizes, Progress onProgress,
-                     Complete onComplete, Failed onError);
+                     const QStringList& paths, const QList<qint64>& sizes, Progress onProgress, Complete onComplete,
+                     Failed onError);
     // Stops the upload and tells the receiver.
     void cancel();
 

@@ -12,9 +12,7 @@ struct WinSelectedItem {
     WinSelectionType type = WinSelectionType::files;
     QList<PickedFile> files;
 
-    static WinSelectedItem ofFiles(QList<PickedFile> files) {
-        return {WinSelectionType::files, std::move(files)};
-    }
+    static WinSelectedItem ofFiles(QList<PickedFile> files) { return {WinSelectionType::files, std::move(files)}; }
 
     bool operator==(const WinSelectedItem&) const = default;
 };

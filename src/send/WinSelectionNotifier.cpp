@@ -4,9 +4,7 @@
 
 namespace lumadrop {
 
-WinSelectionNotifier::WinSelectionNotifier(Clock& clock, QObject* parent)
-    : QObject(parent)
-    , _clock(clock) {}
+WinSelectionNotifier::WinSelectionNotifier(Clock& clock, QObject* parent) : QObject(parent), _clock(clock) {}
 
 void WinSelectionNotifier::addFiles(const QList<PickedFile>& files) {
     if (files.isEmpty())
@@ -25,9 +23,7 @@ void WinSelectionNotifier::addText(const QString& text, const QString& name) {
     _publish(_value.addText(text, name, _clock.utcNow().toLocalTime()));
 }
 
-void WinSelectionNotifier::clear() {
-    _publish(WinSendBasket());
-}
+void WinSelectionNotifier::clear() { _publish(WinSendBasket()); }
 
 void WinSelectionNotifier::_publish(WinSendBasket next) {
     // Watchers rebuild on every signal, so an operation that changed nothing stays silent.

@@ -32,8 +32,7 @@ public:
     // Files without a path, or whose path is already in the basket, are left out.
     WinSendBasket addFiles(const QList<PickedFile>& files) const;
     WinSendBasket addFolder(const QString& path) const;
-    WinSendBasket addText(const QString& text, const std::optional<QString>& name,
-                          const QDateTime& localNow) const;
+    WinSendBasket addText(const QString& text, const std::optional<QString>& name, const QDateTime& localNow) const;
 
     bool operator==(const WinSendBasket&) const = default;
 

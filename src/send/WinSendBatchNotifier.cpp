@@ -53,9 +53,12 @@ struct WinSendBatchNotifier::DeviceSession {
     }
 };
 
-WinSendBatchNotifier::WinSendBatchNotifier(const TlsCertService& identity, Clock& clock,
-                                           DeviceNameUtils& deviceNames, QObject* parent)
-    : QObject(parent), _identity(identity), _clock(clock), _deviceNames(deviceNames) {}
+WinSendBatchNotifier::WinSendBatchNotifier(const TlsCertService& identity, Clock& clock, DeviceNameUtils& deviceNames,
+                                           QObject* parent)
+    : QObject(parent)
+    , _identity(identity)
+    , _clock(clock)
+    , _deviceNames(deviceNames) {}
 
 WinSendBatchNotifier::~WinSendBatchNotifier() {
     _alive = false;
@@ -72,8 +75,8 @@ WinSendBatchNotifier::~WinSendBatchNotifier() {
     WinSendPayload::discard(_tempDir);
 }
 
-void WinSendBatchNotifier::start(const QList<LocalDevice>& devices, const QList<PickedFile>& files,
-                                 int itemCount, const std::optional<QString>& tempDir, Done done) {
+void WinSendBatchNotifier::start(const QList<LocalDevice>& devices, const QList<PickedFile>& files, int itemCount,
+                                 const std::optional<QString>& tempDir, Done done) {
     if (_state.isRunning() || devices.isEmpty() || files.isEmpty()) {
         if (done)
             done();
@@ -153,23 +156,22 @@ void WinSendBatchNotifier::_sendTo(const LocalDevice& device, const QString& sen
     _update(key, {.phase = WinDeviceSendPhase::waiting, .acceptanceCountdown = WinDeviceSend::kAcceptanceSeconds});
 
     QPointer<WinSendBatchNotifier> self(this);
-    session->request->sendRequest(
-        device, *_manifest, senderName, senderColor,
-        [self, key, session, device](const WinTransferRequestResult& result) {
-            if (!self || !self->_alive || self->_sessionFor(key) != session)
-                return;
-            if (session->cancelled || result.outcome == WinTransferOutcome::cancelled)
-                return self->_finish(key, WinDeviceSendPhase::cancelled);
-            if (result.outcome == WinTransferOutcome::accepted && result.transferId &&
-                !result.transferId->isEmpty())
-                return self->_upload(device, session, *result.transferId);
-            WinSendFailure failure = classifySendError(result.message);
-            if (result.outcome == WinTransferOutcome::declined)
-                failure = WinSendFailure::declined;
-            else if (result.outcome == WinTransferOutcome::timedOut)
-                failure = WinSendFailure::noResponse;
-            self->_finish(key, WinDeviceSendPhase::failed, failure);
-        });
+    session->request->sendRequest(device, *_manifest, senderName, senderColor,
+                                  [self, key, session, device](const WinTransferRequestResult& result) {
+                                      if (!self || !self->_alive || self->_sessionFor(key) != session)
+                                          return;
+                                      if (session->cancelled || result.outcome == WinTransferOutcome::cancelled)
+                                          return self->_finish(key, WinDeviceSendPhase::cancelled);
+                                      if (result.outcome == WinTransferOutcome::accepted && result.transferId &&
+                                          !result.transferId->isEmpty())
+                                          return self->_upload(device, session, *result.transferId);
+                                      WinSendFailure failure = classifySendError(result.message);
+                                      if (result.outcome == WinTransferOutcome::declined)
+                                          failure = WinSendFailure::declined;
+                                      else if (result.outcome == WinTransferOutcome::timedOut)
+                                          failure = WinSendFailure::noResponse;
+                                      self->_finish(key, WinDeviceSendPhase::failed, failure);
+                                  });
 }
 
 void WinSendBatchNotifier::_upload(const LocalDevice& device, DeviceSession* session, const QString& transferId) {
@@ -192,13 +194,11 @@ void WinSendBatchNotifier::_upload(const LocalDevice& device, DeviceSession* ses
     }
 
     QPointer<WinSendBatchNotifier> self(this);
-    auto current = [self, key, session] {
-        return self && self->_alive && self->_sessionFor(key) == session;
-    };
+    auto current = [self, key, session] { return self && self->_alive && self->_sessionFor(key) == session; };
     session->upload->uploadFiles(
         device, transferId, names, paths, sizes,
         [self, key, session, current](double progress, qint64 bytesSent, qint64 totalBytes, double speedMBps,
-                                       int fileIndex, int totalFiles, const QString&) {
+                                      int fileIndex, int totalFiles, const QString&) {
             if (!current() || session->cancelled)
                 return;
             self->_update(key, {.progress = std::clamp(progress, 0.0, 1.0),

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "protocol/TransferFileInfo.h"
 #include "send/PickedFile.h"
 #include "send/WinSendBatchState.h"
 #include "send/WinSendFailure.h"
-#include "protocol/TransferFileInfo.h"
 
 #include <QList>
 #include <QObject>

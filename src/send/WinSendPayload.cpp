@@ -135,8 +135,7 @@ WinSendPayload WinSendPayload::_buildNow(const WinSendBasket& basket, const QStr
 
     if (files.isEmpty()) {
         // Only texts make the folder, and texts always give files: nothing to remove here.
-        return failedPayload(emptyFolders == 0 ? WinPayloadError::nothingToSend
-                                               : WinPayloadError::foldersEmpty);
+        return failedPayload(emptyFolders == 0 ? WinPayloadError::nothingToSend : WinPayloadError::foldersEmpty);
     }
     WinSendPayload payload;
     payload.files = std::move(files);

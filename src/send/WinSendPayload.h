@@ -28,8 +28,7 @@ struct WinSendPayload {
     // Lists folders, reads sizes and writes texts on a worker thread; attach a continuation with a context
     // object to get the payload back on the event loop. File-system trouble ends up in `error`.
     // tempRoot is where the temporary folder is made.
-    static QFuture<WinSendPayload> build(const WinSendBasket& basket,
-                                         const QString& tempRoot = QDir::tempPath());
+    static QFuture<WinSendPayload> build(const WinSendBasket& basket, const QString& tempRoot = QDir::tempPath());
     // Removes the folder and all in it on a worker thread; ignores every error. Only folders this class
     // made are touched.
     static QFuture<void> discard(const std::optional<QString>& tempDir);

@@ -39,8 +39,8 @@ QString WinTextItem::defaultFilename(const QDateTime& localNow) {
     // Plain ASCII digits whatever the user's locale.
     const QDate date = localNow.date();
     const QTime time = localNow.time();
-    return QString::asprintf("Lumadrop_Text_%04d%02d%02d_%02d%02d%02d.txt", date.year(), date.month(),
-                             date.day(), time.hour(), time.minute(), time.second());
+    return QString::asprintf("Lumadrop_Text_%04d%02d%02d_%02d%02d%02d.txt", date.year(), date.month(), date.day(),
+                             time.hour(), time.minute(), time.second());
 }
 
 } // namespace lumadrop

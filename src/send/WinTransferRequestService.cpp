@@ -63,11 +63,9 @@ Manifest hashFiles(const QList<PickedFile>& files) {
 
     for (const PickedFile& file : files) {
         if (file.path.isEmpty())
-            return Manifest::failure("file_path_unavailable",
-                                     QStringLiteral("File path unavailable: ") + file.name);
+            return Manifest::failure("file_path_unavailable", QStringLiteral("File path unavailable: ") + file.name);
         const auto changed = [&file] {
-            return Manifest::failure("file_changed",
-                                     QStringLiteral("File changed after selection: ") + file.path);
+            return Manifest::failure("file_changed", QStringLiteral("File changed after selection: ") + file.path);
         };
         const QFileInfo info(file.path);
         if (!info.exists() || !info.isFile() || info.size() != file.size)
@@ -81,8 +79,7 @@ Manifest hashFiles(const QList<PickedFile>& files) {
         for (;;) {
             const qint64 got = input.read(block.data(), qint64(block.size()));
             if (got < 0)
-                return Manifest::failure("file_unreadable",
-                                         QStringLiteral("Could not read file: ") + file.path);
+                return Manifest::failure("file_unreadable", QStringLiteral("Could not read file: ") + file.path);
             if (got == 0)
                 break;
             total += got;
@@ -96,16 +93,14 @@ Manifest hashFiles(const QList<PickedFile>& files) {
         EVP_DigestFinal_ex(context.get(), digest, &digestLength);
         entries.append(TransferFileInfo{
             file.name, file.size, WinTransferRequestService::mimeTypeFor(file.name),
-            QString::fromLatin1(
-                QByteArray(reinterpret_cast<const char*>(digest), int(digestLength)).toHex())});
+            QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(digestLength)).toHex())});
     }
     return entries;
 }
 
 } // namespace
 
-WinTransferRequestService::WinTransferRequestService(const TlsCertService& identity, Clock& clock,
-                                                     QObject* parent)
+WinTransferRequestService::WinTransferRequestService(const TlsCertService& identity, Clock& clock, QObject* parent)
     : QObject(parent)
     , _identity(identity)
     , _clock(clock)
@@ -114,12 +109,10 @@ WinTransferRequestService::WinTransferRequestService(const TlsCertService& ident
     connect(_pollTimer.get(), &Timer::timeout, this, [this] { _poll(); });
 }
 
-WinTransferRequestService::~WinTransferRequestService() {
-    _dropClient();
-}
+WinTransferRequestService::~WinTransferRequestService() { _dropClient(); }
 
-std::unique_ptr<WinTransferRequestService>
-WinTransferRequestService::createSession(const TlsCertService& identity, Clock& clock) {
+std::unique_ptr<WinTransferRequestService> WinTransferRequestService::createSession(const TlsCertService& identity,
+                                                                                    Clock& clock) {
     return std::make_unique<WinTransferRequestService>(identity, clock);
 }
 
@@ -218,8 +211,8 @@ void WinTransferRequestService::sendRequest(const LocalDevice& device, const QLi
     for (const TransferFileInfo& file : files)
         manifest.push_back(file.toJson());
     request["files"] = std::move(manifest);
-    Result<Json> proof = LocalTransferAuth::createProof(
-        *device.fingerprint, request, _identity.certificatePem(), _identity.privateKeyPem(), _clock);
+    Result<Json> proof = LocalTransferAuth::createProof(*device.fingerprint, request, _identity.certificatePem(),
+                                                        _identity.privateKeyPem(), _clock);
     if (!proof)
         return _finishError(kNoIdentity);
     request["auth"] = std::move(proof).value();
@@ -228,11 +221,10 @@ void WinTransferRequestService::sendRequest(const LocalDevice& device, const QLi
 
 void WinTransferRequestService::_postRequest(const QByteArray& body) {
     _client->setResponseTimeout(SendLimits::kRequestResponseTimeout);
-    QNetworkReply* reply =
-        _client->post(PeerCancelNotifier::url(*_device, QStringLiteral("/transfer/request")), body,
-                      QByteArrayLiteral("application/json"));
-    PeerAnswerReader::read(reply, _clock, SendLimits::kMaxAnswerBytes, SendLimits::kRequestResponseTimeout,
-                           this, [this, call = _call](const PeerAnswer& answer) {
+    QNetworkReply* reply = _client->post(PeerCancelNotifier::url(*_device, QStringLiteral("/transfer/request")), body,
+                                         QByteArrayLiteral("application/json"));
+    PeerAnswerReader::read(reply, _clock, SendLimits::kMaxAnswerBytes, SendLimits::kRequestResponseTimeout, this,
+                           [this, call = _call](const PeerAnswer& answer) {
                                if (_isCurrent(call))
                                    _onRequestAnswer(answer);
                            });
@@ -253,8 +245,7 @@ void WinTransferRequestService::_onRequestAnswer(const PeerAnswer& answer) {
     if (!object)
         return _finishError(kInvalidResponse);
     const auto member = object->find("transferId");
-    if (member == object->end() || member->is_null() ||
-        (member->is_string() && member->get<std::string>().empty()))
+    if (member == object->end() || member->is_null() || (member->is_string() && member->get<std::string>().empty()))
         return _finishError(kMissingTransferId);
     if (!member->is_string() || !isTransferId(QString::fromStdString(member->get<std::string>())))
         return _finishError(kInvalidResponse);
@@ -305,9 +296,7 @@ void WinTransferRequestService::_onPollAnswer(const PeerAnswer& answer) {
     _schedulePoll();
 }
 
-void WinTransferRequestService::_schedulePoll() {
-    _pollTimer->start(SendLimits::kPollInterval);
-}
+void WinTransferRequestService::_schedulePoll() { _pollTimer->start(SendLimits::kPollInterval); }
 
 void WinTransferRequestService::_cancelAndFinish(WinTransferOutcome outcome) {
     if (!_client || !_transferId)
@@ -316,16 +305,14 @@ void WinTransferRequestService::_cancelAndFinish(WinTransferOutcome outcome) {
     QNetworkReply* reply =
         _client->post(PeerCancelNotifier::url(*_device, QStringLiteral("/transfer/cancel/") + *_transferId),
                       QByteArray(), PeerCancelNotifier::kNoBodyType);
-    PeerAnswerReader::read(reply, _clock, SendLimits::kMaxAnswerBytes, SendLimits::kCancelResponseTimeout,
-                           this, [this, call = _call, outcome](const PeerAnswer&) {
+    PeerAnswerReader::read(reply, _clock, SendLimits::kMaxAnswerBytes, SendLimits::kCancelResponseTimeout, this,
+                           [this, call = _call, outcome](const PeerAnswer&) {
                                if (_isCurrent(call))
                                    _finish(outcome);
                            });
 }
 
-void WinTransferRequestService::_finishError(const QString& message) {
-    _finish(WinTransferOutcome::error, message);
-}
+void WinTransferRequestService::_finishError(const QString& message) { _finish(WinTransferOutcome::error, message); }
 
 void WinTransferRequestService::_finish(WinTransferOutcome outcome, std::optional<QString> message) {
     const WinTransferRequestResult result{outcome, _transferId, std::move(message)};

@@ -34,8 +34,7 @@ public:
     WinTransferRequestService(const TlsCertService& identity, Clock& clock, QObject* parent = nullptr);
     ~WinTransferRequestService() override;
 
-    static std::unique_ptr<WinTransferRequestService> createSession(const TlsCertService& identity,
-                                                                    Clock& clock);
+    static std::unique_ptr<WinTransferRequestService> createSession(const TlsCertService& identity, Clock& clock);
 
     // The manifest of files, in order: each file is checked against its recorded size and hashed on a
     // worker thread. done runs on context's thread (not at all once context is gone). Errors:
@@ -45,8 +44,8 @@ public:
     static QString mimeTypeFor(const QString& fileName);
 
     // Never fails: done runs once, later, with the outcome. One request at a time per service.
-    void sendRequest(const LocalDevice& device, const QList<TransferFileInfo>& files,
-                     const QString& senderName, int senderColor, Done done);
+    void sendRequest(const LocalDevice& device, const QList<TransferFileInfo>& files, const QString& senderName,
+                     int senderColor, Done done);
     // Stops the request in progress; tells the receiver when it had issued an identifier.
     void cancel();
 

@@ -2,9 +2,7 @@
 
 namespace lumadrop {
 
-bool AccentPalette::contains(const QString& name) {
-    return colorOf(name).has_value();
-}
+bool AccentPalette::contains(const QString& name) { return colorOf(name).has_value(); }
 
 std::optional<quint32> AccentPalette::colorOf(const QString& name) {
     for (const Swatch& swatch : kSwatches) {

@@ -14,12 +14,8 @@ AppLocale AppLocale::fromStoredCode(const QString& code) {
     return {code, {}};
 }
 
-QString AppLocale::code() const {
-    return countryCode.isEmpty() ? languageCode : languageCode + u'_' + countryCode;
-}
+QString AppLocale::code() const { return countryCode.isEmpty() ? languageCode : languageCode + u'_' + countryCode; }
 
-QLocale AppLocale::toLocale() const {
-    return QLocale(code());
-}
+QLocale AppLocale::toLocale() const { return QLocale(code()); }
 
 } // namespace lumadrop

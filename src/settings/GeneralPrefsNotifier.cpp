@@ -15,9 +15,7 @@ constexpr std::pair<const char*, const char*> kTransferModeMigrations[] = {
     {"Local Only", "Local"},
 };
 
-QString key(const char* name) {
-    return QString::fromLatin1(name);
-}
+QString key(const char* name) { return QString::fromLatin1(name); }
 
 } // namespace
 
@@ -29,8 +27,7 @@ GeneralPrefsNotifier::GeneralPrefsNotifier(PreferencesStore& store, StartupRegis
     , _closeToTrayHook(std::move(closeToTray)) {}
 
 void GeneralPrefsNotifier::load() {
-    QString transferMode =
-        _store.getString(key(kDefaultTransferMode)).value_or(key(kDefaultTransferModeDefault));
+    QString transferMode = _store.getString(key(kDefaultTransferMode)).value_or(key(kDefaultTransferModeDefault));
     for (const auto& [from, to] : kTransferModeMigrations) {
         if (transferMode == QLatin1String(from)) {
             transferMode = QString::fromLatin1(to);
@@ -94,8 +91,6 @@ void GeneralPrefsNotifier::_replace(const GeneralPrefs& next) {
     Q_EMIT changed(previous, _state);
 }
 
-bool GeneralPrefsNotifier::_setWindowsStartup(bool enable) {
-    return _startup.setEnabled(enable);
-}
+bool GeneralPrefsNotifier::_setWindowsStartup(bool enable) { return _startup.setEnabled(enable); }
 
 } // namespace lumadrop

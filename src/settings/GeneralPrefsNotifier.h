@@ -20,8 +20,8 @@ public:
     // Tells the tray whether closing the window should hide it.
     using CloseToTrayHook = std::function<void(bool enabled)>;
 
-    GeneralPrefsNotifier(PreferencesStore& store, StartupRegistration& startup,
-                         CloseToTrayHook closeToTray = {}, QObject* parent = nullptr);
+    GeneralPrefsNotifier(PreferencesStore& store, StartupRegistration& startup, CloseToTrayHook closeToTray = {},
+                         QObject* parent = nullptr);
 
     const GeneralPrefs& state() const { return _state; }
 

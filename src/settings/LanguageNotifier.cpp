@@ -5,9 +5,7 @@
 
 namespace lumadrop {
 
-LanguageNotifier::LanguageNotifier(PreferencesStore& store, QObject* parent)
-    : QObject(parent)
-    , _store(store) {}
+LanguageNotifier::LanguageNotifier(PreferencesStore& store, QObject* parent) : QObject(parent), _store(store) {}
 
 void LanguageNotifier::load() {
     if (_disposed)

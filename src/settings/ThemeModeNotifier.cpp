@@ -5,9 +5,7 @@
 
 namespace lumadrop {
 
-ThemeModeNotifier::ThemeModeNotifier(PreferencesStore& store, QObject* parent)
-    : QObject(parent)
-    , _store(store) {}
+ThemeModeNotifier::ThemeModeNotifier(PreferencesStore& store, QObject* parent) : QObject(parent), _store(store) {}
 
 ThemeMode ThemeModeNotifier::fromStoredText(const QString& text) {
     if (text == QLatin1String("light"))

@@ -11,14 +11,11 @@ namespace {
 
 using namespace PreferenceKeys;
 
-QString key(const char* name) {
-    return QString::fromLatin1(name);
-}
+QString key(const char* name) { return QString::fromLatin1(name); }
 
 } // namespace
 
-WinAppearanceNotifier::WinAppearanceNotifier(PreferencesStore& store, SystemMotionSetting& system,
-                                             QObject* parent)
+WinAppearanceNotifier::WinAppearanceNotifier(PreferencesStore& store, SystemMotionSetting& system, QObject* parent)
     : QObject(parent)
     , _store(store)
     , _system(system) {}
@@ -39,9 +36,8 @@ void WinAppearanceNotifier::_finishLoad(bool systemReduceMotion) {
         return;
     // Read after the system answered, so that a setter called meanwhile is not undone.
     WinAppearancePrefs loaded;
-    loaded.motionStrength =
-        winMotionStrengthFromName(_store.getString(key(kMotionStrength)).value_or(QString()))
-            .value_or(WinMotionStrength::balanced);
+    loaded.motionStrength = winMotionStrengthFromName(_store.getString(key(kMotionStrength)).value_or(QString()))
+                                .value_or(WinMotionStrength::balanced);
     loaded.liveBackground = _store.getBool(key(kLiveBackground)).value_or(kLiveBackgroundDefault);
     loaded.reduceMotionOverride = _store.getBool(key(kReduceMotion));
     loaded.systemReduceMotion = systemReduceMotion;
@@ -61,8 +57,7 @@ bool WinAppearanceNotifier::setReduceMotion(bool reduce) {
 
 bool WinAppearanceNotifier::setMotionStrength(WinMotionStrength strength) {
     const WinAppearancePrefs next = _state.copyWith({.motionStrength = strength});
-    return _apply(next,
-                  [&] { return _store.setString(key(kMotionStrength), winMotionStrengthName(strength)); });
+    return _apply(next, [&] { return _store.setString(key(kMotionStrength), winMotionStrengthName(strength)); });
 }
 
 bool WinAppearanceNotifier::setLiveBackground(bool enabled) {

@@ -6,8 +6,7 @@
 
 namespace lumadrop {
 
-WinHistoryRetirementService::WinHistoryRetirementService(EncryptedStore& secrets,
-                                                         PreferencesStore& preferences)
+WinHistoryRetirementService::WinHistoryRetirementService(EncryptedStore& secrets, PreferencesStore& preferences)
     : _secrets(secrets)
     , _preferences(preferences) {}
 

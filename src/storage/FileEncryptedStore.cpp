@@ -27,9 +27,7 @@ void cleanse(std::string& s) {
         OPENSSL_cleanse(s.data(), s.size());
 }
 
-Result<void> notOpen() {
-    return Result<void>::failure("store_not_open", "The encrypted store is not open.");
-}
+Result<void> notOpen() { return Result<void>::failure("store_not_open", "The encrypted store is not open."); }
 
 } // namespace
 
@@ -39,13 +37,9 @@ FileEncryptedStore::FileEncryptedStore(QString secretsFilePath, std::unique_ptr<
     , _keyFile(std::move(keyFile))
     , _osKeys(std::move(osKeys)) {}
 
-FileEncryptedStore::~FileEncryptedStore() {
-    cleanse(_key);
-}
+FileEncryptedStore::~FileEncryptedStore() { cleanse(_key); }
 
-bool FileEncryptedStore::_secretsFileExists() const {
-    return QFileInfo::exists(_path) || QFileInfo(_path).isSymLink();
-}
+bool FileEncryptedStore::_secretsFileExists() const { return QFileInfo::exists(_path) || QFileInfo(_path).isSymLink(); }
 
 // Where the data key comes from, in order:
 //  1. a key file in the profile, when there is one (it was made because no keyring answered);
@@ -57,8 +51,7 @@ bool FileEncryptedStore::_secretsFileExists() const {
 void FileEncryptedStore::open(std::function<void(Result<void>)> done) {
     if (_open || _pendingOpen) {
         const Result<void> result =
-            _open ? Result<void>::success()
-                  : Result<void>::failure("store_busy", "The store is already opening.");
+            _open ? Result<void>::success() : Result<void>::failure("store_busy", "The store is already opening.");
         QMetaObject::invokeMethod(
             &_context, [done = std::move(done), result] { done(result); }, Qt::QueuedConnection);
         return;
@@ -98,8 +91,7 @@ void FileEncryptedStore::_askOsKeys() {
             break;
         case Status::NotFound:
             if (_secretsFileExists())
-                _settle(
-                    Error{"data_key_lost", "The secrets file exists but its key is gone from the keyring."});
+                _settle(Error{"data_key_lost", "The secrets file exists but its key is gone from the keyring."});
             else
                 _createKey(*_osKeys);
             break;
@@ -233,9 +225,7 @@ Result<void> FileEncryptedStore::_persist(const QHash<QString, QString>& values)
     if (!sealed)
         return sealed.error();
 
-    const auto failed = [](const QString& why) {
-        return Result<void>::failure("store_write_failed", why);
-    };
+    const auto failed = [](const QString& why) { return Result<void>::failure("store_write_failed", why); };
     QSaveFile file(_path);
     if (!file.open(QIODevice::WriteOnly))
         return failed(file.errorString());

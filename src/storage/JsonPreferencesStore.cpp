@@ -10,10 +10,7 @@
 
 namespace lumadrop {
 
-JsonPreferencesStore::JsonPreferencesStore(QString filePath)
-    : _filePath(std::move(filePath)) {
-    _loadResult = _load();
-}
+JsonPreferencesStore::JsonPreferencesStore(QString filePath) : _filePath(std::move(filePath)) { _loadResult = _load(); }
 
 Result<void> JsonPreferencesStore::_load() {
     const QFileInfo info(_filePath);
@@ -39,9 +36,7 @@ const Json* JsonPreferencesStore::_find(const QString& key) const {
     return it == _values.end() ? nullptr : &*it;
 }
 
-bool JsonPreferencesStore::contains(const QString& key) const {
-    return _find(key) != nullptr;
-}
+bool JsonPreferencesStore::contains(const QString& key) const { return _find(key) != nullptr; }
 
 std::optional<QString> JsonPreferencesStore::getString(const QString& key) const {
     const Json* v = _find(key);
@@ -70,13 +65,9 @@ bool JsonPreferencesStore::setString(const QString& key, const QString& value) {
     return _set(key, value.toStdString());
 }
 
-bool JsonPreferencesStore::setBool(const QString& key, bool value) {
-    return _set(key, value);
-}
+bool JsonPreferencesStore::setBool(const QString& key, bool value) { return _set(key, value); }
 
-bool JsonPreferencesStore::setInt(const QString& key, qint64 value) {
-    return _set(key, value);
-}
+bool JsonPreferencesStore::setInt(const QString& key, qint64 value) { return _set(key, value); }
 
 bool JsonPreferencesStore::remove(const QString& key) {
     if (!contains(key))

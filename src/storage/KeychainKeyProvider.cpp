@@ -31,8 +31,7 @@ DataKeyProvider::Outcome failureOf(const QKeychain::Job* job) {
 
 } // namespace
 
-KeychainKeyProvider::KeychainKeyProvider(Clock& clock, const QString& profileDir,
-                                         std::chrono::milliseconds timeout)
+KeychainKeyProvider::KeychainKeyProvider(Clock& clock, const QString& profileDir, std::chrono::milliseconds timeout)
     : _clock(clock)
     , _itemKey(itemKeyFor(profileDir))
     , _timeout(timeout) {}
@@ -79,8 +78,7 @@ void KeychainKeyProvider::storeKey(const QByteArray& key, Callback done) {
         std::move(done));
 }
 
-void KeychainKeyProvider::_run(QKeychain::Job* job, std::function<Outcome(QKeychain::Job*)> interpret,
-                               Callback done) {
+void KeychainKeyProvider::_run(QKeychain::Job* job, std::function<Outcome(QKeychain::Job*)> interpret, Callback done) {
     job->setKey(_itemKey);
     job->setInsecureFallback(false);
     // The job deletes itself once finished. It is never deleted from here: a job abandoned after

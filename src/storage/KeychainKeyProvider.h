@@ -17,8 +17,7 @@ namespace lumadrop {
 // after the profile so that profiles never share a key. QtKeychain's plain-file fallback stays off.
 class KeychainKeyProvider : public DataKeyProvider {
 public:
-    KeychainKeyProvider(Clock& clock, const QString& profileDir,
-                        std::chrono::milliseconds timeout = kKeyringTimeout);
+    KeychainKeyProvider(Clock& clock, const QString& profileDir, std::chrono::milliseconds timeout = kKeyringTimeout);
 
     // "data-key:" and the start of the SHA-256 of the profile folder's canonical path.
     static QString itemKeyFor(const QString& profileDir);

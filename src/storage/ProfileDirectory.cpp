@@ -33,28 +33,20 @@ Result<ProfileDirectory> ProfileDirectory::open(const QString& path) {
         if (!QDir().mkpath(parent) ||
             (!QDir().mkdir(absolute, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) &&
              !QFileInfo(absolute).isDir()))
-            return Result<ProfileDirectory>::failure(
-                "profile_create_failed", "The profile folder " + absolute + " could not be created.");
+            return Result<ProfileDirectory>::failure("profile_create_failed",
+                                                     "The profile folder " + absolute + " could not be created.");
     } else if (!info.isDir()) {
         return Result<ProfileDirectory>::failure("profile_invalid", absolute + " is not a folder.");
     }
     return ProfileDirectory(QFileInfo(absolute).canonicalFilePath());
 }
 
-QString ProfileDirectory::filePath(const QString& name) const {
-    return _path + QLatin1Char('/') + name;
-}
+QString ProfileDirectory::filePath(const QString& name) const { return _path + QLatin1Char('/') + name; }
 
-QString ProfileDirectory::preferencesFile() const {
-    return filePath(QLatin1String(kPreferencesFileName));
-}
+QString ProfileDirectory::preferencesFile() const { return filePath(QLatin1String(kPreferencesFileName)); }
 
-QString ProfileDirectory::secretsFile() const {
-    return filePath(QLatin1String(kSecretsFileName));
-}
+QString ProfileDirectory::secretsFile() const { return filePath(QLatin1String(kSecretsFileName)); }
 
-QString ProfileDirectory::keyFile() const {
-    return filePath(QLatin1String(kKeyFileName));
-}
+QString ProfileDirectory::keyFile() const { return filePath(QLatin1String(kKeyFileName)); }
 
 } // namespace lumadrop

@@ -25,8 +25,7 @@ public:
     QString keyFile() const;
 
 private:
-    explicit ProfileDirectory(QString path)
-        : _path(std::move(path)) {}
+    explicit ProfileDirectory(QString path) : _path(std::move(path)) {}
 
     QString _path;
 };

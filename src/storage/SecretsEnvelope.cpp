@@ -17,23 +17,15 @@ constexpr char kFormatVersion = 1;
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-const unsigned char* bytes(const QByteArray& a) {
-    return reinterpret_cast<const unsigned char*>(a.constData());
-}
-unsigned char* bytes(QByteArray& a) {
-    return reinterpret_cast<unsigned char*>(a.data());
-}
+const unsigned char* bytes(const QByteArray& a) { return reinterpret_cast<const unsigned char*>(a.constData()); }
+unsigned char* bytes(QByteArray& a) { return reinterpret_cast<unsigned char*>(a.data()); }
 
 } // namespace
 
-QByteArray SecretsEnvelope::header() {
-    return QByteArray(QByteArray(kMagic) + kFormatVersion);
-}
+QByteArray SecretsEnvelope::header() { return QByteArray(QByteArray(kMagic) + kFormatVersion); }
 
 Result<QByteArray> SecretsEnvelope::seal(const QByteArray& key, const QByteArray& plaintext) {
-    const auto fail = [] {
-        return Result<QByteArray>::failure("secrets_encrypt_failed", "Encryption failed.");
-    };
+    const auto fail = [] { return Result<QByteArray>::failure("secrets_encrypt_failed", "Encryption failed."); };
     if (key.size() != kDataKeyBytes)
         return fail();
     const QByteArray head = header();

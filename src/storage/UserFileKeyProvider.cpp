@@ -17,21 +17,16 @@ namespace lumadrop {
 namespace {
 
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
-constexpr QFile::Permissions kGroupOrOthers = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
-                                              QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+constexpr QFile::Permissions kGroupOrOthers =
+    QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
 
 } // namespace
 
-UserFileKeyProvider::UserFileKeyProvider(QString keyFilePath)
-    : _path(std::move(keyFilePath)) {}
+UserFileKeyProvider::UserFileKeyProvider(QString keyFilePath) : _path(std::move(keyFilePath)) {}
 
-void UserFileKeyProvider::readKey(Callback done) {
-    done(_read());
-}
+void UserFileKeyProvider::readKey(Callback done) { done(_read()); }
 
-void UserFileKeyProvider::storeKey(const QByteArray& key, Callback done) {
-    done(_store(key));
-}
+void UserFileKeyProvider::storeKey(const QByteArray& key, Callback done) { done(_store(key)); }
 
 DataKeyProvider::Outcome UserFileKeyProvider::_read() const {
     const QFileInfo info(_path);

@@ -126,7 +126,8 @@ private Q_SLOTS:
         writeFile(out + "/album/b/same.txt", "second");
 
         // The name this device announces: made on the first start and kept in its profile.
-        Cli identity(qEnvironmentVariable("LUMADROP_NETNS_B"), {"--config", dir.file("receiver"), "identity", "--json"});
+        Cli identity(qEnvironmentVariable("LUMADROP_NETNS_B"),
+                     {"--config", dir.file("receiver"), "identity", "--json"});
         QTRY_VERIFY_WITH_TIMEOUT(identity.finished(), 30000);
         const QString name = QString::fromStdString(identity.last().value("name", ""));
         QVERIFY2(!name.isEmpty(), qPrintable(identity.log()));
@@ -150,8 +151,9 @@ private Q_SLOTS:
         QVERIFY(text.open(QIODevice::ReadOnly));
         QCOMPARE(text.readAll(), QByteArray("hello from A"));
         entries.removeAll(texts.first());
-        QStringList expected{"empty.bin", "name with spaces.txt", QString::fromUtf8("Grüße ✓ 日本.txt"),
-                             "shot 12_30.png", "data.bin", "same.txt", "same (2).txt"};
+        QStringList expected{
+            "empty.bin", "name with spaces.txt", QString::fromUtf8("Grüße ✓ 日本.txt"), "shot 12_30.png", "data.bin",
+            "same.txt",  "same (2).txt"};
         expected.sort();
         QCOMPARE(entries, expected);
         const QList<std::pair<QString, QString>> same{
@@ -164,7 +166,8 @@ private Q_SLOTS:
             QCOMPARE(digestOf(inbox + "/" + received), digestOf(out + sent));
         // Two files of one name from different subfolders both arrive, whichever took the plain name.
         QSet<QByteArray> folderDigests{digestOf(inbox + "/same.txt"), digestOf(inbox + "/same (2).txt")};
-        QCOMPARE(folderDigests, (QSet<QByteArray>{digestOf(out + "/album/a/same.txt"), digestOf(out + "/album/b/same.txt")}));
+        QCOMPARE(folderDigests,
+                 (QSet<QByteArray>{digestOf(out + "/album/a/same.txt"), digestOf(out + "/album/b/same.txt")}));
     }
 
     // A receiver killed in the middle of a file leaves its part file behind; its next start removes it.
@@ -207,7 +210,6 @@ private Q_SLOTS:
         QCOMPARE(entriesOf(dir.file("inbox")), QStringList());
         QVERIFY(!receiver.has("complete"));
     }
-
 };
 
 QTEST_GUILESS_MAIN(TestTransfer)

@@ -57,7 +57,8 @@ QByteArray signedRequest(const QString& receiverFingerprint, const QByteArray& c
     Json request = {{"files", Json::array({file})}, {"senderColor", 1}, {"senderName", "Test sender"}};
     SystemClock clock;
     const TestIdentities::Identity& b = TestIdentities::b();
-    request["auth"] = LocalTransferAuth::createProof(receiverFingerprint, request, b.certificatePem, b.privateKeyPem, clock).value();
+    request["auth"] =
+        LocalTransferAuth::createProof(receiverFingerprint, request, b.certificatePem, b.privateKeyPem, clock).value();
     return QByteArray::fromStdString(request.dump());
 }
 
@@ -92,7 +93,8 @@ private Q_SLOTS:
         QTest::newRow("send nothing") << QStringList{"send", "--to", "Kitchen"};
         QTest::newRow("send missing file") << QStringList{"send", "--to", "Kitchen", "/no/such/file"};
         QTest::newRow("send malformed link") << QStringList{"send", "--to", "lumadrop://peer?v=1&n=x", "/etc/hostname"};
-        QTest::newRow("send to 21 devices") << (QStringList{"send", "/etc/hostname"} + QStringList(21, "--to").join(" x ").split(" ") + QStringList{"x"});
+        QTest::newRow("send to 21 devices") << (QStringList{"send", "/etc/hostname"} +
+                                                QStringList(21, "--to").join(" x ").split(" ") + QStringList{"x"});
     }
 
     void badInputIsOneClearLine() {
@@ -111,8 +113,8 @@ private Q_SLOTS:
     void sendToMissingDevices() {
         QTemporaryDir profile;
         QProcess unknown;
-        unknown.start(cliPath(), {"--config", profile.path(), "send", "--wait", "0.5", "--to", "Nobody Here",
-                                  "/etc/hostname"});
+        unknown.start(cliPath(),
+                      {"--config", profile.path(), "send", "--wait", "0.5", "--to", "Nobody Here", "/etc/hostname"});
         QVERIFY(unknown.waitForFinished(20000));
         QCOMPARE(unknown.exitCode(), 2);
         QVERIFY(unknown.readAllStandardError().contains("Nobody Here"));
@@ -128,8 +130,8 @@ private Q_SLOTS:
     void askPromptsAndAnswerYesReceives() {
         QTemporaryDir profile;
         QTemporaryDir inbox;
-        CliProcess receiver({"--config", profile.path(), "--port", "0", "receive", "--ask", "--json", "--save-dir",
-                             inbox.path()});
+        CliProcess receiver(
+            {"--config", profile.path(), "--port", "0", "receive", "--ask", "--json", "--save-dir", inbox.path()});
         const Json listening = receiver.waitFor("listening", 30000);
         QVERIFY2(!listening.is_null(), receiver.process.readAllStandardError().constData());
         const quint16 port = listening["port"].get<quint16>();
@@ -137,7 +139,8 @@ private Q_SLOTS:
 
         TestHttpsClient sender(port);
         const QByteArray content = "hello from the test";
-        const auto admitted = sender.request("POST", "/transfer/request", signedRequest(fingerprint, content, "hello.txt"));
+        const auto admitted =
+            sender.request("POST", "/transfer/request", signedRequest(fingerprint, content, "hello.txt"));
         QVERIFY(admitted && admitted->status == 200);
         const std::string transferId = Json::parse(admitted->body.toStdString())["transferId"];
 
@@ -155,8 +158,8 @@ private Q_SLOTS:
             QTest::qWait(50);
         }
         QCOMPARE(status, QByteArray("{\"status\":\"accepted\"}"));
-        const auto stored = sender.request("POST", "/transfer/send/" + QByteArray::fromStdString(transferId) + "/hello.txt",
-                                           content);
+        const auto stored =
+            sender.request("POST", "/transfer/send/" + QByteArray::fromStdString(transferId) + "/hello.txt", content);
         QCOMPARE(stored->status, 200);
         const Json outcome = receiver.waitFor("outcome");
         QCOMPARE(outcome["succeeded"], Json(true));
@@ -174,9 +177,9 @@ private Q_SLOTS:
         QVERIFY(!listening.is_null());
         TestHttpsClient sender(listening["port"].get<quint16>());
         const QByteArray content(100000, 'z');
-        const auto admitted = sender.request(
-            "POST", "/transfer/request",
-            signedRequest(QString::fromStdString(listening["fingerprint"]), content, "big.bin"));
+        const auto admitted =
+            sender.request("POST", "/transfer/request",
+                           signedRequest(QString::fromStdString(listening["fingerprint"]), content, "big.bin"));
         const std::string transferId = Json::parse(admitted->body.toStdString())["transferId"];
         QVERIFY(!receiver.waitFor("accepted").is_null());
         // Half a file arrives, then the receiver is stopped: nothing may be left behind.

@@ -16,9 +16,8 @@ class Peer {
 public:
     Peer(const QString& netns, const QString& name, int color) {
         _process.setProgram(QStringLiteral("ip"));
-        _process.setArguments({"netns", "exec", netns, qEnvironmentVariable("LUMADROP_DISCOVERY_PEER"),
-                               "--profile", _profile.path(), "--name", name, "--color",
-                               QString::number(color)});
+        _process.setArguments({"netns", "exec", netns, qEnvironmentVariable("LUMADROP_DISCOVERY_PEER"), "--profile",
+                               _profile.path(), "--name", name, "--color", QString::number(color)});
         _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(&_process, &QProcess::readyReadStandardOutput, [this] { _read(); });
         _process.start();
@@ -54,8 +53,7 @@ private:
     void _read() {
         while (_process.canReadLine()) {
             const QByteArray line = _process.readLine().trimmed();
-            const Result<Json> event =
-                JsonParser::parse(std::string_view(line.constData(), std::size_t(line.size())));
+            const Result<Json> event = JsonParser::parse(std::string_view(line.constData(), std::size_t(line.size())));
             if (!event.ok() || !event->is_object())
                 continue;
             const Json& json = event.value();

@@ -110,8 +110,7 @@ class TestIdentity : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void generatedCertificateHasExactlyTheDeviceFields() {
-        const qint64 notBeforeMs =
-            QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0, 123), Qt::UTC).toMSecsSinceEpoch();
+        const qint64 notBeforeMs = QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0, 123), Qt::UTC).toMSecsSinceEpoch();
         CertificateFactory::Options options;
         options.notBeforeMs = notBeforeMs;
         const Result<CertificateFactory::Identity> made = CertificateFactory::generate(options);
@@ -134,8 +133,7 @@ private Q_SLOTS:
             QCOMPARE(X509_NAME_ENTRY_set(entry), i); // each in its own RDN
             const ASN1_STRING* value = X509_NAME_ENTRY_get_data(entry);
             QCOMPARE(ASN1_STRING_type(value), V_ASN1_PRINTABLESTRING);
-            QCOMPARE(QByteArray(reinterpret_cast<const char*>(ASN1_STRING_get0_data(value)),
-                                ASN1_STRING_length(value)),
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(ASN1_STRING_get0_data(value)), ASN1_STRING_length(value)),
                      QByteArray(expectedNames[i].second));
         }
         QCOMPARE(X509_NAME_cmp(X509_get_issuer_name(certificate.get()), subject), 0);
@@ -211,13 +209,11 @@ private Q_SLOTS:
         QCOMPARE(store.values().value("tls_cert_pem"), service.certificatePem());
         QCOMPARE(store.values().value("tls_private_key_pem"), service.privateKeyPem());
         QCOMPARE(store.values().value("tls_cert_fingerprint"), service.fingerprint());
-        QVERIFY(
-            QRegularExpression("^([0-9A-F]{2}:){31}[0-9A-F]{2}$").match(service.fingerprint()).hasMatch());
+        QVERIFY(QRegularExpression("^([0-9A-F]{2}:){31}[0-9A-F]{2}$").match(service.fingerprint()).hasMatch());
         QCOMPARE(service.fingerprint(), *CertificateFingerprint::fromPem(service.certificatePem()));
         // Validity starts at the injected clock's time.
         const QSslCertificate certificate(service.certificatePem().toLatin1(), QSsl::Pem);
-        QCOMPARE(certificate.effectiveDate(),
-                 QDateTime::fromMSecsSinceEpoch(clock.utcNowMs() / 1000 * 1000, Qt::UTC));
+        QCOMPARE(certificate.effectiveDate(), QDateTime::fromMSecsSinceEpoch(clock.utcNowMs() / 1000 * 1000, Qt::UTC));
 
         // A second start keeps it, writes nothing and needs no generation.
         store.writes.clear();
@@ -242,8 +238,7 @@ private Q_SLOTS:
             QVERIFY(service.fingerprint() != a.fingerprint);
             QVERIFY(service.certificatePem() != a.certificatePem);
             QCOMPARE(store.values().value("tls_cert_fingerprint"), service.fingerprint());
-            QCOMPARE(store.writes,
-                     (QStringList{"tls_cert_pem", "tls_private_key_pem", "tls_cert_fingerprint"}));
+            QCOMPARE(store.writes, (QStringList{"tls_cert_pem", "tls_private_key_pem", "tls_cert_fingerprint"}));
         }
         {
             RecordingStore store;
@@ -314,8 +309,7 @@ private Q_SLOTS:
         QFETCH(bool, expiredCertificate);
         QFETCH(QString, pin);
         QFETCH(bool, accepted);
-        LoopbackHttpsServer server(
-            serverConfiguration(expiredCertificate ? expiredA() : TestIdentities::a()));
+        LoopbackHttpsServer server(serverConfiguration(expiredCertificate ? expiredA() : TestIdentities::a()));
         VirtualClock clock;
         PinnedHttpsClient client(pin, clock);
         QNetworkReply* reply = client.get(server.url("/ping"));
@@ -397,8 +391,7 @@ private Q_SLOTS:
         VirtualClock clock;
         PinnedHttpsClient client(TestIdentities::a().fingerprint, clock);
         client.setConnectTimeout(8s);
-        QNetworkReply* reply =
-            client.get(QUrl(QStringLiteral("https://127.0.0.1:%1/x").arg(silentPeer.serverPort())));
+        QNetworkReply* reply = client.get(QUrl(QStringLiteral("https://127.0.0.1:%1/x").arg(silentPeer.serverPort())));
         QTRY_VERIFY(silentPeer.hasPendingConnections());
         clock.advance(7999ms);
         QCoreApplication::processEvents();
@@ -505,8 +498,7 @@ private Q_SLOTS:
         QVERIFY(body.open(QIODevice::ReadOnly));
         const qint64 announced = qint64(4) * 1024 * 1024 * 1024;
         QNetworkReply* reply = client.post(
-            QUrl(QStringLiteral("https://127.0.0.1:%1/transfer/send/x").arg(server.serverPort())), &body,
-            announced);
+            QUrl(QStringLiteral("https://127.0.0.1:%1/transfer/send/x").arg(server.serverPort())), &body, announced);
         QSignalSpy head(reply, &QNetworkReply::metaDataChanged);
         QVERIFY(finishes(reply));
         QCOMPARE(reply->error(), QNetworkReply::NoError);

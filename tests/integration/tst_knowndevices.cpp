@@ -19,8 +19,8 @@ namespace {
 
 const QString kStoreKey = QString::fromLatin1(KnownDevicesService::kStoreKey);
 const QString kLegacyKey = QString::fromLatin1(KnownDevicesService::kLegacyPreferenceKey);
-const QString kFingerprint = QStringLiteral(
-    "AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89");
+const QString kFingerprint =
+    QStringLiteral("AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89");
 
 QString jsonArray(const QStringList& entries) {
     Json array = Json::array();
@@ -247,15 +247,14 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         const auto openStore = [&] {
             auto store = std::make_unique<FileEncryptedStore>(
-                dir.filePath("secrets.bin"),
-                std::make_unique<UserFileKeyProvider>(dir.filePath("secrets.key")), nullptr);
+                dir.filePath("secrets.bin"), std::make_unique<UserFileKeyProvider>(dir.filePath("secrets.key")),
+                nullptr);
             const Result<void> opened = openAndWait(*store);
             if (!opened.ok())
                 qWarning() << why(opened);
             return store;
         };
-        const QString tricky =
-            knownDeviceEntry(QString::fromUtf8("Zoë’s \xF0\x9F\xA6\x8A \"PC\""), kFingerprint);
+        const QString tricky = knownDeviceEntry(QString::fromUtf8("Zoë’s \xF0\x9F\xA6\x8A \"PC\""), kFingerprint);
         const QString plain = knownDeviceEntry("AMBER-FOX", kFingerprint);
         {
             auto secrets = openStore();
@@ -293,8 +292,7 @@ private Q_SLOTS:
         QCOMPARE(holder.state().size(), 4);
 
         holder.remove(holder.state().at(1));
-        QCOMPARE(entriesOf(holder.state()),
-                 (QStringList{knownDeviceEntry("LATE", kFingerprint), three[1], three[2]}));
+        QCOMPARE(entriesOf(holder.state()), (QStringList{knownDeviceEntry("LATE", kFingerprint), three[1], three[2]}));
 
         s.secrets.setFailWrites(true);
         holder.clear(); // fails: the list is shown as it still is

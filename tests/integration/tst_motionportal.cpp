@@ -24,7 +24,8 @@ bool writeAll(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-template <typename Done> bool waitUntil(Done done, int maxMs) {
+template <typename Done>
+bool waitUntil(Done done, int maxMs) {
     QElapsedTimer waited;
     waited.start();
     while (!done() && waited.elapsed() < maxMs)
@@ -42,14 +43,13 @@ public:
                         LinuxSystemMotionSetting::kPortalPath, LinuxSystemMotionSetting::kPortalInterface});
         QVERIFY(_process.waitForStarted());
         QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-        QVERIFY(waitUntil(
-            [&] { return bus->isServiceRegistered(LinuxSystemMotionSetting::kPortalService).value(); },
-            kStartWaitMs));
+        QVERIFY(waitUntil([&] { return bus->isServiceRegistered(LinuxSystemMotionSetting::kPortalService).value(); },
+                          kStartWaitMs));
         QDBusMessage add = QDBusMessage::createMethodCall(LinuxSystemMotionSetting::kPortalService,
                                                           LinuxSystemMotionSetting::kPortalPath,
                                                           "org.freedesktop.DBus.Mock", "AddMethod");
-        add << QString(LinuxSystemMotionSetting::kPortalInterface) << QString("Read") << QString("ss")
-            << QString("v") << readCode;
+        add << QString(LinuxSystemMotionSetting::kPortalInterface) << QString("Read") << QString("ss") << QString("v")
+            << readCode;
         const QDBusMessage reply = QDBusConnection::sessionBus().call(add);
         QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
         ready = true;
@@ -87,8 +87,7 @@ class MotionPortalTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run through tst_motionportal.run");
-        QVERIFY2(!LinuxSystemMotionSetting::readGSettings().has_value(),
-                 "the run script hides system schemas");
+        QVERIFY2(!LinuxSystemMotionSetting::readGSettings().has_value(), "the run script hides system schemas");
     }
 
     void portalAnswer_data() {
@@ -98,8 +97,7 @@ private Q_SLOTS:
         QTest::newRow("off, wrapped twice") << "ret = dbus.Boolean(False, variant_level=2)" << kKdeOn << true;
         QTest::newRow("on beats KDE") << "ret = dbus.Boolean(True, variant_level=2)" << kKdeOff << false;
         QTest::newRow("off, wrapped once") << "ret = dbus.Boolean(False, variant_level=1)" << kKdeOn << true;
-        QTest::newRow("not a bool: KDE decides")
-            << "ret = dbus.String('false', variant_level=2)" << kKdeOff << true;
+        QTest::newRow("not a bool: KDE decides") << "ret = dbus.String('false', variant_level=2)" << kKdeOff << true;
         QTest::newRow("error: KDE decides") << "raise dbus.exceptions.DBusException('no such setting', "
                                                "name='org.freedesktop.portal.Error.NotFound')"
                                             << kKdeOff << true;
@@ -141,8 +139,7 @@ private Q_SLOTS:
         MockPortal portal("ret = dbus.Boolean(False, variant_level=2)");
         QVERIFY(portal.ready);
         bool answered = false;
-        auto setting =
-            std::make_unique<LinuxSystemMotionSetting>(QDBusConnection::sessionBus(), config.path());
+        auto setting = std::make_unique<LinuxSystemMotionSetting>(QDBusConnection::sessionBus(), config.path());
         setting->queryAnimationsDisabled([&](bool) { answered = true; });
         setting.reset();
         // A second query on a live object shows when the first answer would have arrived.

@@ -49,9 +49,10 @@ private Q_SLOTS:
         TestHttpsClient client(fixture.port());
         const QByteArray big(3 * 1024 * 1024 + 17, 'x');
         const QString unicodeName = QString::fromUtf8("r\xC3\xA9sum\xC3\xA9 \xF0\x9F\x93\x84 (v2).txt");
-        const IncomingRequestPtr request = fixture.openSession(
-            client, {{"big.bin", big, true}, {unicodeName, "caf\xC3\xA9", true}, {"empty", "", true},
-                     {"nodigest.txt", "plain", false}});
+        const IncomingRequestPtr request = fixture.openSession(client, {{"big.bin", big, true},
+                                                                        {unicodeName, "caf\xC3\xA9", true},
+                                                                        {"empty", "", true},
+                                                                        {"nodigest.txt", "plain", false}});
         QVERIFY(request);
         const QString id = request->transferId;
 
@@ -59,7 +60,8 @@ private Q_SLOTS:
                  QByteArray("200 {\"received\":true,\"bytes\":3145745}"));
         // The name travels percent-encoded, UTF-8.
         QCOMPARE(fixture.upload(client, id, UriEncoding::encodeComponent(unicodeName), "caf\xC3\xA9")->status, 200);
-        QCOMPARE(statusAndBody(fixture.upload(client, id, "empty", {})), QByteArray("200 {\"received\":true,\"bytes\":0}"));
+        QCOMPARE(statusAndBody(fixture.upload(client, id, "empty", {})),
+                 QByteArray("200 {\"received\":true,\"bytes\":0}"));
         // Uploading a stored name again changes nothing.
         QCOMPARE(statusAndBody(fixture.upload(client, id, "big.bin", big)),
                  QByteArray("200 {\"received\":true,\"duplicate\":true}"));
@@ -75,8 +77,7 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(event.savedPaths[1]).fileName(), unicodeName);
         QCOMPARE(readFile(event.savedPaths[1]), QByteArray("caf\xC3\xA9"));
         QCOMPARE(QFileInfo(event.savedPaths[2]).size(), 0);
-        QCOMPARE(fixture.saveFolderEntries(),
-                 (QStringList{"big.bin", "empty", "nodigest.txt", unicodeName}));
+        QCOMPARE(fixture.saveFolderEntries(), (QStringList{"big.bin", "empty", "nodigest.txt", unicodeName}));
         QVERIFY(!fixture.server->session(id));
         QCOMPARE(fixture.upload(client, id, "big.bin", big)->status, 404);
 
@@ -162,11 +163,16 @@ private Q_SLOTS:
     void refusalsThatKeepTheSessionOpen_data() {
         QTest::addColumn<QByteArray>("target");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("other case") << QByteArray("A.TXT") << QByteArray("400 {\"error\":\"file_not_in_approved_manifest\"}");
-        QTest::newRow("malformed escape") << QByteArray("a%zz.txt") << QByteArray("400 {\"error\":\"file_not_in_approved_manifest\"}");
-        QTest::newRow("escape not utf-8") << QByteArray("a%C0%AF.txt") << QByteArray("400 {\"error\":\"file_not_in_approved_manifest\"}");
-        QTest::newRow("path traversal") << QByteArray("..%2F..%2Fa.txt") << QByteArray("400 {\"error\":\"file_not_in_approved_manifest\"}");
-        QTest::newRow("empty name") << QByteArray("") << QByteArray("400 {\"error\":\"file_not_in_approved_manifest\"}");
+        QTest::newRow("other case") << QByteArray("A.TXT")
+                                    << QByteArray("400 {\"error\":\"file_not_in_approved_manifest\"}");
+        QTest::newRow("malformed escape")
+            << QByteArray("a%zz.txt") << QByteArray("400 {\"error\":\"file_not_in_approved_manifest\"}");
+        QTest::newRow("escape not utf-8")
+            << QByteArray("a%C0%AF.txt") << QByteArray("400 {\"error\":\"file_not_in_approved_manifest\"}");
+        QTest::newRow("path traversal") << QByteArray("..%2F..%2Fa.txt")
+                                        << QByteArray("400 {\"error\":\"file_not_in_approved_manifest\"}");
+        QTest::newRow("empty name") << QByteArray("")
+                                    << QByteArray("400 {\"error\":\"file_not_in_approved_manifest\"}");
     }
 
     void refusalsThatKeepTheSessionOpen() {
@@ -197,7 +203,8 @@ private Q_SLOTS:
     void declaredLengthMismatch() {
         ServerFixture fixture;
         TestHttpsClient client(fixture.port());
-        const IncomingRequestPtr request = fixture.openSession(client, {{"a.txt", "abc", true}, {"b.txt", "defg", true}});
+        const IncomingRequestPtr request =
+            fixture.openSession(client, {{"a.txt", "abc", true}, {"b.txt", "defg", true}});
         const QString id = request->transferId;
         // First file: refused, but nothing is stored yet, so the session stays.
         QCOMPARE(statusAndBody(fixture.upload(client, id, "a.txt", "abcd")),
@@ -247,8 +254,8 @@ private Q_SLOTS:
         Json request = Json::object();
         request["files"] = files;
         const auto admitted = client.request("POST", "/transfer/request", fixture.signedBody(request));
-        const IncomingRequestPtr incoming =
-            fixture.server->pendingRequest(QString::fromStdString(Json::parse(admitted->body.toStdString())["transferId"]));
+        const IncomingRequestPtr incoming = fixture.server->pendingRequest(
+            QString::fromStdString(Json::parse(admitted->body.toStdString())["transferId"]));
         incoming->accept();
         QVERIFY(fixture.server->registerAcceptedTransfer(incoming));
         QCOMPARE(fixture.upload(client, incoming->transferId, "a.txt", "abc")->status, 200);
@@ -260,8 +267,10 @@ private Q_SLOTS:
         writeFile(QDir(fixture.saveFolder()).filePath("report.pdf"), "older");
         TestHttpsClient one(fixture.port());
         TestHttpsClient two(fixture.port());
-        const IncomingRequestPtr first = fixture.openSession(one, {{"report.pdf", "first", true}, {"a..b.txt", "x", true}});
-        const IncomingRequestPtr second = fixture.openSession(two, {{"report.pdf", "second", true}, {".env", "y", true}});
+        const IncomingRequestPtr first =
+            fixture.openSession(one, {{"report.pdf", "first", true}, {"a..b.txt", "x", true}});
+        const IncomingRequestPtr second =
+            fixture.openSession(two, {{"report.pdf", "second", true}, {".env", "y", true}});
         QCOMPARE(fixture.upload(one, first->transferId, "report.pdf", "first")->status, 200);
         QCOMPARE(fixture.upload(two, second->transferId, "report.pdf", "second")->status, 200);
         QCOMPARE(fixture.upload(one, first->transferId, "a..b.txt", "x")->status, 200);
@@ -283,11 +292,11 @@ private Q_SLOTS:
         const IncomingRequestPtr request = fixture.openSession(client, {{"clash.bin", content, true}});
         // Once the upload is streaming (its name reserved), another program creates the same name.
         const QString clash = QDir(fixture.saveFolder()).filePath("clash.bin");
-        QMetaObject::Connection once = connect(fixture.server.get(), &WinLocalServerService::receiveProgress, this,
-                                               [&] {
-                                                   if (!QFile::exists(clash))
-                                                       writeFile(clash, "someone else's");
-                                               });
+        QMetaObject::Connection once =
+            connect(fixture.server.get(), &WinLocalServerService::receiveProgress, this, [&] {
+                if (!QFile::exists(clash))
+                    writeFile(clash, "someone else's");
+            });
         QCOMPARE(fixture.upload(client, request->transferId, "clash.bin", content)->status, 200);
         disconnect(once);
         QCOMPARE(readFile(clash), QByteArray("someone else's"));
@@ -298,7 +307,8 @@ private Q_SLOTS:
         ServerFixture fixture;
         TestHttpsClient first(fixture.port());
         TestHttpsClient second(fixture.port());
-        const IncomingRequestPtr request = fixture.openSession(first, {{"a.txt", "aaaa", true}, {"b.txt", "bbbb", true}});
+        const IncomingRequestPtr request =
+            fixture.openSession(first, {{"a.txt", "aaaa", true}, {"b.txt", "bbbb", true}});
         QVERIFY(first.connectToServer());
         first.sendHead("POST", "/transfer/send/" + request->transferId.toLatin1() + "/a.txt", 4);
         first.sendRaw("aa");
@@ -393,7 +403,8 @@ private Q_SLOTS:
         writeFile(folder.filePath(".LUMADROP-y-0.PART"), "keep");
         QVERIFY(QFile::link(folder.filePath(".lumadrop-notes.txt"), folder.filePath(".lumadrop-link-0.part")));
         fixture.server->start();
-        QCOMPARE(fixture.saveFolderEntries(), (QStringList{".LUMADROP-y-0.PART", ".lumadrop-link-0.part", ".lumadrop-notes.txt"}));
+        QCOMPARE(fixture.saveFolderEntries(),
+                 (QStringList{".LUMADROP-y-0.PART", ".lumadrop-link-0.part", ".lumadrop-notes.txt"}));
     }
 
     void partFileIsNeverWrittenThroughALink() {
@@ -413,12 +424,17 @@ private Q_SLOTS:
     void fileNameSanitising_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("plain") << "a.txt" << "a.txt";
-        QTest::newRow("dots removed") << "a..b.txt" << "ab.txt";
-        QTest::newRow("path parts") << "x/y\\z.txt" << "z.txt";
-        QTest::newRow("forbidden") << "a:b*c?.txt" << "a_b_c_.txt";
+        QTest::newRow("plain") << "a.txt"
+                               << "a.txt";
+        QTest::newRow("dots removed") << "a..b.txt"
+                                      << "ab.txt";
+        QTest::newRow("path parts") << "x/y\\z.txt"
+                                    << "z.txt";
+        QTest::newRow("forbidden") << "a:b*c?.txt"
+                                   << "a_b_c_.txt";
         QTest::newRow("control") << QString("a\tb") << "a_b";
-        QTest::newRow("only dots") << ".." << "";
+        QTest::newRow("only dots") << ".."
+                                   << "";
     }
 
     void fileNameSanitising() {
@@ -432,15 +448,21 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("argument");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty") << "getAvailableBytes" << QVariant(QByteArray()) << "INVALID_PATH" << "A storage path is required";
-        QTest::newRow("number") << "getAvailableBytes" << QVariant(42) << "INVALID_PATH" << "A storage path is required";
-        QTest::newRow("absent") << "getAvailableBytes" << QVariant() << "INVALID_PATH" << "A storage path is required";
+        QTest::newRow("empty") << "getAvailableBytes" << QVariant(QByteArray()) << "INVALID_PATH"
+                               << "A storage path is required";
+        QTest::newRow("number") << "getAvailableBytes" << QVariant(42) << "INVALID_PATH"
+                                << "A storage path is required";
+        QTest::newRow("absent") << "getAvailableBytes" << QVariant() << "INVALID_PATH"
+                                << "A storage path is required";
         QTest::newRow("bad utf-8") << "getAvailableBytes" << QVariant(QByteArray("/tmp/\xFF")) << "INVALID_PATH"
                                    << "The storage path is not valid UTF-8";
         QTest::newRow("missing folder") << "getAvailableBytes" << QVariant(QByteArray("/nonexistent/lumadrop"))
-                                        << "STORAGE_QUERY_FAILED" << "Windows could not query the destination volume";
-        QTest::newRow("ok") << "getAvailableBytes" << QVariant(QByteArray("/tmp")) << "" << "";
-        QTest::newRow("other method") << "getTotalBytes" << QVariant(QByteArray("/tmp")) << "not implemented" << "";
+                                        << "STORAGE_QUERY_FAILED"
+                                        << "Windows could not query the destination volume";
+        QTest::newRow("ok") << "getAvailableBytes" << QVariant(QByteArray("/tmp")) << ""
+                            << "";
+        QTest::newRow("other method") << "getTotalBytes" << QVariant(QByteArray("/tmp")) << "not implemented"
+                                      << "";
     }
 
     void storageChannelHandler() {

@@ -43,8 +43,8 @@ struct Harness {
     Harness() { createNotifier(); }
 
     void createNotifier() {
-        notifier = std::make_unique<WinReceiveNotifier>(*fixture.server, knownDevices, fixture.preferences,
-                                                        fixture.clock);
+        notifier =
+            std::make_unique<WinReceiveNotifier>(*fixture.server, knownDevices, fixture.preferences, fixture.clock);
         QObject::connect(notifier.get(), &WinReceiveNotifier::changed,
                          [this](const WinReceiveState& previous, const WinReceiveState& next) {
                              changes.append({previous, next});
@@ -60,8 +60,7 @@ struct Harness {
             entry["name"] = file.name.toStdString();
             entry["size"] = file.content.size();
             entry["type"] = file.type.toStdString();
-            entry["sha256"] =
-                QCryptographicHash::hash(file.content, QCryptographicHash::Sha256).toHex().toStdString();
+            entry["sha256"] = QCryptographicHash::hash(file.content, QCryptographicHash::Sha256).toHex().toStdString();
             list.push_back(entry);
         }
         Json body = Json::object();
@@ -73,14 +72,13 @@ struct Harness {
     }
 
     // Posts a signed request and returns its identifier ("" when refused).
-    QString send(const QList<FileSpec>& files = kTwoFiles,
-                 const QString& senderName = QStringLiteral("Sender B"), const char* kind = nullptr) {
+    QString send(const QList<FileSpec>& files = kTwoFiles, const QString& senderName = QStringLiteral("Sender B"),
+                 const char* kind = nullptr) {
         const auto response =
             sender.request("POST", "/transfer/request", fixture.signedBody(request(files, senderName, kind)));
         if (!response || response->status != 200)
             return {};
-        return QString::fromStdString(
-            Json::parse(response->body.toStdString())["transferId"].get<std::string>());
+        return QString::fromStdString(Json::parse(response->body.toStdString())["transferId"].get<std::string>());
     }
 
     QByteArray poll(const QString& transferId) {
@@ -93,8 +91,7 @@ struct Harness {
     }
 
     bool upload(const QString& transferId, const FileSpec& file) {
-        const auto response =
-            fixture.upload(sender, transferId, QUrl::toPercentEncoding(file.name), file.content);
+        const auto response = fixture.upload(sender, transferId, QUrl::toPercentEncoding(file.name), file.content);
         return response && response->status == 200;
     }
 
@@ -108,13 +105,9 @@ struct Harness {
     QString shownId() const { return state().request() ? state().request()->transferId : QString(); }
 };
 
-QString senderB() {
-    return TestIdentities::b().fingerprint;
-}
+QString senderB() { return TestIdentities::b().fingerprint; }
 
-int noteOf(const WinReceiveState& state) {
-    return state.note() ? int(*state.note()) : -1;
-}
+int noteOf(const WinReceiveState& state) { return state.note() ? int(*state.note()) : -1; }
 
 enum class From { idle, pendingRequest, receiving, done };
 
@@ -164,15 +157,12 @@ private Q_SLOTS:
 
         changes("idle: request", From::idle, Event::request, Phase::pendingRequest, none);
         changes("done: request", From::done, Event::request, Phase::pendingRequest, none);
-        changes("idle: auto-accepted request", From::idle, Event::autoAcceptedRequest, Phase::receiving,
-                none);
-        changes("done: auto-accepted request", From::done, Event::autoAcceptedRequest, Phase::receiving,
-                none);
+        changes("idle: auto-accepted request", From::idle, Event::autoAcceptedRequest, Phase::receiving, none);
+        changes("done: auto-accepted request", From::done, Event::autoAcceptedRequest, Phase::receiving, none);
         ignored("pending: request", From::pendingRequest, Event::request);
         ignored("receiving: request", From::receiving, Event::request);
         ignored("pending: auto-accepted request", From::pendingRequest, Event::autoAcceptedRequest);
-        changes("pending: tick", From::pendingRequest, Event::countdownTick, Phase::pendingRequest, none,
-                119);
+        changes("pending: tick", From::pendingRequest, Event::countdownTick, Phase::pendingRequest, none, 119);
         changes("pending: countdown runs out", From::pendingRequest, Event::countdownRunsOut, Phase::done,
                 int(Note::declined));
         changes("pending: accept", From::pendingRequest, Event::accept, Phase::receiving, none);
@@ -188,17 +178,15 @@ private Q_SLOTS:
         changes("receiving: progress", From::receiving, Event::progress, Phase::receiving, none);
         ignored("pending: progress", From::pendingRequest, Event::progress);
         ignored("done: progress", From::done, Event::progress);
-        changes("receiving: completion", From::receiving, Event::completion, Phase::done,
-                int(Note::filesReceived));
-        changes("pending: completion", From::pendingRequest, Event::completion, Phase::done,
-                int(Note::filesReceived));
+        changes("receiving: completion", From::receiving, Event::completion, Phase::done, int(Note::filesReceived));
+        changes("pending: completion", From::pendingRequest, Event::completion, Phase::done, int(Note::filesReceived));
         changes("done: completion", From::done, Event::completion, Phase::done, int(Note::filesReceived));
         changes("receiving: sender cancels", From::receiving, Event::senderCancel, Phase::done,
                 int(Note::cancelledBySender));
         changes("pending: sender cancels the request", From::pendingRequest, Event::senderCancel, Phase::done,
                 int(Note::cancelledBySender));
-        changes("pending: session cancelled event", From::pendingRequest, Event::sessionCancelledEvent,
-                Phase::done, int(Note::cancelledBySender));
+        changes("pending: session cancelled event", From::pendingRequest, Event::sessionCancelledEvent, Phase::done,
+                int(Note::cancelledBySender));
         ignored("done: sender cancels", From::done, Event::senderCancel);
         ignored("done: session cancelled event", From::done, Event::sessionCancelledEvent);
         ignored("pending: events of another transfer", From::pendingRequest, Event::eventsOfAnotherTransfer);
@@ -242,8 +230,7 @@ private Q_SLOTS:
             h.fixture.clock.advance(ReceiveStateLimits::kCountdownTick);
             break;
         case Event::countdownRunsOut:
-            h.fixture.clock.advance(ReceiveStateLimits::kCountdownTick *
-                                    ReceiveStateLimits::kAcceptanceSeconds);
+            h.fixture.clock.advance(ReceiveStateLimits::kCountdownTick * ReceiveStateLimits::kAcceptanceSeconds);
             break;
         case Event::accept:
             h.notifier->accept();
@@ -258,11 +245,11 @@ private Q_SLOTS:
             Q_EMIT h.fixture.server->receiveProgress(ReceiveProgress{shown, 4, 16, 0, 2, "a.bin"});
             break;
         case Event::completion:
-            Q_EMIT h.fixture.server->transferComplete(TransferCompleteEvent{
-                shown,
-                {TransferFileInfo{"a.bin", 10, {}, {}}, TransferFileInfo{"b.bin", 6, {}, {}}},
-                {h.fixture.saveFolder() + "/a.bin", h.fixture.saveFolder() + "/b.bin"},
-                16});
+            Q_EMIT h.fixture.server->transferComplete(
+                TransferCompleteEvent{shown,
+                                      {TransferFileInfo{"a.bin", 10, {}, {}}, TransferFileInfo{"b.bin", 6, {}, {}}},
+                                      {h.fixture.saveFolder() + "/a.bin", h.fixture.saveFolder() + "/b.bin"},
+                                      16});
             break;
         case Event::senderCancel:
             h.senderCancels(shown);
@@ -294,8 +281,7 @@ private Q_SLOTS:
         QCOMPARE(h.state().secondsLeft(), secondsLeft);
         // One published change per event (the countdown publishes each tick), even for a request
         // accepted without asking.
-        QCOMPARE(h.changes.size(),
-                 event == Event::countdownRunsOut ? ReceiveStateLimits::kAcceptanceSeconds : 1);
+        QCOMPARE(h.changes.size(), event == Event::countdownRunsOut ? ReceiveStateLimits::kAcceptanceSeconds : 1);
         QVERIFY(h.changes.first().first == before);
         QVERIFY(h.changes.last().second == h.state());
         if (phase != Phase::idle && event != Event::request && event != Event::autoAcceptedRequest)
@@ -571,8 +557,7 @@ private Q_SLOTS:
         QCOMPARE(done.isFolder(), folder);
         QVERIFY(done.savedPath());
         QCOMPARE(QFileInfo(*done.savedPath()).fileName(), files.first().name);
-        QCOMPARE(QFileInfo(*done.savedPath()).dir().absolutePath(),
-                 QDir(h.fixture.saveFolder()).absolutePath());
+        QCOMPARE(QFileInfo(*done.savedPath()).dir().absolutePath(), QDir(h.fixture.saveFolder()).absolutePath());
         QVERIFY(QFileInfo::exists(*done.savedPath()));
     }
 

@@ -51,15 +51,16 @@ struct Sender {
 // Every request a server receives, decided at once.
 struct Decider {
     Decider(ServerFixture& fixture, bool accept) {
-        fixture.server->subscribeTransferRequests(&context, [&fixture, accept, this](const IncomingRequestPtr& request) {
-            requests.append(request);
-            if (accept) {
-                request->accept();
-                fixture.server->registerAcceptedTransfer(request);
-            } else {
-                request->decline();
-            }
-        });
+        fixture.server->subscribeTransferRequests(&context,
+                                                  [&fixture, accept, this](const IncomingRequestPtr& request) {
+                                                      requests.append(request);
+                                                      if (accept) {
+                                                          request->accept();
+                                                          fixture.server->registerAcceptedTransfer(request);
+                                                      } else {
+                                                          request->decline();
+                                                      }
+                                                  });
     }
     QObject context;
     QList<IncomingRequestPtr> requests;
@@ -93,8 +94,7 @@ private Q_SLOTS:
         row("no files", "No files to send.", WinSendFailure::fileChanged);
         row("timed out", "Connection timed out. Check that both devices are on the same Wi-Fi.",
             WinSendFailure::timedOut);
-        row("secure", "Secure connection failed. Rediscover the device and try again.",
-            WinSendFailure::secureFailed);
+        row("secure", "Secure connection failed. Rediscover the device and try again.", WinSendFailure::secureFailed);
         row("identity", "This device security identity is unavailable.", WinSendFailure::secureFailed);
         row("connection error is network", "Connection error. Check that both devices are on the same network.",
             WinSendFailure::network);
@@ -108,8 +108,7 @@ private Q_SLOTS:
         // Names chosen by other people never decide the kind.
         row("device named CHANGED cancels", "Cancelled by CHANGED.", WinSendFailure::cancelledByDevice);
         row("device named fingerprint cancels", "Cancelled by fingerprint.", WinSendFailure::cancelledByDevice);
-        row("device named network is full", "network does not have enough free storage.",
-            WinSendFailure::storageFull);
+        row("device named network is full", "network does not have enough free storage.", WinSendFailure::storageFull);
         row("file named fingerprint", "Device returned error (500) for \"fingerprint.txt\".", WinSendFailure::other);
         row("file named timed out changed", "\"timed out.txt\" changed after it was selected. Select it again.",
             WinSendFailure::fileChanged);
@@ -284,9 +283,9 @@ private Q_SLOTS:
                     if (progress.fileIndex == 1 && !sender->notifier.state().isFinished())
                         sender->notifier.cancelAll();
                 });
-        sender->notifier.start({device},
-                               {writeFile(dir, "first.txt", "one"), writeFile(dir, "big.bin", QByteArray(8 << 20, 'z'))},
-                               2, std::nullopt, [&] { done = true; });
+        sender->notifier.start(
+            {device}, {writeFile(dir, "first.txt", "one"), writeFile(dir, "big.bin", QByteArray(8 << 20, 'z'))}, 2,
+            std::nullopt, [&] { done = true; });
         QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
         QCOMPARE(phaseOf(sender->notifier, device.ip), WinDeviceSendPhase::cancelled);
         // Whichever reaches the receiver first, the lost upload or the cancel, the transfer is rolled back.

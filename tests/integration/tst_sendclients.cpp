@@ -77,9 +77,9 @@ void advanceUntil(VirtualClock& clock, Done done, std::chrono::milliseconds limi
 QList<TransferFileInfo> manifestOf(const QList<ServerFixture::FileSpec>& files) {
     QList<TransferFileInfo> manifest;
     for (const ServerFixture::FileSpec& file : files)
-        manifest.append({file.name, file.content.size(), QStringLiteral("application/octet-stream"),
-                         QString::fromLatin1(
-                             QCryptographicHash::hash(file.content, QCryptographicHash::Sha256).toHex())});
+        manifest.append(
+            {file.name, file.content.size(), QStringLiteral("application/octet-stream"),
+             QString::fromLatin1(QCryptographicHash::hash(file.content, QCryptographicHash::Sha256).toHex())});
     return manifest;
 }
 
@@ -101,8 +101,7 @@ struct UploadRun {
                const QStringList& names, const QStringList& paths, const QList<qint64>& sizes) {
         service.uploadFiles(
             device, transferId, names, paths, sizes,
-            [this](double progress, qint64 sent, qint64 total, double, int index, int files,
-                   const QString& name) {
+            [this](double progress, qint64 sent, qint64 total, double, int index, int files, const QString& name) {
                 reports.append({progress, sent, total, index, files, name});
             },
             [this] {
@@ -250,8 +249,8 @@ private Q_SLOTS:
         });
         auto service = WinTransferRequestService::createSession(*sender.identity, fixture.clock);
         std::optional<WinTransferRequestResult> result;
-        service->sendRequest(deviceAt(fixture.port(), fixture.identity->fingerprint()), manifestOf(files),
-                             "Sender B", 3, [&](const WinTransferRequestResult& r) { result = r; });
+        service->sendRequest(deviceAt(fixture.port(), fixture.identity->fingerprint()), manifestOf(files), "Sender B",
+                             3, [&](const WinTransferRequestResult& r) { result = r; });
         QVERIFY(!result);
         QTRY_VERIFY(result);
         QCOMPARE(result->outcome, outcome);
@@ -273,9 +272,8 @@ private Q_SLOTS:
         fixture.server->subscribeTransferRequests(&context, [&](const IncomingRequestPtr& r) { seen = r; });
         WinTransferRequestService service(*sender.identity, fixture.clock);
         std::optional<WinTransferRequestResult> result;
-        service.sendRequest(deviceAt(fixture.port(), fixture.identity->fingerprint()),
-                            manifestOf({{"a.txt", "x"}}), "B", 0,
-                            [&](const WinTransferRequestResult& r) { result = r; });
+        service.sendRequest(deviceAt(fixture.port(), fixture.identity->fingerprint()), manifestOf({{"a.txt", "x"}}),
+                            "B", 0, [&](const WinTransferRequestResult& r) { result = r; });
         QTRY_VERIFY(seen);
         // The receiver's clock passes the lifetime of pending requests; the sender's deadline is not reached.
         fixture.clock.shiftUtc(ServerLimits::kPendingRequestLifetime + 1s);
@@ -296,9 +294,8 @@ private Q_SLOTS:
         QSignalSpy remoteCancels(fixture.server.get(), &WinLocalServerService::remoteCancel);
         WinTransferRequestService service(*sender.identity, fixture.clock);
         std::optional<WinTransferRequestResult> result;
-        service.sendRequest(deviceAt(fixture.port(), fixture.identity->fingerprint()),
-                            manifestOf({{"a.txt", "x"}}), "B", 0,
-                            [&](const WinTransferRequestResult& r) { result = r; });
+        service.sendRequest(deviceAt(fixture.port(), fixture.identity->fingerprint()), manifestOf({{"a.txt", "x"}}),
+                            "B", 0, [&](const WinTransferRequestResult& r) { result = r; });
         QTRY_VERIFY(seen);
         const qint64 start = fixture.clock.monotonicNowMs();
         advanceUntil(
@@ -335,9 +332,8 @@ private Q_SLOTS:
         });
         WinTransferRequestService service(*sender.identity, clock);
         std::optional<WinTransferRequestResult> result;
-        service.sendRequest(deviceAt(peer.port(), TestIdentities::a().fingerprint),
-                            manifestOf({{"a.txt", "x"}}), "B", 1,
-                            [&](const WinTransferRequestResult& r) { result = r; });
+        service.sendRequest(deviceAt(peer.port(), TestIdentities::a().fingerprint), manifestOf({{"a.txt", "x"}}), "B",
+                            1, [&](const WinTransferRequestResult& r) { result = r; });
         QTRY_VERIFY(peer.countPathPrefix("/transfer/result/") >= 1);
         if (cancelWhilePolling) {
             advanceUntil(
@@ -363,8 +359,8 @@ private Q_SLOTS:
         const ScriptedHttpsServer::Request& first = peer.requests().first();
         QCOMPARE(first.method, QByteArray("POST"));
         QVERIFY(first.head.contains("Content-Type: application/json"));
-        QVERIFY(first.head.contains(
-            QByteArray(QByteArray("Content-Length: ") + QByteArray::number(first.body.size()))));
+        QVERIFY(
+            first.head.contains(QByteArray(QByteArray("Content-Length: ") + QByteArray::number(first.body.size()))));
         const Json body = Json::parse(first.body.toStdString());
         QStringList members;
         for (const auto& item : body.items())
@@ -380,9 +376,8 @@ private Q_SLOTS:
                                  [](const ScriptedHttpsServer::Request&) { return QByteArray(); });
         WinTransferRequestService service(*sender.identity, clock);
         std::optional<WinTransferRequestResult> result;
-        service.sendRequest(deviceAt(peer.port(), TestIdentities::a().fingerprint),
-                            manifestOf({{"a.txt", "x"}}), "B", 0,
-                            [&](const WinTransferRequestResult& r) { result = r; });
+        service.sendRequest(deviceAt(peer.port(), TestIdentities::a().fingerprint), manifestOf({{"a.txt", "x"}}), "B",
+                            0, [&](const WinTransferRequestResult& r) { result = r; });
         QTRY_COMPARE(peer.requests().size(), 1);
         service.cancel();
         QTRY_VERIFY(result);
@@ -400,22 +395,20 @@ private Q_SLOTS:
         QTest::newRow("empty id") << ScriptedHttpsServer::json(200, "{\"transferId\":\"\"}") << missing;
         QTest::newRow("no id") << ScriptedHttpsServer::json(200, "{\"pending\":true}") << missing;
         QTest::newRow("id not text") << ScriptedHttpsServer::json(200, "{\"transferId\":12}") << invalid;
-        QTest::newRow("id upper case")
-            << ScriptedHttpsServer::json(200, "{\"transferId\":\"0F8FAD5B-D9CB-469F-A165-70867728950E\"}")
-            << invalid;
-        QTest::newRow("id a path") << ScriptedHttpsServer::json(200, "{\"transferId\":\"../../x\"}")
-                                   << invalid;
+        QTest::newRow("id upper case") << ScriptedHttpsServer::json(
+                                              200, "{\"transferId\":\"0F8FAD5B-D9CB-469F-A165-70867728950E\"}")
+                                       << invalid;
+        QTest::newRow("id a path") << ScriptedHttpsServer::json(200, "{\"transferId\":\"../../x\"}") << invalid;
         QTest::newRow("not json") << ScriptedHttpsServer::json(200, "<html>") << invalid;
         QTest::newRow("array") << ScriptedHttpsServer::json(200, "[]") << invalid;
-        QTest::newRow("refused") << ScriptedHttpsServer::json(429,
-                                                              "{\"error\":\"too_many_pending_transfers\"}")
+        QTest::newRow("refused") << ScriptedHttpsServer::json(429, "{\"error\":\"too_many_pending_transfers\"}")
                                  << "Device returned error (429).";
         QTest::newRow("redirect not followed")
             << QByteArray("HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n\r\n")
             << "Device returned error (302).";
         QTest::newRow("body past the cap")
-            << ScriptedHttpsServer::json(200, "{\"transferId\":\"" +
-                                                  QByteArray(SendLimits::kMaxAnswerBytes, 'a') + "\"}")
+            << ScriptedHttpsServer::json(200,
+                                         "{\"transferId\":\"" + QByteArray(SendLimits::kMaxAnswerBytes, 'a') + "\"}")
             << invalid;
         QTest::newRow("endless chunked body")
             << "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" +
@@ -428,13 +421,11 @@ private Q_SLOTS:
         QFETCH(QString, message);
         VirtualClock clock;
         SenderB sender(clock);
-        ScriptedHttpsServer peer(identityAConfiguration(),
-                                 [&](const ScriptedHttpsServer::Request&) { return answer; });
+        ScriptedHttpsServer peer(identityAConfiguration(), [&](const ScriptedHttpsServer::Request&) { return answer; });
         WinTransferRequestService service(*sender.identity, clock);
         std::optional<WinTransferRequestResult> result;
-        service.sendRequest(deviceAt(peer.port(), TestIdentities::a().fingerprint),
-                            manifestOf({{"a.txt", "x"}}), "B", 0,
-                            [&](const WinTransferRequestResult& r) { result = r; });
+        service.sendRequest(deviceAt(peer.port(), TestIdentities::a().fingerprint), manifestOf({{"a.txt", "x"}}), "B",
+                            0, [&](const WinTransferRequestResult& r) { result = r; });
         QTRY_VERIFY(result);
         QCOMPARE(result->outcome, WinTransferOutcome::error);
         QCOMPARE(result->message.value_or("<none>"), QString(message));
@@ -447,18 +438,16 @@ private Q_SLOTS:
         SenderB sender(clock);
         ScriptedHttpsServer peer(identityAConfiguration(),
                                  [](const ScriptedHttpsServer::Request&) { return QByteArray(); });
-        for (const std::optional<QString>& fingerprint :
-             {std::optional<QString>(), std::optional<QString>("")}) {
+        for (const std::optional<QString>& fingerprint : {std::optional<QString>(), std::optional<QString>("")}) {
             WinTransferRequestService service(*sender.identity, clock);
             std::optional<WinTransferRequestResult> result;
             service.sendRequest(deviceAt(peer.port(), fingerprint), {}, "B", 0,
                                 [&](const WinTransferRequestResult& r) { result = r; });
             QTRY_VERIFY(result);
             QCOMPARE(result->outcome, WinTransferOutcome::error);
-            QCOMPARE(
-                result->message,
-                std::optional<QString>("TLS fingerprint not yet received for this device. Wait a moment for "
-                                       "discovery to complete and try again."));
+            QCOMPARE(result->message,
+                     std::optional<QString>("TLS fingerprint not yet received for this device. Wait a moment for "
+                                            "discovery to complete and try again."));
         }
         QTest::qWait(20);
         QCOMPARE(peer.connections(), 0);
@@ -482,8 +471,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         WinFileTransferService uploads(*sender.identity, fixture.clock);
         UploadRun run;
-        run.start(uploads, impostor, "0f8fad5b-d9cb-469f-a165-70867728950e", {"a.txt"},
-                  {writeFile(dir, "a.txt", "x")}, {1});
+        run.start(uploads, impostor, "0f8fad5b-d9cb-469f-a165-70867728950e", {"a.txt"}, {writeFile(dir, "a.txt", "x")},
+                  {1});
         QTRY_VERIFY(run.ended());
         QCOMPARE(run.error.value_or("<none>"),
                  QString("Secure connection failed. Rediscover the device and try again."));
@@ -511,8 +500,7 @@ private Q_SLOTS:
         QTest::addColumn<PeerErrorKind>("kind");
         QTest::addColumn<QString>("request");
         QTest::addColumn<QString>("upload");
-        QTest::newRow("refused") << PeerErrorKind::Refused
-                                 << "Could not connect. Is Lumadrop open on the other device?"
+        QTest::newRow("refused") << PeerErrorKind::Refused << "Could not connect. Is Lumadrop open on the other device?"
                                  << "Could not send files. Check both devices are still connected.";
         QTest::newRow("timed out") << PeerErrorKind::TimedOut
                                    << "Connection timed out. Check that both devices are on the same Wi-Fi."
@@ -554,8 +542,8 @@ private Q_SLOTS:
         QSignalSpy complete(fixture.server.get(), &WinLocalServerService::transferComplete);
         auto service = WinFileTransferService::createSession(*sender.identity, fixture.clock);
         UploadRun run;
-        run.start(*service, deviceAt(fixture.port(), fixture.identity->fingerprint()), request->transferId,
-                  names, paths, sizes);
+        run.start(*service, deviceAt(fixture.port(), fixture.identity->fingerprint()), request->transferId, names,
+                  paths, sizes);
         QVERIFY(service->isBusy());
         QTRY_VERIFY(run.ended());
         QCOMPARE(run.error.value_or("<none>"), QString("<none>"));
@@ -593,8 +581,8 @@ private Q_SLOTS:
         connect(&ticker, &QTimer::timeout, [&] { fixture.clock.advance(50ms); });
         ticker.start(1);
         const qint64 start = fixture.clock.monotonicNowMs();
-        run.start(service, deviceAt(fixture.port(), fixture.identity->fingerprint()), request->transferId,
-                  {"a.bin"}, {writeFile(dir, "a.bin", content)}, {content.size()});
+        run.start(service, deviceAt(fixture.port(), fixture.identity->fingerprint()), request->transferId, {"a.bin"},
+                  {writeFile(dir, "a.bin", content)}, {content.size()});
         QTRY_VERIFY_WITH_TIMEOUT(run.ended(), 20000);
         ticker.stop();
         QVERIFY(run.completed);
@@ -613,18 +601,16 @@ private Q_SLOTS:
     void uploadAnswers_data() {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("error"); // empty: completes
-        QTest::newRow("stored") << ScriptedHttpsServer::json(200, "{\"received\":true,\"bytes\":5}")
-                                << QString();
+        QTest::newRow("stored") << ScriptedHttpsServer::json(200, "{\"received\":true,\"bytes\":5}") << QString();
         QTest::newRow("not json counts as stored") << ScriptedHttpsServer::json(200, "fine") << QString();
         QTest::newRow("cancelled") << ScriptedHttpsServer::json(200, "{\"cancelled\":true}")
                                    << "Cancelled by Receiver A.";
         QTest::newRow("cancelled only when true")
             << ScriptedHttpsServer::json(200, "{\"cancelled\":\"true\"}") << QString();
-        QTest::newRow("out of storage")
-            << ScriptedHttpsServer::json(507, "{\"error\":\"insufficient_storage\"}")
-            << "Receiver A does not have enough free storage.";
-        QTest::newRow("other error") << ScriptedHttpsServer::json(
-                                            404, "{\"error\":\"Transfer not found or cancelled\"}")
+        QTest::newRow("out of storage") << ScriptedHttpsServer::json(507, "{\"error\":\"insufficient_storage\"}")
+                                        << "Receiver A does not have enough free storage.";
+        QTest::newRow("other error") << ScriptedHttpsServer::json(404,
+                                                                  "{\"error\":\"Transfer not found or cancelled\"}")
                                      << "Device returned error (404) for \"a b/c.txt\".";
         QTest::newRow("answer past the cap")
             << ScriptedHttpsServer::json(200, QByteArray(SendLimits::kMaxAnswerBytes + 1, ' '))
@@ -635,8 +621,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         VirtualClock clock;
         SenderB sender(clock);
-        ScriptedHttpsServer peer(identityAConfiguration(),
-                                 [&](const ScriptedHttpsServer::Request&) { return answer; });
+        ScriptedHttpsServer peer(identityAConfiguration(), [&](const ScriptedHttpsServer::Request&) { return answer; });
         QTemporaryDir dir;
         WinFileTransferService service(*sender.identity, clock);
         UploadRun run;
@@ -694,11 +679,11 @@ private Q_SLOTS:
         WinFileTransferService service(*sender.identity, clock);
         UploadRun first;
         if (problem == "busy")
-            first.start(service, deviceAt(peer.port(), fingerprint), "0f8fad5b-d9cb-469f-a165-70867728950e",
-                        names, paths, sizes);
+            first.start(service, deviceAt(peer.port(), fingerprint), "0f8fad5b-d9cb-469f-a165-70867728950e", names,
+                        paths, sizes);
         UploadRun run;
-        run.start(service, deviceAt(peer.port(), fingerprint), "0f8fad5b-d9cb-469f-a165-70867728950e", names,
-                  paths, sizes);
+        run.start(service, deviceAt(peer.port(), fingerprint), "0f8fad5b-d9cb-469f-a165-70867728950e", names, paths,
+                  sizes);
         QTRY_VERIFY(run.ended());
         QCOMPARE(run.error.value_or("<none>"), QString(message));
         if (problem == "busy") {
@@ -724,8 +709,7 @@ private Q_SLOTS:
                   {"a.txt", "b.txt"}, {writeFile(dir, "a", "aaa"), second}, {3, 4});
         writeFile(dir, "b", "bbbbb"); // after the pre-check, before its turn
         QTRY_VERIFY(run.ended());
-        QCOMPARE(run.error.value_or("<none>"),
-                 QString("\"b.txt\" changed after it was selected. Select it again."));
+        QCOMPARE(run.error.value_or("<none>"), QString("\"b.txt\" changed after it was selected. Select it again."));
         QCOMPARE(fixture.saveFolderEntries(), QStringList({"a.txt"}));
     }
 
@@ -735,21 +719,19 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QByteArray content = randomBytes(8 * 1024 * 1024);
         TestHttpsClient http(fixture.port());
-        const IncomingRequestPtr request =
-            fixture.openSession(http, {{"first.txt", "one"}, {"big.bin", content}});
+        const IncomingRequestPtr request = fixture.openSession(http, {{"first.txt", "one"}, {"big.bin", content}});
         QVERIFY(request);
         WinFileTransferService service(*sender.identity, fixture.clock);
         UploadRun run;
         bool cancelSent = false;
         QObject context;
         // Cancel once the big file is arriving.
-        connect(fixture.server.get(), &WinLocalServerService::receiveProgress, &context,
-                [&](const ReceiveProgress& p) {
-                    if (p.fileIndex == 1 && !cancelSent) {
-                        cancelSent = true;
-                        service.cancel();
-                    }
-                });
+        connect(fixture.server.get(), &WinLocalServerService::receiveProgress, &context, [&](const ReceiveProgress& p) {
+            if (p.fileIndex == 1 && !cancelSent) {
+                cancelSent = true;
+                service.cancel();
+            }
+        });
         run.start(service, deviceAt(fixture.port(), fixture.identity->fingerprint()), request->transferId,
                   {"first.txt", "big.bin"}, {writeFile(dir, "1", "one"), writeFile(dir, "2", content)},
                   {3, content.size()});
@@ -769,9 +751,8 @@ private Q_SLOTS:
         SenderB sender(clock);
         const QByteArray id = "0f8fad5b-d9cb-469f-a165-70867728950e";
         ScriptedHttpsServer peer(identityAConfiguration(), [](const ScriptedHttpsServer::Request& request) {
-            return request.path.startsWith("/transfer/cancel/")
-                       ? ScriptedHttpsServer::json(200, "{\"cancelled\":true}")
-                       : QByteArray(); // the file is never answered
+            return request.path.startsWith("/transfer/cancel/") ? ScriptedHttpsServer::json(200, "{\"cancelled\":true}")
+                                                                : QByteArray(); // the file is never answered
         });
         QTemporaryDir dir;
         WinFileTransferService service(*sender.identity, clock);
@@ -810,18 +791,17 @@ private Q_SLOTS:
         bool cancelled = false;
         QObject context;
         // The receiver's user cancels while the third file arrives.
-        connect(fixture.server.get(), &WinLocalServerService::receiveProgress, &context,
-                [&](const ReceiveProgress& p) {
-                    seenFiles.insert(p.fileIndex);
-                    if (p.fileIndex == 2 && !cancelled) {
-                        cancelled = true;
-                        fixture.server->cancelActiveTransfer(request->transferId);
-                    }
-                });
+        connect(fixture.server.get(), &WinLocalServerService::receiveProgress, &context, [&](const ReceiveProgress& p) {
+            seenFiles.insert(p.fileIndex);
+            if (p.fileIndex == 2 && !cancelled) {
+                cancelled = true;
+                fixture.server->cancelActiveTransfer(request->transferId);
+            }
+        });
         WinFileTransferService service(*sender.identity, fixture.clock);
         UploadRun run;
-        run.start(service, deviceAt(fixture.port(), fixture.identity->fingerprint()), request->transferId,
-                  names, paths, sizes);
+        run.start(service, deviceAt(fixture.port(), fixture.identity->fingerprint()), request->transferId, names, paths,
+                  sizes);
         QTRY_VERIFY_WITH_TIMEOUT(run.ended(), 20000);
         QCOMPARE(run.error.value_or("<none>"), QString("Cancelled by Receiver A."));
         QCOMPARE(seenFiles, QSet<int>({0, 1, 2}));
@@ -838,8 +818,8 @@ private Q_SLOTS:
         QVERIFY(request);
         WinFileTransferService service(*sender.identity, fixture.clock);
         UploadRun run;
-        run.start(service, deviceAt(fixture.port(), fixture.identity->fingerprint()), request->transferId,
-                  {"big.bin"}, {writeFile(dir, "big", content)}, {content.size()});
+        run.start(service, deviceAt(fixture.port(), fixture.identity->fingerprint()), request->transferId, {"big.bin"},
+                  {writeFile(dir, "big", content)}, {content.size()});
         // The receiver refuses before the body; time passes while the rest of the body is on its way.
         QTRY_VERIFY(!fixture.queriedPaths.isEmpty());
         advanceUntil(
@@ -879,8 +859,7 @@ private Q_SLOTS:
             lastSent = sent;
         }
         QTRY_VERIFY(run.ended());
-        QCOMPARE(run.error.value_or("<none>"),
-                 QString("Transfer timed out because the receiver stopped responding."));
+        QCOMPARE(run.error.value_or("<none>"), QString("Transfer timed out because the receiver stopped responding."));
         QVERIFY(clock.monotonicNowMs() - lastReadAt >= SendLimits::kStallTimeout.count());
         // Reading the file stopped with the network: most of it was never read.
         QVERIFY(run.reports.isEmpty() || run.reports.last().sent < size / 8);

@@ -82,11 +82,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("array") << QByteArray("[1,2]") << QByteArray("400 invalid_request_shape");
         QTest::newRow("malformed") << QByteArray("{\"files\":") << QByteArray("400 invalid_request_json");
-        QTest::newRow("not utf-8") << QByteArray("{\"senderName\":\"\xC0\xAF\"}") << QByteArray("400 invalid_request_json");
+        QTest::newRow("not utf-8") << QByteArray("{\"senderName\":\"\xC0\xAF\"}")
+                                   << QByteArray("400 invalid_request_json");
         QTest::newRow("deep nesting") << QByteArray(100000, '[') + QByteArray(100000, ']')
                                       << QByteArray("400 invalid_request_json");
         QTest::newRow("no proof") << QByteArray("{\"files\":[]}") << QByteArray("401 unsupported_auth_version");
-        QTest::newRow("proof not object") << QByteArray("{\"auth\":\"x\"}") << QByteArray("401 unsupported_auth_version");
+        QTest::newRow("proof not object")
+            << QByteArray("{\"auth\":\"x\"}") << QByteArray("401 unsupported_auth_version");
     }
 
     void admissionRefusals() {
@@ -102,11 +104,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("member");
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("color string") << QByteArray("senderColor") << QByteArray("\"2\"") << QByteArray("400 invalid_request_shape");
-        QTest::newRow("color fraction") << QByteArray("senderColor") << QByteArray("1.5") << QByteArray("400 invalid_request_shape");
-        QTest::newRow("name number") << QByteArray("senderName") << QByteArray("5") << QByteArray("400 invalid_request_shape");
-        QTest::newRow("kind object") << QByteArray("transferKind") << QByteArray("{}") << QByteArray("400 invalid_request_shape");
-        QTest::newRow("folder list") << QByteArray("folderName") << QByteArray("[]") << QByteArray("400 invalid_request_shape");
+        QTest::newRow("color string") << QByteArray("senderColor") << QByteArray("\"2\"")
+                                      << QByteArray("400 invalid_request_shape");
+        QTest::newRow("color fraction") << QByteArray("senderColor") << QByteArray("1.5")
+                                        << QByteArray("400 invalid_request_shape");
+        QTest::newRow("name number") << QByteArray("senderName") << QByteArray("5")
+                                     << QByteArray("400 invalid_request_shape");
+        QTest::newRow("kind object") << QByteArray("transferKind") << QByteArray("{}")
+                                     << QByteArray("400 invalid_request_shape");
+        QTest::newRow("folder list") << QByteArray("folderName") << QByteArray("[]")
+                                     << QByteArray("400 invalid_request_shape");
         QTest::newRow("bad manifest") << QByteArray("files") << QByteArray("[{\"name\":\"a:b\",\"size\":1}]")
                                       << QByteArray("400 invalid_file_name");
     }
@@ -117,8 +124,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, expected);
         ServerFixture fixture;
         TestHttpsClient client(fixture.port());
-        const QByteArray body =
-            fixture.signedBody(requestWith(member.constData(), Json::parse(value.toStdString())));
+        const QByteArray body = fixture.signedBody(requestWith(member.constData(), Json::parse(value.toStdString())));
         QCOMPARE(errorOf(client.request("POST", "/transfer/request", body)), expected);
         // The proof verified, so its nonce is spent: the same body again is a replay.
         QCOMPARE(errorOf(client.request("POST", "/transfer/request", body)), QByteArray("401 replayed_auth_proof"));
@@ -134,9 +140,11 @@ private Q_SLOTS:
         QTest::newRow("clamped low") << QByteArray("\"B\"") << QByteArray("-2") << "B" << 0;
         QTest::newRow("huge") << QByteArray("\"B\"") << QByteArray("18446744073709551615") << "B" << 3;
         QTest::newRow("null") << QByteArray("null") << QByteArray("null") << "Unknown" << 0;
-        QTest::newRow("spaces and controls") << QByteArray("\"  \\u0007\\t \\u007f \"") << QByteArray("1") << "Unknown" << 1;
+        QTest::newRow("spaces and controls")
+            << QByteArray("\"  \\u0007\\t \\u007f \"") << QByteArray("1") << "Unknown" << 1;
         QTest::newRow("inner control removed") << QByteArray("\" A\\nB \"") << QByteArray("1") << "AB" << 1;
-        QTest::newRow("80 letters") << QByteArray("\"" + QByteArray(80, 'x') + "\"") << QByteArray("0") << QString(50, 'x') << 0;
+        QTest::newRow("80 letters") << QByteArray("\"" + QByteArray(80, 'x') + "\"") << QByteArray("0")
+                                    << QString(50, 'x') << 0;
         // 49 letters then an emoji: the pair would straddle the cut, so it goes whole.
         QTest::newRow("surrogate at cut") << QByteArray("\"" + QByteArray(49, 'x') + "\xF0\x9F\x98\x80yy\"")
                                           << QByteArray("0") << QString(49, 'x') << 0;
@@ -153,8 +161,8 @@ private Q_SLOTS:
         request["senderColor"] = Json::parse(colour.toStdString());
         const auto response = client.request("POST", "/transfer/request", fixture.signedBody(request));
         QCOMPARE(response->status, 200);
-        const IncomingRequestPtr admitted =
-            fixture.server->pendingRequest(QString::fromStdString(parseBody(*response)["transferId"].get<std::string>()));
+        const IncomingRequestPtr admitted = fixture.server->pendingRequest(
+            QString::fromStdString(parseBody(*response)["transferId"].get<std::string>()));
         QCOMPARE(admitted->senderName, expectedName);
         QCOMPARE(admitted->senderColor, expectedColour);
     }
@@ -224,8 +232,10 @@ private Q_SLOTS:
         const IncomingRequestPtr request = fixture.admit(owner, kOneFile);
         const QByteArray id = request->transferId.toLatin1();
         request->accept();
-        QCOMPARE(errorOf(stranger.request("GET", "/transfer/result/" + id)), QByteArray("403 transfer_sender_mismatch"));
-        QCOMPARE(errorOf(stranger.request("POST", "/transfer/cancel/" + id)), QByteArray("403 transfer_sender_mismatch"));
+        QCOMPARE(errorOf(stranger.request("GET", "/transfer/result/" + id)),
+                 QByteArray("403 transfer_sender_mismatch"));
+        QCOMPARE(errorOf(stranger.request("POST", "/transfer/cancel/" + id)),
+                 QByteArray("403 transfer_sender_mismatch"));
         // Neither consumed nor changed the decision.
         QCOMPARE(owner.request("GET", "/transfer/result/" + id)->body, QByteArray("{\"status\":\"accepted\"}"));
 

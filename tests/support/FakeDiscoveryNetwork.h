@@ -19,8 +19,7 @@ public:
 
     class Socket : public lumadrop::DiscoverySocket {
     public:
-        explicit Socket(FakeDiscoveryNetwork& network)
-            : _network(network) {}
+        explicit Socket(FakeDiscoveryNetwork& network) : _network(network) {}
         bool bind(quint16 port) override {
             if (_network.refusedPorts.contains(port))
                 return false;
@@ -32,9 +31,7 @@ public:
             _network.sent.append({datagram, to.toString(), port});
             return !_network.failingTargets.contains(to.toString());
         }
-        void deliver(const QByteArray& datagram, const QHostAddress& source) {
-            Q_EMIT received(datagram, source);
-        }
+        void deliver(const QByteArray& datagram, const QHostAddress& source) { Q_EMIT received(datagram, source); }
 
     private:
         FakeDiscoveryNetwork& _network;

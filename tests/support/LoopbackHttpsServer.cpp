@@ -3,8 +3,7 @@
 #include <QRegularExpression>
 #include <QSslSocket>
 
-LoopbackHttpsServer::LoopbackHttpsServer(const QSslConfiguration& configuration, QObject* parent)
-    : QObject(parent) {
+LoopbackHttpsServer::LoopbackHttpsServer(const QSslConfiguration& configuration, QObject* parent) : QObject(parent) {
     _server.setSslConfiguration(configuration);
     connect(&_server, &QSslServer::startedEncryptionHandshake, this, [this](QSslSocket* socket) {
         ++_handshakes;

@@ -3,8 +3,7 @@
 #include <QRegularExpression>
 #include <QSslSocket>
 
-ScriptedHttpsServer::ScriptedHttpsServer(const QSslConfiguration& configuration, Handler handler,
-                                         QObject* parent)
+ScriptedHttpsServer::ScriptedHttpsServer(const QSslConfiguration& configuration, Handler handler, QObject* parent)
     : QObject(parent)
     , _handler(std::move(handler)) {
     _server.setSslConfiguration(configuration);
@@ -36,8 +35,8 @@ int ScriptedHttpsServer::countPathPrefix(const QByteArray& prefix) const {
 
 QByteArray ScriptedHttpsServer::json(int status, const QByteArray& body) {
     return "HTTP/1.1 " + QByteArray::number(status) +
-           " X\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
-           "\r\n\r\n" + body;
+           " X\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+           body;
 }
 
 void ScriptedHttpsServer::_read(QSslSocket* socket) {

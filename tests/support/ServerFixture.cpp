@@ -23,16 +23,16 @@ ServerFixture::ServerFixture(bool installStorageChannel, const QHostAddress& bin
     QTRY_VERIFY(ready);
 
     if (installStorageChannel) {
-        channels.setHandler("com.orvane.lumadrop/storage",
-                            [this](const QString& method, const QVariant& argument, MethodChannelRegistry::Reply reply) {
-                                queriedPaths.append(QString::fromUtf8(argument.toByteArray()));
-                                if (method != "getAvailableBytes")
-                                    reply(MethodCallResult::notImplemented());
-                                else if (freeBytes)
-                                    reply(MethodCallResult::success(QVariant::fromValue<qint64>(*freeBytes)));
-                                else
-                                    reply(MethodCallResult::error("STORAGE_QUERY_FAILED", "refused"));
-                            });
+        channels.setHandler("com.orvane.lumadrop/storage", [this](const QString& method, const QVariant& argument,
+                                                                  MethodChannelRegistry::Reply reply) {
+            queriedPaths.append(QString::fromUtf8(argument.toByteArray()));
+            if (method != "getAvailableBytes")
+                reply(MethodCallResult::notImplemented());
+            else if (freeBytes)
+                reply(MethodCallResult::success(QVariant::fromValue<qint64>(*freeBytes)));
+            else
+                reply(MethodCallResult::error("STORAGE_QUERY_FAILED", "refused"));
+        });
     }
     preferences.setString(ReceiveSaveDirectory::kPreferenceKey, saveFolder());
     saveDirectory = std::make_unique<ReceiveSaveDirectory>(&preferences);
@@ -61,8 +61,8 @@ Json ServerFixture::manifest(const QList<FileSpec>& files) {
 
 QByteArray ServerFixture::signedBody(const Json& request) const {
     const TestIdentities::Identity& b = TestIdentities::b();
-    Result<Json> proof = LocalTransferAuth::createProof(identity->fingerprint(), request, b.certificatePem,
-                                                        b.privateKeyPem, clock);
+    Result<Json> proof =
+        LocalTransferAuth::createProof(identity->fingerprint(), request, b.certificatePem, b.privateKeyPem, clock);
     Json body = request;
     body["auth"] = proof.value();
     return QByteArray::fromStdString(body.dump());
@@ -99,7 +99,8 @@ std::optional<TestHttpsClient::Response> ServerFixture::upload(TestHttpsClient& 
 }
 
 QStringList ServerFixture::saveFolderEntries() const {
-    QStringList entries = QDir(saveFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList entries =
+        QDir(saveFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     entries.sort();
     return entries;
 }

@@ -16,8 +16,8 @@
 #include <memory>
 #include <optional>
 
-// A running transfer server with identity A on 127.0.0.1 or another loopback address (system-chosen port), virtual time, a
-// temporary save folder and a storage channel whose answer the test sets.
+// A running transfer server with identity A on 127.0.0.1 or another loopback address (system-chosen port), virtual
+// time, a temporary save folder and a storage channel whose answer the test sets.
 class ServerFixture {
 public:
     struct FileSpec {

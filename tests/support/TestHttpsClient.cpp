@@ -71,7 +71,8 @@ std::optional<TestHttpsClient::Response> TestHttpsClient::readResponse(int timeo
     auto pull = [this] { _buffer += _socket->readAll(); };
     qsizetype headEnd = -1;
     while ((headEnd = _buffer.indexOf("\r\n\r\n")) < 0) {
-        if (deadline.hasExpired() || (_socket->state() == QAbstractSocket::UnconnectedState && !_socket->bytesAvailable()))
+        if (deadline.hasExpired() ||
+            (_socket->state() == QAbstractSocket::UnconnectedState && !_socket->bytesAvailable()))
             return std::nullopt;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         pull();
@@ -93,7 +94,8 @@ std::optional<TestHttpsClient::Response> TestHttpsClient::readResponse(int timeo
     }
     _buffer.remove(0, headEnd + 4);
     while (_buffer.size() < length) {
-        if (deadline.hasExpired() || (_socket->state() == QAbstractSocket::UnconnectedState && !_socket->bytesAvailable()))
+        if (deadline.hasExpired() ||
+            (_socket->state() == QAbstractSocket::UnconnectedState && !_socket->bytesAvailable()))
             return std::nullopt;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         pull();

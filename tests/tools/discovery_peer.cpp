@@ -41,10 +41,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser options;
     options.addOption({QStringLiteral("profile"), QStringLiteral("Profile folder."), QStringLiteral("dir")});
-    options.addOption(
-        {QStringLiteral("name"), QStringLiteral("Device name to store."), QStringLiteral("name")});
-    options.addOption(
-        {QStringLiteral("color"), QStringLiteral("Colour index to store."), QStringLiteral("n")});
+    options.addOption({QStringLiteral("name"), QStringLiteral("Device name to store."), QStringLiteral("name")});
+    options.addOption({QStringLiteral("color"), QStringLiteral("Colour index to store."), QStringLiteral("n")});
     options.process(app);
     if (!options.isSet(QStringLiteral("profile"))) {
         std::fprintf(stderr, "discovery_peer: --profile DIR is required\n");
@@ -59,8 +57,7 @@ int main(int argc, char** argv) {
     SystemClock clock;
     JsonPreferencesStore preferences(profile->preferencesFile());
     DeviceNameUtils names(preferences);
-    if (options.isSet(QStringLiteral("name")) &&
-        !names.setDeviceName(options.value(QStringLiteral("name"))).ok())
+    if (options.isSet(QStringLiteral("name")) && !names.setDeviceName(options.value(QStringLiteral("name"))).ok())
         return 1;
     if (options.isSet(QStringLiteral("color")) &&
         !names.setDeviceColor(options.value(QStringLiteral("color")).toLongLong()).ok())
@@ -83,8 +80,7 @@ int main(int argc, char** argv) {
         printLine(Json{{"event", "devices"}, {"devices", list}});
     });
     const auto reportStarted = [&discovery] {
-        printLine(
-            Json{{"event", "started"}, {"running", discovery.isRunning()}, {"port", discovery.boundPort()}});
+        printLine(Json{{"event", "started"}, {"running", discovery.isRunning()}, {"port", discovery.boundPort()}});
     };
     discovery.start(reportStarted);
 

@@ -33,9 +33,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-PickedFile picked(const QString& path, qint64 size = 1) {
-    return PickedFile{path, QFileInfo(path).fileName(), size};
-}
+PickedFile picked(const QString& path, qint64 size = 1) { return PickedFile{path, QFileInfo(path).fileName(), size}; }
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -50,8 +48,7 @@ void verifyReceiverAccepts(const QStringList& names) {
         files.push_back(Json{{"name", name.toStdString()}, {"size", 1}});
     }
     const LocalTransferManifestResult result = LocalTransferPolicy::validateManifest(files);
-    QVERIFY2(!result.error,
-             qPrintable(result.error.value_or(QString()) + QLatin1String(": ") + names.join(u'|')));
+    QVERIFY2(!result.error, qPrintable(result.error.value_or(QString()) + QLatin1String(": ") + names.join(u'|')));
 }
 
 QStringList namesOf(const QList<PickedFile>& files) {
@@ -61,9 +58,7 @@ QStringList namesOf(const QList<PickedFile>& files) {
     return names;
 }
 
-QString repeated(const QString& unit, int times) {
-    return unit.repeated(times);
-}
+QString repeated(const QString& unit, int times) { return unit.repeated(times); }
 
 } // namespace
 
@@ -112,8 +107,7 @@ private Q_SLOTS:
         QCOMPARE(withFolder.knownBytes(), qint64(0));
         QVERIFY(!withFolder.isEmpty());
 
-        basket =
-            basket.addFolder("/d/photos").addText(QString::fromUtf8("h\xC3\xA9llo"), std::nullopt, _localNow);
+        basket = basket.addFolder("/d/photos").addText(QString::fromUtf8("h\xC3\xA9llo"), std::nullopt, _localNow);
         QCOMPARE(basket.itemCount(), 4 + 1 + 1);
         QCOMPARE(basket.knownBytes(), qint64(10 + 20 + 10 + 5 + 6));
         QVERIFY(empty.isEmpty()); // values are never changed in place
@@ -137,8 +131,7 @@ private Q_SLOTS:
         QCOMPARE(notifier.value().texts().at(0).filename(), QString("Notes.txt"));
 
         notifier.addText("untitled");
-        QCOMPARE(notifier.value().texts().at(1).filename(),
-                 WinTextItem::defaultFilename(clock.utcNow().toLocalTime()));
+        QCOMPARE(notifier.value().texts().at(1).filename(), WinTextItem::defaultFilename(clock.utcNow().toLocalTime()));
 
         const WinSendBasket afterFolder = notifier.addFolder("/d/photos");
         QCOMPARE(afterFolder, notifier.value());
@@ -202,19 +195,18 @@ private Q_SLOTS:
         // Empty where only the receiver's acceptance is checked.
         QTest::addColumn<QStringList>("expected");
         const QString e = QString::fromUtf8("\xC3\xA9");
-        QTest::newRow("colon") << NameList{"shot 12:30:05.png", "a:b.png"}
-                               << NameList{"shot 12_30_05.png", "a_b.png"};
+        QTest::newRow("colon") << NameList{"shot 12:30:05.png", "a:b.png"} << NameList{"shot 12_30_05.png", "a_b.png"};
         QTest::newRow("every forbidden character")
             << NameList{QString::fromUtf8("<>:\"/\\|?*"), "???"} << NameList{"_________", "___"};
         QTest::newRow("control characters") << NameList{QString::fromUtf8("a\x01"
                                                                           "b\x7F"
                                                                           "c\x1F")}
                                             << NameList{"a_b_c_"};
-        QTest::newRow("device names")
-            << NameList{"CON.txt", "nul", "Com1.tar.gz", "lpt9. ", "CONSOLE.txt", "x.con", "COM0"}
-            << NameList{"_CON.txt", "_nul", "_Com1.tar.gz", "_lpt9", "CONSOLE.txt", "x.con", "COM0"};
-        QTest::newRow("trailing dots and spaces")
-            << NameList{"x. ", "y...", " lead"} << NameList{"x", "y", " lead"};
+        QTest::newRow("device names") << NameList{"CON.txt",     "nul",   "Com1.tar.gz", "lpt9. ",
+                                                  "CONSOLE.txt", "x.con", "COM0"}
+                                      << NameList{"_CON.txt",    "_nul",  "_Com1.tar.gz", "_lpt9",
+                                                  "CONSOLE.txt", "x.con", "COM0"};
+        QTest::newRow("trailing dots and spaces") << NameList{"x. ", "y...", " lead"} << NameList{"x", "y", " lead"};
         QTest::newRow("dot names and empty")
             << NameList{".", "..", "", "   "} << NameList{"_", "_ (2)", "_ (3)", "_ (4)"};
         QTest::newRow("300 bytes of e-acute") << NameList{repeated(e, 150)} << NameList{repeated(e, 127)};
@@ -244,8 +236,7 @@ private Q_SLOTS:
         QTest::newRow("repairs that collide")
             << NameList{"a:b", "a_b", "a?b", "A|B"} << NameList{"a_b", "a_b (2)", "a_b (3)", "A_B (4)"};
         QTest::newRow("special case mapping")
-            << NameList{QString::fromUtf8("\xC4\xB0x"), QString::fromUtf8("i\xCC\x87x"), "ix", "IX"}
-            << NameList{};
+            << NameList{QString::fromUtf8("\xC4\xB0x"), QString::fromUtf8("i\xCC\x87x"), "ix", "IX"} << NameList{};
     }
 
     void announcedNamesPassTheReceiver() {
@@ -263,8 +254,7 @@ private Q_SLOTS:
         const QString awkward = dir.file("shot 12:30.png");
         writeFile(awkward, "png!");
         writeFile(dir.file("CON.txt"), "c");
-        const WinSendBasket basket =
-            WinSendBasket().addFiles({picked(awkward, 4), picked(dir.file("CON.txt"))});
+        const WinSendBasket basket = WinSendBasket().addFiles({picked(awkward, 4), picked(dir.file("CON.txt"))});
 
         const WinSendPayload payload = _build(basket, dir.path());
         QVERIFY(!payload.error);
@@ -300,9 +290,8 @@ private Q_SLOTS:
         for (const PickedFile& file : payload.files)
             byPath.insert(file.path, file);
         QCOMPARE(byPath.size(), payload.files.size());
-        QCOMPARE(byPath.keys(),
-                 (QStringList{root + "/.hidden", root + "/2024/report.pdf", root + "/2025/Report.PDF",
-                              root + "/2025/deep/er/zero.bin", root + "/a.txt", root + "/alias.txt"}));
+        QCOMPARE(byPath.keys(), (QStringList{root + "/.hidden", root + "/2024/report.pdf", root + "/2025/Report.PDF",
+                                             root + "/2025/deep/er/zero.bin", root + "/a.txt", root + "/alias.txt"}));
         QCOMPARE(byPath.value(root + "/2025/deep/er/zero.bin").size, qint64(0));
         QCOMPARE(byPath.value(root + "/2025/Report.PDF").size, qint64(7));
         QCOMPARE(byPath.value(root + "/alias.txt").size, qint64(3));
@@ -323,8 +312,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("expected"); // -1: no error
         QTest::newRow("empty basket") << false << false << false << int(WinPayloadError::nothingToSend);
         QTest::newRow("missing folder") << true << false << false << int(WinPayloadError::foldersEmpty);
-        QTest::newRow("only empty subfolders")
-            << false << true << false << int(WinPayloadError::foldersEmpty);
+        QTest::newRow("only empty subfolders") << false << true << false << int(WinPayloadError::foldersEmpty);
         QTest::newRow("empty folders beside a file") << true << true << true << -1;
     }
 
@@ -371,9 +359,8 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(*payload.tempDir).fileName().startsWith("lumadrop_send_"));
 
         // Names are unique across the whole payload, the picked file included.
-        QCOMPARE(namesOf(payload.files),
-                 (QStringList{"notes.txt", "notes (2).txt", "NOTES (3).txt", "notes (4).txt",
-                              "Lumadrop_Text_20250114_093005.txt", "_con.txt"}));
+        QCOMPARE(namesOf(payload.files), (QStringList{"notes.txt", "notes (2).txt", "NOTES (3).txt", "notes (4).txt",
+                                                      "Lumadrop_Text_20250114_093005.txt", "_con.txt"}));
         const QList<QString> bodies{"one", unicode, " three ", "untitled", "device"};
         for (int i = 0; i < bodies.size(); ++i) {
             const PickedFile& file = payload.files.at(i + 1);
@@ -392,15 +379,13 @@ private Q_SLOTS:
     void textsThatCannotBeWrittenLeaveNothing() {
         TempDir dir;
         writeFile(dir.file("not-a-folder"), "x");
-        const WinSendBasket basket = WinSendBasket()
-                                         .addFiles({picked(dir.file("not-a-folder"))})
-                                         .addText("t", std::nullopt, _localNow);
+        const WinSendBasket basket =
+            WinSendBasket().addFiles({picked(dir.file("not-a-folder"))}).addText("t", std::nullopt, _localNow);
         const WinSendPayload payload = _build(basket, dir.file("not-a-folder"));
         QVERIFY(payload.error == WinPayloadError::prepareTextFailed);
         QVERIFY(payload.files.isEmpty());
         QVERIFY(!payload.tempDir);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList{"not-a-folder"});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"not-a-folder"});
     }
 
     void discardTouchesOnlyItsOwnFolders() {
@@ -420,10 +405,9 @@ private Q_SLOTS:
         QTest::newRow("combining marks") << QString::fromUtf8("e\xCC\x81\xCC\xA3"
                                                               "a")
                                          << 2;
-        QTest::newRow("family emoji")
-            << QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D"
-                                 "\xF0\x9F\x91\xA7")
-            << 1;
+        QTest::newRow("family emoji") << QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D"
+                                                           "\xF0\x9F\x91\xA7")
+                                      << 1;
         QTest::newRow("skin tone") << QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD") << 1;
         QTest::newRow("two flags") << QString::fromUtf8(
                                           "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7")
@@ -456,11 +440,9 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("expected");
         const std::optional<QString> fits;
         QTest::newRow("limit in ascii") << QString(max, u'a') << fits;
-        QTest::newRow("one over in ascii")
-            << QString(max + 1, u'a') << std::optional<QString>(QString(max, u'a'));
+        QTest::newRow("one over in ascii") << QString(max + 1, u'a') << std::optional<QString>(QString(max, u'a'));
         QTest::newRow("limit in family emoji, many code units") << family.repeated(max) << fits;
-        QTest::newRow("one family over")
-            << family.repeated(max + 1) << std::optional<QString>(family.repeated(max));
+        QTest::newRow("one family over") << family.repeated(max + 1) << std::optional<QString>(family.repeated(max));
         QTest::newRow("flag completes the limit") << QString(max - 1, u'a') + flag << fits;
         QTest::newRow("second flag is cut whole")
             << QString(max - 1, u'a') + flag + flag << std::optional<QString>(QString(max - 1, u'a') + flag);
@@ -476,8 +458,7 @@ private Q_SLOTS:
         const std::optional<QString> shortened = TextLimits::shortenedToLimit(text);
         QCOMPARE(shortened, expected);
         const qsizetype kept = TextLimits::graphemeCount(shortened.value_or(text));
-        QCOMPARE(kept,
-                 std::min<qsizetype>(TextLimits::graphemeCount(text), CatalogueTexts::kTextMaxCharacters));
+        QCOMPARE(kept, std::min<qsizetype>(TextLimits::graphemeCount(text), CatalogueTexts::kTextMaxCharacters));
         QCOMPARE(TextLimits::levelFor(kept), TextLimitLevel::reached);
     }
 };

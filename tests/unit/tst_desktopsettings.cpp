@@ -99,16 +99,16 @@ QString execLine(const QByteArray& entry) {
 class SchemaDir {
 public:
     explicit SchemaDir(const QByteArray& schemaId, const QByteArray& keys) {
-        const QByteArray xml = "<schemalist><schema id=\"" + schemaId +
-                               "\" path=\"/org/gnome/desktop/interface/\">" + keys + "</schema></schemalist>";
+        const QByteArray xml = "<schemalist><schema id=\"" + schemaId + "\" path=\"/org/gnome/desktop/interface/\">" +
+                               keys + "</schema></schemalist>";
         QVERIFY(writeAll(_dir.file(QString::fromLatin1(schemaId) + ".gschema.xml"), xml));
         QProcess compile;
         compile.start("glib-compile-schemas", {_dir.path()});
         QVERIFY(compile.waitForFinished(kToolWaitMs));
         QCOMPARE(compile.exitCode(), 0);
         GError* error = nullptr;
-        source = g_settings_schema_source_new_from_directory(QFile::encodeName(_dir.path()).constData(),
-                                                             nullptr, FALSE, &error);
+        source = g_settings_schema_source_new_from_directory(QFile::encodeName(_dir.path()).constData(), nullptr, FALSE,
+                                                             &error);
         if (error)
             g_error_free(error);
         QVERIFY(source);
@@ -123,10 +123,8 @@ private:
     TempDir _dir;
 };
 
-const QByteArray kAnimationsOnByDefault =
-    "<key name=\"enable-animations\" type=\"b\"><default>true</default></key>";
-const QByteArray kAnimationsOffByDefault =
-    "<key name=\"enable-animations\" type=\"b\"><default>false</default></key>";
+const QByteArray kAnimationsOnByDefault = "<key name=\"enable-animations\" type=\"b\"><default>true</default></key>";
+const QByteArray kAnimationsOffByDefault = "<key name=\"enable-animations\" type=\"b\"><default>false</default></key>";
 
 } // namespace
 
@@ -140,8 +138,7 @@ private Q_SLOTS:
         QTest::newRow("spaces and dollar") << "/home/me/My Apps/$HOME/lumadrop";
         QTest::newRow("quote backslash backtick") << "/srv/a \"b\" c\\d `e`/lumadrop";
         QTest::newRow("percent and shell characters") << "/x/100% ;&|<>*?#()~'/lumadrop";
-        QTest::newRow("non-ASCII") << QString::fromUtf8(
-            "/home/jos\xc3\xa9/\xe6\x96\x87\xe4\xbb\xb6/lumadrop");
+        QTest::newRow("non-ASCII") << QString::fromUtf8("/home/jos\xc3\xa9/\xe6\x96\x87\xe4\xbb\xb6/lumadrop");
     }
     void autostartEntryRoundTrip() {
         QFETCH(QString, executable);
@@ -169,8 +166,7 @@ private Q_SLOTS:
     void autostartEntryReplacesOldOne() {
         TempDir root;
         QVERIFY(QDir().mkpath(root.file("autostart")));
-        QVERIFY(writeAll(root.file("autostart/lumadrop.desktop"),
-                         "[Desktop Entry]\nExec=/old/place --startup\n"));
+        QVERIFY(writeAll(root.file("autostart/lumadrop.desktop"), "[Desktop Entry]\nExec=/old/place --startup\n"));
         LinuxStartupRegistration registration(root.path(), "/new/place/lumadrop");
         QVERIFY(registration.setEnabled(true));
         QCOMPARE(parseExec(execLine(readAll(registration.entryPath()))),
@@ -213,19 +209,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<int>("expected"); // -1 none, 0 animated, 1 disabled
         QTest::newRow("zero") << QByteArray("[KDE]\nAnimationDurationFactor=0\n") << 1;
-        QTest::newRow("slower") << QByteArray("[General]\nName=x\n\n[KDE]\nAnimationDurationFactor=0.5\n")
-                                << 0;
+        QTest::newRow("slower") << QByteArray("[General]\nName=x\n\n[KDE]\nAnimationDurationFactor=0.5\n") << 0;
         QTest::newRow("other group") << QByteArray("[General]\nAnimationDurationFactor=0\n") << -1;
-        QTest::newRow("group ends") << QByteArray(
-                                           "[KDE]\n[KDE Action Restrictions]\nAnimationDurationFactor=0\n")
+        QTest::newRow("group ends") << QByteArray("[KDE]\n[KDE Action Restrictions]\nAnimationDurationFactor=0\n")
                                     << -1;
         QTest::newRow("no key") << QByteArray("[KDE]\nSingleClick=false\n") << -1;
         QTest::newRow("not a number") << QByteArray("[KDE]\nAnimationDurationFactor=off\n") << -1;
-        QTest::newRow("flags, spaces, CRLF")
-            << QByteArray("[KDE][$i]\r\n  AnimationDurationFactor[$i] = 0 \r\n") << 1;
+        QTest::newRow("flags, spaces, CRLF") << QByteArray("[KDE][$i]\r\n  AnimationDurationFactor[$i] = 0 \r\n") << 1;
         QTest::newRow("comment") << QByteArray("[KDE]\n# AnimationDurationFactor=0\n") << -1;
-        QTest::newRow("last wins")
-            << QByteArray("[KDE]\nAnimationDurationFactor=0\n[KDE]\nAnimationDurationFactor=1\n") << 0;
+        QTest::newRow("last wins") << QByteArray("[KDE]\nAnimationDurationFactor=0\n[KDE]\nAnimationDurationFactor=1\n")
+                                   << 0;
         QTest::newRow("empty") << QByteArray() << -1;
     }
     void kdeglobals() {
@@ -243,9 +236,7 @@ private Q_SLOTS:
     void portalAnswer_data() {
         QTest::addColumn<QVariant>("answer");
         QTest::addColumn<int>("expected"); // -1 none, 0 animated, 1 disabled
-        const auto wrap = [](const QVariant& v) {
-            return QVariant::fromValue(QDBusVariant(v));
-        };
+        const auto wrap = [](const QVariant& v) { return QVariant::fromValue(QDBusVariant(v)); };
         QTest::newRow("twice wrapped off") << wrap(wrap(false)) << 1;
         QTest::newRow("twice wrapped on") << wrap(wrap(true)) << 0;
         QTest::newRow("once wrapped off") << wrap(false) << 1;
@@ -316,8 +307,7 @@ private Q_SLOTS:
         QTest::newRow("user GSettings beats KDE") << kAnimationsOnByDefault << 1 << kdeOff << false;
         QTest::newRow("user GSettings off") << kAnimationsOnByDefault << 0 << kdeOn << true;
         QTest::newRow("KDE beats GSettings default") << kAnimationsOnByDefault << -1 << kdeOff << true;
-        QTest::newRow("GSettings default when KDE silent")
-            << kAnimationsOffByDefault << -1 << QByteArray() << true;
+        QTest::newRow("GSettings default when KDE silent") << kAnimationsOffByDefault << -1 << QByteArray() << true;
         QTest::newRow("KDE without GSettings") << QByteArray() << -1 << kdeOff << true;
         QTest::newRow("nobody answers") << QByteArray() << -1 << QByteArray() << false;
     }
@@ -329,8 +319,7 @@ private Q_SLOTS:
         TempDir home;
         if (!kde.isEmpty())
             QVERIFY(writeAll(home.file("kdeglobals"), kde));
-        const QByteArray id =
-            keys.isEmpty() ? "org.example.other" : LinuxSystemMotionSetting::kGnomeInterfaceSchema;
+        const QByteArray id = keys.isEmpty() ? "org.example.other" : LinuxSystemMotionSetting::kGnomeInterfaceSchema;
         SchemaDir schemas(id, keys.isEmpty() ? kAnimationsOnByDefault : keys);
         GSettingsBackend* backend = g_memory_settings_backend_new();
         if (userValue >= 0) {
@@ -340,8 +329,7 @@ private Q_SLOTS:
             g_object_unref(settings);
             g_settings_schema_unref(schema);
         }
-        QCOMPARE(LinuxSystemMotionSetting::localAnimationsDisabled(home.path(), schemas.source, backend),
-                 disabled);
+        QCOMPARE(LinuxSystemMotionSetting::localAnimationsDisabled(home.path(), schemas.source, backend), disabled);
         g_object_unref(backend);
     }
 };

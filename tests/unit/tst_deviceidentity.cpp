@@ -111,9 +111,7 @@ private Q_SLOTS:
     void generatedNamesComeFromTheWordLists() {
         QCOMPARE(DeviceNameUtils::adjectives().size(), 200);
         QCOMPARE(DeviceNameUtils::nouns().size(), 200);
-        QCOMPARE(
-            QSet<QString>(DeviceNameUtils::adjectives().begin(), DeviceNameUtils::adjectives().end()).size(),
-            200);
+        QCOMPARE(QSet<QString>(DeviceNameUtils::adjectives().begin(), DeviceNameUtils::adjectives().end()).size(), 200);
         QCOMPARE(QSet<QString>(DeviceNameUtils::nouns().begin(), DeviceNameUtils::nouns().end()).size(), 200);
         InMemoryPreferencesStore store;
         std::deque<quint32> draws = {0, 0, 16, 4, 199, 199, 16, 199};
@@ -197,14 +195,9 @@ private Q_SLOTS:
     }
 
     void localDeviceIdentityIsNameAndAddress() {
-        LocalDevice a{QStringLiteral("SWIFT-TIGER"),
-                      QStringLiteral("192.168.1.20"),
-                      53318,
-                      1,
-                      QStringLiteral("windows"),
-                      QStringLiteral("1.0.0"),
-                      QDateTime::currentDateTime(),
-                      kFingerprint};
+        LocalDevice a{
+            QStringLiteral("SWIFT-TIGER"), QStringLiteral("192.168.1.20"), 53318,       1, QStringLiteral("windows"),
+            QStringLiteral("1.0.0"),       QDateTime::currentDateTime(),   kFingerprint};
         LocalDevice b = a;
         b.port = 9000;
         b.color = 3;
@@ -238,9 +231,9 @@ private Q_SLOTS:
         PeerLink expected = myPc();
         expected.addresses = {QStringLiteral("127.0.0.1")};
         expected.colorIndex = -1;
-        const Result<PeerLink> parsed = PeerLink::parse(
-            QStringLiteral("  LUMADROP://Peer?v=1&n=MY%20PC&c=-1&p=53318&o=windows&x=future&f=") +
-            kDigits.toLower() + QStringLiteral("&a=127.0.0.1\n"));
+        const Result<PeerLink> parsed =
+            PeerLink::parse(QStringLiteral("  LUMADROP://Peer?v=1&n=MY%20PC&c=-1&p=53318&o=windows&x=future&f=") +
+                            kDigits.toLower() + QStringLiteral("&a=127.0.0.1\n"));
         QVERIFY2(parsed.ok(), qPrintable(parsed.ok() ? QString() : parsed.error().message));
         QCOMPARE(parsed.value(), expected);
     }
@@ -249,8 +242,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("message");
         const QString tail = QStringLiteral("&f=") + kDigits;
-        const auto link = [&](const QString& front,
-                              const QString& addresses = QStringLiteral("10.0.0.5")) -> QString {
+        const auto link = [&](const QString& front, const QString& addresses = QStringLiteral("10.0.0.5")) -> QString {
             return QStringLiteral("lumadrop://peer?") + front + tail + QStringLiteral("&a=") + addresses;
         };
         const QString good = QStringLiteral("v=1&n=PC&c=0&p=53318&o=windows");
@@ -258,10 +250,8 @@ private Q_SLOTS:
         QTest::newRow("other host") << QStringLiteral("lumadrop://device?") + good << "starts with";
         QTest::newRow("path") << QStringLiteral("lumadrop://peer/x?") + good << "starts with";
         QTest::newRow("version 2") << link(QStringLiteral("v=2&n=PC&c=0&p=53318&o=windows")) << "version";
-        QTest::newRow("no version") << link(QStringLiteral("n=PC&c=0&p=53318&o=windows"))
-                                    << "\"v\" is missing";
-        QTest::newRow("no addresses")
-            << QStringLiteral("lumadrop://peer?") + good + tail << "\"a\" is missing";
+        QTest::newRow("no version") << link(QStringLiteral("n=PC&c=0&p=53318&o=windows")) << "\"v\" is missing";
+        QTest::newRow("no addresses") << QStringLiteral("lumadrop://peer?") + good + tail << "\"a\" is missing";
         QTest::newRow("twice") << link(good + QStringLiteral("&n=OTHER")) << "appears twice";
         QTest::newRow("blank name") << link(QStringLiteral("v=1&n=+&c=0&p=53318&o=windows")) << "name";
         QTest::newRow("colour word") << link(QStringLiteral("v=1&n=PC&c=red&p=53318&o=windows")) << "colour";
@@ -270,30 +260,23 @@ private Q_SLOTS:
         QTest::newRow("port sign") << link(QStringLiteral("v=1&n=PC&c=0&p=+80&o=windows")) << "port";
         QTest::newRow("empty platform") << link(QStringLiteral("v=1&n=PC&c=0&p=1&o=")) << "platform";
         QTest::newRow("short fingerprint")
-            << QStringLiteral("lumadrop://peer?") + good + QStringLiteral("&f=ABCD&a=10.0.0.5")
-            << "64 hexadecimal";
-        QTest::newRow("colon fingerprint")
-            << QStringLiteral("lumadrop://peer?") + good + QStringLiteral("&f=") + kFingerprint +
-                   QStringLiteral("&a=10.0.0.5")
-            << "64 hexadecimal";
-        QTest::newRow("five addresses")
-            << link(good, QStringLiteral("1.1.1.1%2C2.2.2.2%2C3.3.3.3%2C4.4.4.4%2C5.5.5.5")) << "1 to 4 IPv4";
+            << QStringLiteral("lumadrop://peer?") + good + QStringLiteral("&f=ABCD&a=10.0.0.5") << "64 hexadecimal";
+        QTest::newRow("colon fingerprint") << QStringLiteral("lumadrop://peer?") + good + QStringLiteral("&f=") +
+                                                  kFingerprint + QStringLiteral("&a=10.0.0.5")
+                                           << "64 hexadecimal";
+        QTest::newRow("five addresses") << link(good, QStringLiteral("1.1.1.1%2C2.2.2.2%2C3.3.3.3%2C4.4.4.4%2C5.5.5.5"))
+                                        << "1 to 4 IPv4";
         QTest::newRow("empty address list") << link(good, QString()) << "1 to 4 IPv4";
         QTest::newRow("trailing comma") << link(good, QStringLiteral("10.0.0.5%2C")) << "1 to 4 IPv4";
         QTest::newRow("octet too big") << link(good, QStringLiteral("10.0.0.256")) << "1 to 4 IPv4";
         QTest::newRow("leading zero") << link(good, QStringLiteral("10.0.0.05")) << "1 to 4 IPv4";
         QTest::newRow("ipv6") << link(good, QStringLiteral("fe80%3A%3A1")) << "1 to 4 IPv4";
         QTest::newRow("host name") << link(good, QStringLiteral("desk.local")) << "1 to 4 IPv4";
-        QTest::newRow("bad escape") << link(QStringLiteral("v=1&n=P%2&c=0&p=1&o=windows"))
-                                    << "percent-encoded";
-        QTest::newRow("not utf-8") << link(QStringLiteral("v=1&n=%C3%28&c=0&p=1&o=windows"))
-                                   << "percent-encoded";
-        QTest::newRow("raw space") << link(QStringLiteral("v=1&n=MY PC&c=0&p=1&o=windows"))
-                                   << "percent-encoded";
-        QTest::newRow("pair without =")
-            << link(QStringLiteral("v=1&n=PC&c=0&p=1&o=windows&junk")) << "needs a";
-        QTest::newRow("too long") << link(good + QStringLiteral("&x=") + QString(5000, QLatin1Char('A')))
-                                  << "too long";
+        QTest::newRow("bad escape") << link(QStringLiteral("v=1&n=P%2&c=0&p=1&o=windows")) << "percent-encoded";
+        QTest::newRow("not utf-8") << link(QStringLiteral("v=1&n=%C3%28&c=0&p=1&o=windows")) << "percent-encoded";
+        QTest::newRow("raw space") << link(QStringLiteral("v=1&n=MY PC&c=0&p=1&o=windows")) << "percent-encoded";
+        QTest::newRow("pair without =") << link(QStringLiteral("v=1&n=PC&c=0&p=1&o=windows&junk")) << "needs a";
+        QTest::newRow("too long") << link(good + QStringLiteral("&x=") + QString(5000, QLatin1Char('A'))) << "too long";
     }
     void parserRejects() {
         QFETCH(QString, link);
@@ -307,13 +290,12 @@ private Q_SLOTS:
     void rankAddresses_data() {
         QTest::addColumn<QStringList>("input");
         QTest::addColumn<QStringList>("ranked");
-        QTest::newRow("six addresses")
-            << QStringList{"10.0.0.5", "172.20.1.2", "192.168.1.4", "169.254.3.3", "8.8.4.4", "172.40.0.1"}
-            << QStringList{"192.168.1.4", "10.0.0.5", "172.20.1.2", "8.8.4.4"};
+        QTest::newRow("six addresses") << QStringList{"10.0.0.5",    "172.20.1.2", "192.168.1.4",
+                                                      "169.254.3.3", "8.8.4.4",    "172.40.0.1"}
+                                       << QStringList{"192.168.1.4", "10.0.0.5", "172.20.1.2", "8.8.4.4"};
         QTest::newRow("only loopback and link-local")
             << QStringList{"127.0.0.1", "169.254.0.9", "127.1.2.3"} << QStringList{};
-        QTest::newRow("172 edges") << QStringList{"172.32.0.1", "172.15.0.1", "172.31.0.1", "172.16.0.1",
-                                                  "172.x.0.1"}
+        QTest::newRow("172 edges") << QStringList{"172.32.0.1", "172.15.0.1", "172.31.0.1", "172.16.0.1", "172.x.0.1"}
                                    << QStringList{"172.31.0.1", "172.16.0.1", "172.32.0.1", "172.15.0.1"};
         QTest::newRow("stable within rank") << QStringList{"192.168.2.1", "10.1.1.1", "192.168.1.1"}
                                             << QStringList{"192.168.2.1", "192.168.1.1", "10.1.1.1"};

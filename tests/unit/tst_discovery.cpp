@@ -113,10 +113,9 @@ private Q_SLOTS:
         QCOMPARE(rig.network.targets(), oneRound);
         for (const auto& sent : rig.network.sent) {
             QCOMPARE(sent.port, quint16(53317));
-            QCOMPARE(sent.datagram,
-                     QByteArray("{\"type\":\"LUMADROP_DISCOVER\",\"name\":\"MY-PC\",\"color\":1,"
-                                "\"port\":53318,\"fingerprint\":\"\",\"version\":\"1.0.0\","
-                                "\"platform\":\"windows\"}"));
+            QCOMPARE(sent.datagram, QByteArray("{\"type\":\"LUMADROP_DISCOVER\",\"name\":\"MY-PC\",\"color\":1,"
+                                               "\"port\":53318,\"fingerprint\":\"\",\"version\":\"1.0.0\","
+                                               "\"platform\":\"windows\"}"));
         }
 
         rig.network.failingTargets = {"255.255.255.255", "192.168.1.255"};
@@ -145,11 +144,9 @@ private Q_SLOTS:
         const QString peer = kPeerAddress;
         const QString full = QStringLiteral("PEER|53318|2|windows|1.0.0|AA:BB");
         QTest::newRow("complete") << peer << bytesOf(announcement()) << full;
-        QTest::newRow("own address") << QStringLiteral("192.168.1.10") << bytesOf(announcement())
-                                     << QString();
+        QTest::newRow("own address") << QStringLiteral("192.168.1.10") << bytesOf(announcement()) << QString();
         QTest::newRow("loopback") << QStringLiteral("127.0.0.1") << bytesOf(announcement()) << QString();
-        QTest::newRow("other loopback")
-            << QStringLiteral("127.8.0.1") << bytesOf(announcement()) << QString();
+        QTest::newRow("other loopback") << QStringLiteral("127.8.0.1") << bytesOf(announcement()) << QString();
         QTest::newRow("own name") << peer << with("name", "MY-PC") << QString();
         QTest::newRow("own name padded") << peer << with("name", "  MY-PC\t") << QString();
         QTest::newRow("name trimmed") << peer << with("name", "  PEER ") << full;
@@ -161,8 +158,7 @@ private Q_SLOTS:
         QTest::newRow("no type") << peer << without("type") << QString();
         QTest::newRow("array") << peer << QByteArray("[1,2]") << QString();
         QTest::newRow("not json") << peer << QByteArray("LUMADROP_DISCOVER PEER") << QString();
-        QTest::newRow("not utf-8") << peer
-                                   << QByteArray("{\"type\":\"LUMADROP_DISCOVER\",\"name\":\"P\xC3\x28\"}")
+        QTest::newRow("not utf-8") << peer << QByteArray("{\"type\":\"LUMADROP_DISCOVER\",\"name\":\"P\xC3\x28\"}")
                                    << QString();
         QTest::newRow("nested too deep") << peer << with("extra", Json::parse("[[[[1]]]]")) << QString();
         QTest::newRow("nesting within limit") << peer << with("extra", Json::parse("[[1]]")) << full;
@@ -183,10 +179,8 @@ private Q_SLOTS:
         QTest::newRow("no version") << peer << with("version", "2.1.0") << "PEER|53318|2|windows|2.1.0|AA:BB";
         QTest::newRow("version missing") << peer << without("version") << full;
         QTest::newRow("version not text") << peer << with("version", 1) << QString();
-        QTest::newRow("no fingerprint")
-            << peer << without("fingerprint") << "PEER|53318|2|windows|1.0.0|<none>";
-        QTest::newRow("empty fingerprint")
-            << peer << with("fingerprint", "") << "PEER|53318|2|windows|1.0.0|";
+        QTest::newRow("no fingerprint") << peer << without("fingerprint") << "PEER|53318|2|windows|1.0.0|<none>";
+        QTest::newRow("empty fingerprint") << peer << with("fingerprint", "") << "PEER|53318|2|windows|1.0.0|";
         QTest::newRow("fingerprint not text") << peer << with("fingerprint", nullptr) << QString();
         QTest::newRow("unknown members") << peer << with("future", Json::object()) << full;
         QTest::newRow("direct not boolean") << peer << with("direct", "true") << full;
@@ -233,8 +227,7 @@ private Q_SLOTS:
         rig.hear(announcement("SECOND"), QStringLiteral("10.0.0.2"));
         rig.hear(announcement("FIRST"), QStringLiteral("10.0.0.3")); // same name, other address: listed too
         QCOMPARE(rig.lists.size(), 3);
-        QCOMPARE(namesOf(rig.lists.last()),
-                 (QStringList{"FIRST@10.0.0.1", "SECOND@10.0.0.2", "FIRST@10.0.0.3"}));
+        QCOMPARE(namesOf(rig.lists.last()), (QStringList{"FIRST@10.0.0.1", "SECOND@10.0.0.2", "FIRST@10.0.0.3"}));
 
         rig.clock.advance(1s);
         rig.hear(announcement("FIRST"), QStringLiteral("10.0.0.1"));
@@ -258,8 +251,7 @@ private Q_SLOTS:
         QCOMPARE(first.port, 40000);
         QCOMPARE(first.fingerprint, QStringLiteral("CC:DD"));
         QCOMPARE(first.platform, QStringLiteral("linux"));
-        QCOMPARE(namesOf(rig.lists.last()),
-                 (QStringList{"FIRST@10.0.0.1", "SECOND@10.0.0.2", "FIRST@10.0.0.3"}));
+        QCOMPARE(namesOf(rig.lists.last()), (QStringList{"FIRST@10.0.0.1", "SECOND@10.0.0.2", "FIRST@10.0.0.3"}));
     }
 
     void silentDevicesExpireAfterTenWholeSeconds() {
@@ -465,8 +457,7 @@ private Q_SLOTS:
 
     void myLinkNeedsNameFingerprintAndAUsableAddress() {
         Rig rig;
-        rig.interfaces.addresses = {"10.0.0.5",    "172.20.1.2", "192.168.1.4",
-                                    "169.254.3.3", "8.8.4.4",    "172.40.0.1"};
+        rig.interfaces.addresses = {"10.0.0.5", "172.20.1.2", "192.168.1.4", "169.254.3.3", "8.8.4.4", "172.40.0.1"};
         QVERIFY(rig.start());
         QVERIFY(!rig.service->myLink()); // no fingerprint yet
         QVERIFY(rig.loadIdentity());

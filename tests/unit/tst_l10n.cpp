@@ -27,8 +27,7 @@ const QStringList kVariants{"ar", "bn", "cs", "da", "de", "el", "en", "es", "fi"
                             "pt", "ro", "ru", "sv", "th", "tr", "uk", "vi", "zh", "zh_TW"};
 
 // English writes the device limit as a literal 20; a translation may use the argument instead.
-const QHash<QString, QSet<QString>> kOptionalPlaceholders{{"wtSelectedChoose", {"limit"}},
-                                                          {"wtSelectedOf", {"limit"}}};
+const QHash<QString, QSet<QString>> kOptionalPlaceholders{{"wtSelectedChoose", {"limit"}}, {"wtSelectedOf", {"limit"}}};
 
 QSet<QString> placeholders(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral("\\{([A-Za-z_][A-Za-z0-9_]*)\\}"));
@@ -51,9 +50,7 @@ QString sourceDir() {
                                : fromCtest;
 }
 
-QString dataDir() {
-    return sourceDir() + QStringLiteral("/src/l10n/data");
-}
+QString dataDir() { return sourceDir() + QStringLiteral("/src/l10n/data"); }
 
 } // namespace
 
@@ -88,8 +85,7 @@ private Q_SLOTS:
                     required.remove("n");
                 }
                 const QSet<QString> found = placeholders(text);
-                QVERIFY2(found.contains(required) && allowed.contains(found),
-                         qPrintable(where + u": " + text));
+                QVERIFY2(found.contains(required) && allowed.contains(found), qPrintable(where + u": " + text));
             }
         }
     }
@@ -284,8 +280,7 @@ private Q_SLOTS:
         const QString german = CatalogueTexts::textLimitCounter(de, 9120);
         QVERIFY2(german.contains("9.120") && german.contains("10.000"), qPrintable(german));
         QVERIFY(CatalogueTexts::textShortenedMessage(de).contains("10.000"));
-        QVERIFY(
-            CatalogueTexts::textLimitCounter(variant("fr"), 9120).contains(QString::fromUtf8("9\u202F120")));
+        QVERIFY(CatalogueTexts::textLimitCounter(variant("fr"), 9120).contains(QString::fromUtf8("9\u202F120")));
     }
 
     void transferCategorySummaryCountsByExtension() {
@@ -295,8 +290,7 @@ private Q_SLOTS:
         QCOMPARE(CatalogueTexts::transferCategorySummary(en, files),
                  QString::fromUtf8("3 images  ·  1 video  ·  1 audio file  ·  2 documents  ·  3 archives  ·  "
                                    "2 other files"));
-        QCOMPARE(CatalogueTexts::transferCategorySummary(en, {"clip.mov", "b.mkv"}, false, u" · "),
-                 "2 videos");
+        QCOMPARE(CatalogueTexts::transferCategorySummary(en, {"clip.mov", "b.mkv"}, false, u" · "), "2 videos");
         QCOMPARE(CatalogueTexts::transferCategorySummary(en, {"song.mp3", "x"}, false, u" · "),
                  QString::fromUtf8("1 audio file · 1 other file"));
         QCOMPARE(CatalogueTexts::transferCategorySummary(en, files, true), "1 folder");
@@ -310,15 +304,14 @@ private Q_SLOTS:
                                      << "missing keys: wtSendTo";
         QTest::newRow("extra key") << Breaker([](QJsonObject& o) { o["wtSendToo"] = "x"; })
                                    << "unknown keys: wtSendToo";
-        QTest::newRow("renamed placeholder") << Breaker([](QJsonObject& o) { o["wtSendTo"] = "An {name}"; })
-                                             << "wtSendTo: unknown placeholders {name}";
-        QTest::newRow("dropped placeholder")
-            << Breaker([](QJsonObject& o) { o["wtSentFailed"] = "{sent} ok"; })
-            << "wtSentFailed: placeholders missing: {failed}";
+        QTest::newRow("renamed placeholder")
+            << Breaker([](QJsonObject& o) { o["wtSendTo"] = "An {name}"; }) << "wtSendTo: unknown placeholders {name}";
+        QTest::newRow("dropped placeholder") << Breaker([](QJsonObject& o) { o["wtSentFailed"] = "{sent} ok"; })
+                                             << "wtSentFailed: placeholders missing: {failed}";
         QTest::newRow("stray brace") << Breaker([](QJsonObject& o) { o["wtSendTo"] = "An {device"; })
                                      << "wtSendTo: placeholders missing: {device}";
-        QTest::newRow("broken brace")
-            << Breaker([](QJsonObject& o) { o["wtSendTo"] = "An {device} }"; }) << "wtSendTo: stray brace";
+        QTest::newRow("broken brace") << Breaker([](QJsonObject& o) { o["wtSendTo"] = "An {device} }"; })
+                                      << "wtSendTo: stray brace";
         QTest::newRow("no other form") << Breaker([](QJsonObject& o) {
             o["wtFileCount"] = QJsonObject{{"one", "1 Datei"}};
         }) << "wtFileCount: the \"other\" form is missing";
@@ -330,10 +323,9 @@ private Q_SLOTS:
         }) << "wtFileCount: only \"one\" and \"other\"";
         QTest::newRow("plural as text") << Breaker([](QJsonObject& o) { o["wtFileCount"] = "{n} Dateien"; })
                                         << "wtFileCount: a plural message needs an object";
-        QTest::newRow("empty text") << Breaker([](QJsonObject& o) { o["accept"] = "  "; })
-                                    << "accept: empty text";
-        QTest::newRow("not a string")
-            << Breaker([](QJsonObject& o) { o["accept"] = 3; }) << "accept: expected a string";
+        QTest::newRow("empty text") << Breaker([](QJsonObject& o) { o["accept"] = "  "; }) << "accept: empty text";
+        QTest::newRow("not a string") << Breaker([](QJsonObject& o) { o["accept"] = 3; })
+                                      << "accept: expected a string";
     }
     void generatorRejectsBrokenData() {
         QFETCH(Breaker, breakIt);

@@ -63,8 +63,7 @@ private Q_SLOTS:
         add("type number", files({file("a", 1, {{"type", 5}})}), "invalid_file_type");
         add("type 256 bytes", files({file("a", 1, {{"type", std::string(256, 't')}})}), "invalid_file_type");
         add("digest short", files({file("a", 1, {{"sha256", std::string(63, 'a')}})}), "invalid_file_checksum");
-        add("digest not hex", files({file("a", 1, {{"sha256", std::string(63, 'a') + "g"}})}),
-            "invalid_file_checksum");
+        add("digest not hex", files({file("a", 1, {{"sha256", std::string(63, 'a') + "g"}})}), "invalid_file_checksum");
         add("digest number", files({file("a", 1, {{"sha256", 7}})}), "invalid_file_checksum");
         add("two of 60 GiB", files({file("a", 64424509440LL), file("b", 64424509440LL)}), "transfer_too_large");
         // the type check of an entry comes before its digest check, and both before the total
@@ -75,7 +74,8 @@ private Q_SLOTS:
     void manifestCodes() {
         QFETCH(QString, json);
         QFETCH(QString, error);
-        const LocalTransferManifestResult result = LocalTransferPolicy::validateManifest(Json::parse(json.toStdString()));
+        const LocalTransferManifestResult result =
+            LocalTransferPolicy::validateManifest(Json::parse(json.toStdString()));
         QCOMPARE(result.error.value_or(QString()), error);
         QVERIFY(result.files.isEmpty());
         QCOMPARE(result.totalBytes, 0);
@@ -97,13 +97,17 @@ private Q_SLOTS:
     }
 
     void manifestAcceptsAndNormalises() {
-        const std::string text = std::string("[\n"
-"            {\"name\": \" leading space.txt\", \"size\": 0},\n"
-"            {\"name\": \"x\", \"size\": 107374182397, \"type\": null, \"sha256\": null, \"extra\": [1, 2]},\n"
-"            {\"name\": \"COM0\", \"size\": 3, \"type\": \"image/png\", \"sha256\": \"") + std::string(64, 'A') + "\"},\n"
-"            {\"name\": \"CONSOLE.txt\", \"size\": 0},\n"
-"            {\"name\": \"x.con\", \"size\": 0}\n"
-"        ]";
+        const std::string text =
+            std::string("[\n"
+                        "            {\"name\": \" leading space.txt\", \"size\": 0},\n"
+                        "            {\"name\": \"x\", \"size\": 107374182397, \"type\": null, \"sha256\": null, "
+                        "\"extra\": [1, 2]},\n"
+                        "            {\"name\": \"COM0\", \"size\": 3, \"type\": \"image/png\", \"sha256\": \"") +
+            std::string(64, 'A') +
+            "\"},\n"
+            "            {\"name\": \"CONSOLE.txt\", \"size\": 0},\n"
+            "            {\"name\": \"x.con\", \"size\": 0}\n"
+            "        ]";
         // The sum of the accepted sizes is exactly the 100 GiB limit.
         const Json value = Json::parse(text);
         const LocalTransferManifestResult result = LocalTransferPolicy::validateManifest(value);
@@ -116,8 +120,8 @@ private Q_SLOTS:
         QCOMPARE(result.files[2].type, QString("image/png"));
         QCOMPARE(*result.files[2].sha256, QString(64, 'a'));
         QCOMPARE(result.files[2].toFileInfo().toJson().dump(),
-                 std::string("{\"name\":\"COM0\",\"size\":3,\"type\":\"image/png\",\"sha256\":\"") + std::string(64, 'a') +
-                     "\"}");
+                 std::string("{\"name\":\"COM0\",\"size\":3,\"type\":\"image/png\",\"sha256\":\"") +
+                     std::string(64, 'a') + "\"}");
     }
 
     void manifestNameAtByteLimit() {
@@ -128,7 +132,8 @@ private Q_SLOTS:
 
     void fileInfoJsonForm() {
         const TransferFileInfo info{"a.txt", 5, std::nullopt, std::nullopt};
-        QCOMPARE(QByteArray::fromStdString(info.toJson().dump()), QByteArray("{\"name\":\"a.txt\",\"size\":5,\"type\":null}"));
+        QCOMPARE(QByteArray::fromStdString(info.toJson().dump()),
+                 QByteArray("{\"name\":\"a.txt\",\"size\":5,\"type\":null}"));
     }
 
     void portableNames_data() {
@@ -218,7 +223,7 @@ private Q_SLOTS:
         QVERIFY(!LocalTransferPolicy::hasEnoughTransferStorage(67109863, 1000, 1));
         QVERIFY(!LocalTransferPolicy::hasEnoughTransferStorage(-1, 0, 1));
         QVERIFY(!LocalTransferPolicy::hasEnoughTransferStorage(std::numeric_limits<qint64>::max() - 1,
-                                                                std::numeric_limits<qint64>::max(), 2));
+                                                               std::numeric_limits<qint64>::max(), 2));
     }
 
     void insufficientStorageErrors_data() {
@@ -226,14 +231,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("osMessage");
         QTest::addColumn<bool>("outOfSpace");
-        QTest::newRow("ENOSPC") << ENOSPC << "write failed" << "" << true;
-        QTest::newRow("EDQUOT") << EDQUOT << "write failed" << "" << true;
+        QTest::newRow("ENOSPC") << ENOSPC << "write failed"
+                                << "" << true;
+        QTest::newRow("EDQUOT") << EDQUOT << "write failed"
+                                << "" << true;
         // 39 is ENOTEMPTY on POSIX, not a full disk.
-        QTest::newRow("ENOTEMPTY") << ENOTEMPTY << "rename failed" << "Directory not empty" << false;
-        QTest::newRow("words in os message") << EIO << "write failed" << "There is Not Enough Space on the disk"
-                                            << true;
-        QTest::newRow("words in message") << -1 << "Disk full while writing" << "" << true;
-        QTest::newRow("other") << EACCES << "open failed" << "Permission denied" << false;
+        QTest::newRow("ENOTEMPTY") << ENOTEMPTY << "rename failed"
+                                   << "Directory not empty" << false;
+        QTest::newRow("words in os message") << EIO << "write failed"
+                                             << "There is Not Enough Space on the disk" << true;
+        QTest::newRow("words in message") << -1 << "Disk full while writing"
+                                          << "" << true;
+        QTest::newRow("other") << EACCES << "open failed"
+                               << "Permission denied" << false;
     }
 
     void insufficientStorageErrors() {

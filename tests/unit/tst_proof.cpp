@@ -53,16 +53,15 @@ Json sampleRequest() {
 }
 
 // What the receiver does with a body: parse the wire text, take "auth" out, verify the rest.
-LocalTransferAuthResult receive(const Json& body, const QString& ownFingerprint,
-                                LocalTransferReplayGuard& guard, const Clock& clock) {
+LocalTransferAuthResult receive(const Json& body, const QString& ownFingerprint, LocalTransferReplayGuard& guard,
+                                const Clock& clock) {
     Result<Json> parsed = JsonParser::parse(JsonParser::dump(body));
     if (!parsed)
         return LocalTransferAuthResult::failure("unparsable");
     Json request = std::move(parsed.value());
     Json auth = request.contains("auth") ? request["auth"] : Json();
     request.erase("auth");
-    return LocalTransferAuth::verifyProof(auth.is_object() ? &auth : nullptr, ownFingerprint, guard, request,
-                                          clock);
+    return LocalTransferAuth::verifyProof(auth.is_object() ? &auth : nullptr, ownFingerprint, guard, request, clock);
 }
 
 } // namespace
@@ -76,22 +75,18 @@ private Q_SLOTS:
         QTest::newRow("members by code unit")
             << QByteArray(R"({"b":1,"a":2,"B":3})") << QByteArray(R"({"B":3,"a":2,"b":1})");
         // UTF-16 puts a surrogate pair (D83D…) before U+E000; UTF-8 byte order would not.
-        QTest::newRow("supplementary before private use")
-            << QByteArray(R"({"\uE000":1,"\uD83D\uDE00":2})")
-            << QByteArray("{\"\xF0\x9F\x98\x80\":2,\"\xEE\x80\x80\":1}");
-        QTest::newRow("nested objects sorted, arrays kept")
-            << QByteArray(R"({"z":[3,1,{"y":1,"x":2}],"a":{},"e":[]})")
-            << QByteArray(R"({"a":{},"e":[],"z":[3,1,{"x":2,"y":1}]})");
-        QTest::newRow("escapes")
-            << QByteArray("{\"line\\nfeed\":\"q\\\"b\\\\s\\b\\t\\f\\r\\u001f\\u0000\\/\"}")
-            << QByteArray("{\"line\\nfeed\":\"q\\\"b\\\\s\\b\\t\\f\\r\\u001f\\u0000/\"}");
-        QTest::newRow("non-ASCII as itself") << QByteArray(R"(["\u00e9","\u2028","\u007f"])")
-                                             << QByteArray("[\"\xC3\xA9\",\"\xE2\x80\xA8\",\"\x7F\"]");
+        QTest::newRow("supplementary before private use") << QByteArray(R"({"\uE000":1,"\uD83D\uDE00":2})")
+                                                          << QByteArray("{\"\xF0\x9F\x98\x80\":2,\"\xEE\x80\x80\":1}");
+        QTest::newRow("nested objects sorted, arrays kept") << QByteArray(R"({"z":[3,1,{"y":1,"x":2}],"a":{},"e":[]})")
+                                                            << QByteArray(R"({"a":{},"e":[],"z":[3,1,{"x":2,"y":1}]})");
+        QTest::newRow("escapes") << QByteArray("{\"line\\nfeed\":\"q\\\"b\\\\s\\b\\t\\f\\r\\u001f\\u0000\\/\"}")
+                                 << QByteArray("{\"line\\nfeed\":\"q\\\"b\\\\s\\b\\t\\f\\r\\u001f\\u0000/\"}");
+        QTest::newRow("non-ASCII as itself")
+            << QByteArray(R"(["\u00e9","\u2028","\u007f"])") << QByteArray("[\"\xC3\xA9\",\"\xE2\x80\xA8\",\"\x7F\"]");
         QTest::newRow("integers and literals")
             << QByteArray("[ 0, -5, 9007199254740993, 18446744073709551615, true, false, null ]")
             << QByteArray("[0,-5,9007199254740993,18446744073709551615,true,false,null]");
-        QTest::newRow("fractions") << QByteArray("[1.5, -0.25, 1.0, 1e300]")
-                                   << QByteArray("[1.5,-0.25,1.0,1e+300]");
+        QTest::newRow("fractions") << QByteArray("[1.5, -0.25, 1.0, 1e300]") << QByteArray("[1.5,-0.25,1.0,1e+300]");
     }
 
     void canonicalText() {
@@ -114,8 +109,7 @@ private Q_SLOTS:
         QVERIFY(!binary.ok());
         QCOMPARE(binary.error().message, QStringLiteral("Unsupported signed payload value: binary"));
         QVERIFY(!CanonicalJson::encode(Json(std::nan(""))).ok());
-        QCOMPARE(CanonicalJson::encode(Json(std::string("\xFF"))).error().code,
-                 QStringLiteral("invalid_utf8"));
+        QCOMPARE(CanonicalJson::encode(Json(std::string("\xFF"))).error().code, QStringLiteral("invalid_utf8"));
     }
 
     void base64Decoding_data() {
@@ -155,8 +149,8 @@ private Q_SLOTS:
     void fingerprintOfPem() {
         const TestIdentities::Identity& a = TestIdentities::a();
         const QByteArray der = QSslCertificate(a.certificatePem.toUtf8(), QSsl::Pem).toDer();
-        const QString expected = QString::fromLatin1(
-            QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex(':').toUpper());
+        const QString expected =
+            QString::fromLatin1(QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex(':').toUpper());
         QCOMPARE(a.fingerprint, expected);
         QVERIFY(QRegularExpression("^([0-9A-F]{2}:){31}[0-9A-F]{2}$").match(a.fingerprint).hasMatch());
 
@@ -164,15 +158,13 @@ private Q_SLOTS:
         QString loose = a.certificatePem;
         loose.replace('\n', QStringLiteral("  \r\n\r\n   "));
         QCOMPARE(*LocalTransferAuth::certificateFingerprint(loose), expected);
-        for (const QString& notPem :
-             {QString(), QStringLiteral("MIIB"), QStringLiteral("-----BEGIN CERTIFICATE-----"),
-              a.certificatePem.section('\n', 1)}) {
+        for (const QString& notPem : {QString(), QStringLiteral("MIIB"), QStringLiteral("-----BEGIN CERTIFICATE-----"),
+                                      a.certificatePem.section('\n', 1)}) {
             const Result<QString> fingerprint = LocalTransferAuth::certificateFingerprint(notPem);
             QVERIFY(!fingerprint.ok());
             QCOMPARE(
                 fingerprint.error().message,
-                QStringLiteral(
-                    "The given string does not have the correct begin/end markers expected in a PEM file."));
+                QStringLiteral("The given string does not have the correct begin/end markers expected in a PEM file."));
         }
     }
 
@@ -182,44 +174,41 @@ private Q_SLOTS:
             Json::parse(
                 R"({"senderName":"n","senderColor":1,"files":[{"name":"a","size":3,"type":"","sha256":"x"}]})"));
         QVERIFY(payload.ok());
-        QCOMPARE(
-            QByteArray::fromStdString(*payload),
-            QByteArray(
-                R"({"domain":"Lumadrop/local-transfer-auth/v1","issuedAtMs":1767225600000,"nonce":"nonce",)"
-                R"("receiverFingerprint":"RR","request":{"files":[{"name":"a","sha256":"x","size":3,"type":""}],)"
-                R"("senderColor":1,"senderName":"n"},"senderFingerprint":"SS","version":1})"));
+        QCOMPARE(QByteArray::fromStdString(*payload),
+                 QByteArray(
+                     R"({"domain":"Lumadrop/local-transfer-auth/v1","issuedAtMs":1767225600000,"nonce":"nonce",)"
+                     R"("receiverFingerprint":"RR","request":{"files":[{"name":"a","sha256":"x","size":3,"type":""}],)"
+                     R"("senderColor":1,"senderName":"n"},"senderFingerprint":"SS","version":1})"));
     }
 
     void createdProofHasTheWireShape() {
         VirtualClock clock;
         const TestIdentities::Identity& a = TestIdentities::a();
-        const Result<Json> proof = LocalTransferAuth::createProof(
-            TestIdentities::b().fingerprint, sampleRequest(), a.certificatePem, a.privateKeyPem, clock);
+        const Result<Json> proof = LocalTransferAuth::createProof(TestIdentities::b().fingerprint, sampleRequest(),
+                                                                  a.certificatePem, a.privateKeyPem, clock);
         QVERIFY(proof.ok());
         QStringList members;
         for (auto it = proof->begin(); it != proof->end(); ++it)
             members.append(QString::fromStdString(it.key()));
-        QCOMPARE(members, (QStringList{"version", "issuedAtMs", "nonce", "senderCertificatePem",
-                                       "senderFingerprint", "signature"}));
+        QCOMPARE(members, (QStringList{"version", "issuedAtMs", "nonce", "senderCertificatePem", "senderFingerprint",
+                                       "signature"}));
         QCOMPARE((*proof)["version"], Json(1));
         QCOMPARE((*proof)["issuedAtMs"].get<qint64>(), clock.utcNowMs());
         QVERIFY((*proof)["issuedAtMs"].is_number_integer());
         const QString nonce = QString::fromStdString((*proof)["nonce"].get<std::string>());
         QVERIFY(QRegularExpression("^[A-Za-z0-9_-]{43}$").match(nonce).hasMatch());
         QCOMPARE(QString::fromStdString((*proof)["senderFingerprint"].get<std::string>()), a.fingerprint);
-        QCOMPARE(QString::fromStdString((*proof)["senderCertificatePem"].get<std::string>()),
-                 a.certificatePem);
+        QCOMPARE(QString::fromStdString((*proof)["senderCertificatePem"].get<std::string>()), a.certificatePem);
         // A 2048-bit signature is 256 bytes: 342 characters and "==".
         QVERIFY(QRegularExpression("^[A-Za-z0-9_-]{342}==$")
                     .match(QString::fromStdString((*proof)["signature"].get<std::string>()))
                     .hasMatch());
 
-        const Result<Json> second = LocalTransferAuth::createProof(
-            TestIdentities::b().fingerprint, sampleRequest(), a.certificatePem, a.privateKeyPem, clock);
+        const Result<Json> second = LocalTransferAuth::createProof(TestIdentities::b().fingerprint, sampleRequest(),
+                                                                   a.certificatePem, a.privateKeyPem, clock);
         QVERIFY((*second)["nonce"] != (*proof)["nonce"]);
 
-        QCOMPARE(LocalTransferAuth::createProof("X", sampleRequest(), a.certificatePem,
-                                                QStringLiteral("nope"), clock)
+        QCOMPARE(LocalTransferAuth::createProof("X", sampleRequest(), a.certificatePem, QStringLiteral("nope"), clock)
                      .error()
                      .code,
                  QStringLiteral("invalid_identity"));
@@ -232,27 +221,22 @@ private Q_SLOTS:
         QTest::addColumn<ProofMutation>("mutation");
         QTest::addColumn<QString>("expectedError"); // empty: accepted
 
-        const ProofMutation none = [](Json&, Json&) {
-        };
+        const ProofMutation none = [](Json&, Json&) {};
         const auto set = [](const char* member, Json value) {
             return ProofMutation([member, value](Json& auth, Json&) { auth[member] = value; });
         };
         const auto drop = [](const char* member) {
             return ProofMutation([member](Json& auth, Json&) { auth.erase(member); });
         };
-        const auto row = [](const char* name) -> QTestData& {
-            return QTest::newRow(name) << int(SignerA);
-        };
+        const auto row = [](const char* name) -> QTestData& { return QTest::newRow(name) << int(SignerA); };
 
         row("fresh proof") << 0LL << false << none << QString();
         row("issued 119 s ahead") << 119'000LL << false << none << QString();
         row("issued 121 s ago") << -121'000LL << false << none << QStringLiteral("expired_auth_proof");
         row("issued 121 s ahead") << 121'000LL << false << none << QStringLiteral("expired_auth_proof");
-        row("file size changed") << 0LL << false
-                                 << ProofMutation([](Json&, Json& r) { r["files"][0]["size"] = 1235; })
+        row("file size changed") << 0LL << false << ProofMutation([](Json&, Json& r) { r["files"][0]["size"] = 1235; })
                                  << QStringLiteral("invalid_signature");
-        row("member added") << 0LL << false
-                            << ProofMutation([](Json&, Json& r) { r["transferKind"] = "folder"; })
+        row("member added") << 0LL << false << ProofMutation([](Json&, Json& r) { r["transferKind"] = "folder"; })
                             << QStringLiteral("invalid_signature");
         row("signed for another receiver") << 0LL << true << none << QStringLiteral("invalid_signature");
         row("signature without padding") << 0LL << false << ProofMutation([](Json& auth, Json&) {
@@ -270,25 +254,22 @@ private Q_SLOTS:
         row("nonce of 31 characters") << 0LL << false << ProofMutation([](Json& auth, Json&) {
             auth["nonce"] = auth["nonce"].get<std::string>().substr(0, 31);
         }) << QStringLiteral("malformed_auth_proof");
-        row("nonce of 129 characters")
-            << 0LL << false << set("nonce", std::string(129, 'n')) << QStringLiteral("malformed_auth_proof");
+        row("nonce of 129 characters") << 0LL << false << set("nonce", std::string(129, 'n'))
+                                       << QStringLiteral("malformed_auth_proof");
         row("nonce not text") << 0LL << false << set("nonce", 42) << QStringLiteral("malformed_auth_proof");
         row("issuedAtMs with a fraction") << 0LL << false << ProofMutation([](Json& auth, Json&) {
             auth["issuedAtMs"] = auth["issuedAtMs"].get<double>() + 0.5;
         }) << QStringLiteral("malformed_auth_proof");
         row("issuedAtMs as text") << 0LL << false << set("issuedAtMs", "1767225600000")
                                   << QStringLiteral("malformed_auth_proof");
-        row("issuedAtMs missing") << 0LL << false << drop("issuedAtMs")
-                                  << QStringLiteral("malformed_auth_proof");
-        row("signature missing") << 0LL << false << drop("signature")
-                                 << QStringLiteral("malformed_auth_proof");
-        row("signature over 1024 characters") << 0LL << false << set("signature", std::string(1025, 'A'))
-                                              << QStringLiteral("malformed_auth_proof");
+        row("issuedAtMs missing") << 0LL << false << drop("issuedAtMs") << QStringLiteral("malformed_auth_proof");
+        row("signature missing") << 0LL << false << drop("signature") << QStringLiteral("malformed_auth_proof");
+        row("signature over 1024 characters")
+            << 0LL << false << set("signature", std::string(1025, 'A')) << QStringLiteral("malformed_auth_proof");
         row("certificate empty") << 0LL << false << set("senderCertificatePem", "")
                                  << QStringLiteral("malformed_auth_proof");
-        row("certificate over 16384 characters")
-            << 0LL << false << set("senderCertificatePem", std::string(16385, 'A'))
-            << QStringLiteral("malformed_auth_proof");
+        row("certificate over 16384 characters") << 0LL << false << set("senderCertificatePem", std::string(16385, 'A'))
+                                                 << QStringLiteral("malformed_auth_proof");
         row("sender fingerprint in lower case") << 0LL << false << ProofMutation([](Json& auth, Json&) {
             auth["senderFingerprint"] = TestIdentities::a().fingerprint.toLower().toStdString();
         }) << QStringLiteral("fingerprint_mismatch");
@@ -311,14 +292,11 @@ private Q_SLOTS:
             << int(SignerExponent3) << 0LL << false << none << QStringLiteral("invalid_auth_proof");
         row("version 2") << 0LL << false << set("version", 2) << QStringLiteral("unsupported_auth_version");
         row("version 1.0") << 0LL << false << set("version", 1.0) << QString();
-        row("version as text") << 0LL << false << set("version", "1")
-                               << QStringLiteral("unsupported_auth_version");
-        row("version missing") << 0LL << false << drop("version")
-                               << QStringLiteral("unsupported_auth_version");
+        row("version as text") << 0LL << false << set("version", "1") << QStringLiteral("unsupported_auth_version");
+        row("version missing") << 0LL << false << drop("version") << QStringLiteral("unsupported_auth_version");
         row("auth missing") << 0LL << false << ProofMutation([](Json& auth, Json&) { auth = Json(); })
                             << QStringLiteral("unsupported_auth_version");
-        row("auth not an object") << 0LL << false
-                                  << ProofMutation([](Json& auth, Json&) { auth = Json::array(); })
+        row("auth not an object") << 0LL << false << ProofMutation([](Json& auth, Json&) { auth = Json::array(); })
                                   << QStringLiteral("unsupported_auth_version");
     }
 
@@ -334,9 +312,9 @@ private Q_SLOTS:
         const TestIdentities::Identity& sender = signerIdentity(signer);
         const QString receiver = TestIdentities::b().fingerprint;
         Json request = sampleRequest();
-        Result<Json> proof = LocalTransferAuth::createProof(
-            signedForOtherReceiver ? TestIdentities::a().fingerprint : receiver, request,
-            sender.certificatePem, sender.privateKeyPem, senderClock);
+        Result<Json> proof =
+            LocalTransferAuth::createProof(signedForOtherReceiver ? TestIdentities::a().fingerprint : receiver, request,
+                                           sender.certificatePem, sender.privateKeyPem, senderClock);
         QVERIFY(proof.ok());
         Json auth = *proof;
         mutation(auth, request);
@@ -360,8 +338,8 @@ private Q_SLOTS:
         const TestIdentities::Identity& a = TestIdentities::a();
         const QString receiver = TestIdentities::b().fingerprint;
         Json body = sampleRequest();
-        body["auth"] = *LocalTransferAuth::createProof(receiver, sampleRequest(), a.certificatePem,
-                                                       a.privateKeyPem, clock);
+        body["auth"] =
+            *LocalTransferAuth::createProof(receiver, sampleRequest(), a.certificatePem, a.privateKeyPem, clock);
         LocalTransferReplayGuard guard(clock);
 
         Json tampered = body;
@@ -394,8 +372,7 @@ private Q_SLOTS:
     void constantTimeComparisonCountsLengths() {
         QVERIFY(LocalTransferAuth::constantTimeEquals("AB:CD", "AB:CD"));
         QVERIFY(!LocalTransferAuth::constantTimeEquals("AB:CD", "AB:CE"));
-        QVERIFY(
-            !LocalTransferAuth::constantTimeEquals("AB", QByteArray("AB\0", 3))); // missing bytes count as 0
+        QVERIFY(!LocalTransferAuth::constantTimeEquals("AB", QByteArray("AB\0", 3))); // missing bytes count as 0
         QVERIFY(!LocalTransferAuth::constantTimeEquals("", "A"));
         QVERIFY(LocalTransferAuth::constantTimeEquals("", ""));
     }

@@ -56,9 +56,7 @@ struct Fixture {
     ScriptedMotion motion;
 };
 
-QString k(const char* key) {
-    return QString::fromLatin1(key);
-}
+QString k(const char* key) { return QString::fromLatin1(key); }
 
 } // namespace
 

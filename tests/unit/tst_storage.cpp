@@ -37,9 +37,7 @@ bool writeAll(const QString& path, const QByteArray& bytes) {
 // files inside it, and puts it back on destruction.
 class BlockedFolder {
 public:
-    explicit BlockedFolder(QString dir)
-        : _dir(std::move(dir))
-        , _aside(_dir + ".aside") {
+    explicit BlockedFolder(QString dir) : _dir(std::move(dir)), _aside(_dir + ".aside") {
         QVERIFY(QDir().rename(_dir, _aside));
         QVERIFY(writeAll(_dir, "not a folder"));
     }
@@ -79,8 +77,8 @@ struct Profile {
     QString keyFile() const { return dir.file(kKeyFileName); }
 
     std::unique_ptr<FileEncryptedStore> store(std::unique_ptr<DataKeyProvider> osKeys = nullptr) const {
-        return std::make_unique<FileEncryptedStore>(
-            secrets(), std::make_unique<UserFileKeyProvider>(keyFile()), std::move(osKeys));
+        return std::make_unique<FileEncryptedStore>(secrets(), std::make_unique<UserFileKeyProvider>(keyFile()),
+                                                    std::move(osKeys));
     }
 };
 
@@ -141,8 +139,7 @@ private Q_SLOTS:
     void preferencesLeaveForeignValuesAlone() {
         TempDir dir;
         const QString path = dir.file(kPreferencesFileName);
-        QVERIFY(writeAll(path,
-                         R"({"fraction": 12.0, "huge": 18446744073709551615, "list": [1, "a"], "n": null})"));
+        QVERIFY(writeAll(path, R"({"fraction": 12.0, "huge": 18446744073709551615, "list": [1, "a"], "n": null})"));
         JsonPreferencesStore store(path);
         QVERIFY(store.loadResult().ok());
         QCOMPARE(store.getInt("fraction"), std::nullopt);
@@ -284,8 +281,8 @@ private Q_SLOTS:
         const QString folder = dir.file("profile");
         QVERIFY(QDir().mkdir(folder));
         auto store = std::make_unique<FileEncryptedStore>(
-            folder + "/" + kSecretsFileName,
-            std::make_unique<UserFileKeyProvider>(folder + "/" + kKeyFileName), nullptr);
+            folder + "/" + kSecretsFileName, std::make_unique<UserFileKeyProvider>(folder + "/" + kKeyFileName),
+            nullptr);
         QVERIFY(openAndWait(*store).ok());
         QVERIFY(store->write("lumadrop_known_devices_secure_v1", "[1]").ok());
         {
@@ -297,8 +294,8 @@ private Q_SLOTS:
             QCOMPARE(store->read("lumadrop_known_devices_secure_v1").value(), QString("[1]"));
         }
         auto again = std::make_unique<FileEncryptedStore>(
-            folder + "/" + kSecretsFileName,
-            std::make_unique<UserFileKeyProvider>(folder + "/" + kKeyFileName), nullptr);
+            folder + "/" + kSecretsFileName, std::make_unique<UserFileKeyProvider>(folder + "/" + kKeyFileName),
+            nullptr);
         QVERIFY(openAndWait(*again).ok());
         QCOMPARE(again->read("lumadrop_known_devices_secure_v1").value(), QString("[1]"));
     }
@@ -425,11 +422,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("keyFileAfter");
         QTest::addColumn<int>("osReads");
 
-        const int ok = int(Status::Ok), notFound = int(Status::NotFound),
-                  unavailable = int(Status::Unavailable), failed = int(Status::Failed);
+        const int ok = int(Status::Ok), notFound = int(Status::NotFound), unavailable = int(Status::Unavailable),
+                  failed = int(Status::Failed);
         const int os = int(Protection::OsKeyring), file = int(Protection::UserKeyFile);
-        QTest::newRow("key file wins, keyring not asked")
-            << true << true << ok << ok << "" << file << true << 0;
+        QTest::newRow("key file wins, keyring not asked") << true << true << ok << ok << "" << file << true << 0;
         QTest::newRow("keyring item found") << false << true << ok << ok << "" << os << false << 1;
         QTest::newRow("new profile: key made in the keyring")
             << false << false << notFound << ok << "" << os << false << 1;
@@ -536,8 +532,7 @@ private Q_SLOTS:
         const auto linked = ProfileDirectory::open(dir.file("link"));
         QVERIFY(linked.ok());
         QCOMPARE(linked->path(), made->path());
-        QCOMPARE(KeychainKeyProvider::itemKeyFor(dir.file("link")),
-                 KeychainKeyProvider::itemKeyFor(made->path()));
+        QCOMPARE(KeychainKeyProvider::itemKeyFor(dir.file("link")), KeychainKeyProvider::itemKeyFor(made->path()));
         QVERIFY(KeychainKeyProvider::itemKeyFor(made->path()).startsWith("data-key:"));
         QCOMPARE(KeychainKeyProvider::itemKeyFor(made->path()).size(), 9 + kKeyringItemHashDigits);
         QVERIFY(KeychainKeyProvider::itemKeyFor(dir.path()) != KeychainKeyProvider::itemKeyFor(made->path()));

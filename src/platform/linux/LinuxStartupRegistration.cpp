@@ -12,8 +12,7 @@ namespace lumadrop {
 
 LinuxStartupRegistration::LinuxStartupRegistration(QString configHome, QString executablePath)
     : _configHome(configHome.isEmpty() ? defaultConfigHome() : std::move(configHome))
-    , _executablePath(executablePath.isEmpty() ? QCoreApplication::applicationFilePath()
-                                               : std::move(executablePath)) {}
+    , _executablePath(executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : std::move(executablePath)) {}
 
 QString LinuxStartupRegistration::defaultConfigHome() {
     // XDG base directories must be absolute; a relative value is ignored.
@@ -52,8 +51,7 @@ std::optional<QByteArray> LinuxStartupRegistration::desktopEntry(const QString& 
         if (c.category() == QChar::Other_Control)
             return std::nullopt;
     }
-    const QString exec =
-        quoteExecArgument(executablePath) + u' ' + QLatin1String(LaunchArguments::kStartupFlag);
+    const QString exec = quoteExecArgument(executablePath) + u' ' + QLatin1String(LaunchArguments::kStartupFlag);
     QByteArray entry = "[Desktop Entry]\n"
                        "Type=Application\n"
                        "Version=1.0\n"

@@ -17,10 +17,10 @@ constexpr qint64 kMaxKdeglobalsBytes = 1024 * 1024;
 // A portal answer nests the value at most this deep.
 constexpr int kMaxVariantDepth = 3;
 
-template <typename T, void (*Free)(T*)> struct GPtr {
+template <typename T, void (*Free)(T*)>
+struct GPtr {
     T* p;
-    explicit GPtr(T* value)
-        : p(value) {}
+    explicit GPtr(T* value) : p(value) {}
     GPtr(const GPtr&) = delete;
     GPtr& operator=(const GPtr&) = delete;
     ~GPtr() {
@@ -29,17 +29,13 @@ template <typename T, void (*Free)(T*)> struct GPtr {
     }
 };
 
-void unrefObject(GSettings* settings) {
-    g_object_unref(settings);
-}
+void unrefObject(GSettings* settings) { g_object_unref(settings); }
 
 } // namespace
 
-LinuxSystemMotionSetting::LinuxSystemMotionSetting(QDBusConnection bus, QString configHome,
-                                                   int portalTimeoutMs)
+LinuxSystemMotionSetting::LinuxSystemMotionSetting(QDBusConnection bus, QString configHome, int portalTimeoutMs)
     : _bus(std::move(bus))
-    , _configHome(configHome.isEmpty() ? LinuxStartupRegistration::defaultConfigHome()
-                                       : std::move(configHome))
+    , _configHome(configHome.isEmpty() ? LinuxStartupRegistration::defaultConfigHome() : std::move(configHome))
     , _portalTimeoutMs(portalTimeoutMs) {}
 
 void LinuxSystemMotionSetting::queryAnimationsDisabled(std::function<void(bool disabled)> done) {
@@ -47,9 +43,8 @@ void LinuxSystemMotionSetting::queryAnimationsDisabled(std::function<void(bool d
         done(localAnimationsDisabled(_configHome));
         return;
     }
-    QDBusMessage read =
-        QDBusMessage::createMethodCall(QLatin1String(kPortalService), QLatin1String(kPortalPath),
-                                       QLatin1String(kPortalInterface), QStringLiteral("Read"));
+    QDBusMessage read = QDBusMessage::createMethodCall(QLatin1String(kPortalService), QLatin1String(kPortalPath),
+                                                       QLatin1String(kPortalInterface), QStringLiteral("Read"));
     read << QString::fromLatin1(kGnomeInterfaceSchema) << QString::fromLatin1(kEnableAnimationsKey);
     auto* watcher = new QDBusPendingCallWatcher(_bus.asyncCall(read, _portalTimeoutMs), &_calls);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &_calls,
@@ -65,8 +60,7 @@ void LinuxSystemMotionSetting::queryAnimationsDisabled(std::function<void(bool d
 
 std::optional<bool> LinuxSystemMotionSetting::portalAnimationsDisabled(const QVariant& answer) {
     QVariant value = answer;
-    for (int depth = 0; depth < kMaxVariantDepth && value.metaType() == QMetaType::fromType<QDBusVariant>();
-         ++depth)
+    for (int depth = 0; depth < kMaxVariantDepth && value.metaType() == QMetaType::fromType<QDBusVariant>(); ++depth)
         value = value.value<QDBusVariant>().variant();
     if (value.metaType() != QMetaType::fromType<bool>())
         return std::nullopt;
@@ -133,8 +127,7 @@ std::optional<bool> LinuxSystemMotionSetting::readKdeAnimationsDisabled(const QS
     return kdeAnimationsDisabled(file.read(kMaxKdeglobalsBytes));
 }
 
-bool LinuxSystemMotionSetting::localAnimationsDisabled(const QString& configHome,
-                                                       GSettingsSchemaSource* source,
+bool LinuxSystemMotionSetting::localAnimationsDisabled(const QString& configHome, GSettingsSchemaSource* source,
                                                        GSettingsBackend* backend) {
     // The GNOME schema is often installed on other desktops too, where its untouched default would
     // hide KDE's own choice: only a value the user set comes before KDE.

@@ -34,8 +34,8 @@ public:
     };
 
     // An empty config home means $XDG_CONFIG_HOME, else ~/.config.
-    explicit LinuxSystemMotionSetting(QDBusConnection bus = QDBusConnection::sessionBus(),
-                                      QString configHome = {}, int portalTimeoutMs = kPortalTimeoutMs);
+    explicit LinuxSystemMotionSetting(QDBusConnection bus = QDBusConnection::sessionBus(), QString configHome = {},
+                                      int portalTimeoutMs = kPortalTimeoutMs);
 
     void queryAnimationsDisabled(std::function<void(bool disabled)> done) override;
 

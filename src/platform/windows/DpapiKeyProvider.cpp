@@ -53,8 +53,7 @@ std::optional<std::vector<BYTE>> unprotect(const BYTE* data, size_t size) {
 
 } // namespace
 
-DpapiKeyProvider::DpapiKeyProvider(QString blobFilePath)
-    : _path(std::move(blobFilePath)) {}
+DpapiKeyProvider::DpapiKeyProvider(QString blobFilePath) : _path(std::move(blobFilePath)) {}
 
 void DpapiKeyProvider::readKey(Callback done) {
     QFile file(_path);
@@ -91,8 +90,7 @@ void DpapiKeyProvider::storeKey(const QByteArray& key, Callback done) {
     }
     QSaveFile file(_path);
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(sealed->data()), qint64(sealed->size())) !=
-            qint64(sealed->size()) ||
+        file.write(reinterpret_cast<const char*>(sealed->data()), qint64(sealed->size())) != qint64(sealed->size()) ||
         !file.commit()) {
         done(Outcome::failed("dpapi_write_failed", file.errorString()));
         return;

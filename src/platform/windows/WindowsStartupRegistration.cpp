@@ -4,9 +4,7 @@
 
 namespace lumadrop {
 
-bool WindowsStartupRegistration::setEnabled(bool enable) {
-    return WinStartupRegistration::setWindowsStartup(enable);
-}
+bool WindowsStartupRegistration::setEnabled(bool enable) { return WinStartupRegistration::setWindowsStartup(enable); }
 
 std::unique_ptr<StartupRegistration> StartupRegistration::createDefault() {
     return std::make_unique<WindowsStartupRegistration>();

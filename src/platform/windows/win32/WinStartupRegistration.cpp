@@ -18,8 +18,8 @@ bool needsQuoting(std::wstring_view argument) {
 bool runValueExists() {
     const std::wstring subKey(kRunSubKey);
     const std::wstring valueName(kValueName);
-    const LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, subKey.c_str(), valueName.c_str(), RRF_RT_ANY,
-                                        nullptr, nullptr, nullptr);
+    const LSTATUS status =
+        RegGetValueW(HKEY_CURRENT_USER, subKey.c_str(), valueName.c_str(), RRF_RT_ANY, nullptr, nullptr, nullptr);
     return status != ERROR_FILE_NOT_FOUND;
 }
 
@@ -85,15 +85,14 @@ std::wstring commandLine(std::wstring_view program, const std::vector<std::wstri
     return line;
 }
 
-std::optional<unsigned long> runHidden(const std::wstring& program,
-                                       const std::vector<std::wstring>& arguments,
+std::optional<unsigned long> runHidden(const std::wstring& program, const std::vector<std::wstring>& arguments,
                                        std::chrono::milliseconds timeout) {
     std::wstring line = commandLine(program, arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                        nullptr, &startup, &process)) {
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &process)) {
         return std::nullopt;
     }
     CloseHandle(process.hThread);

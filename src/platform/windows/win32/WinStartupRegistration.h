@@ -30,8 +30,7 @@ std::wstring commandLine(std::wstring_view program, const std::vector<std::wstri
 
 // Runs a console program without a window and waits for it; the exit code, or nullopt when it could not be
 // started, could not be waited for, or outlived the time-out (it is then terminated).
-std::optional<unsigned long> runHidden(const std::wstring& program,
-                                       const std::vector<std::wstring>& arguments,
+std::optional<unsigned long> runHidden(const std::wstring& program, const std::vector<std::wstring>& arguments,
                                        std::chrono::milliseconds timeout = kRegToolTimeout);
 
 // The full path of reg.exe in the system folder, so that no reg.exe beside the application or in the

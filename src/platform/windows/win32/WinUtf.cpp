@@ -14,8 +14,7 @@ std::optional<std::wstring> toUtf16(std::string_view utf8) {
         return std::nullopt;
     }
     const int inputLength = static_cast<int>(utf8.size());
-    const int needed =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), inputLength, nullptr, 0);
+    const int needed = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), inputLength, nullptr, 0);
     if (needed <= 0) {
         return std::nullopt;
     }
@@ -36,14 +35,14 @@ std::optional<std::string> toUtf8(std::wstring_view utf16) {
         return std::nullopt;
     }
     const int inputLength = static_cast<int>(utf16.size());
-    const int needed = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(), inputLength, nullptr,
-                                           0, nullptr, nullptr);
+    const int needed =
+        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(), inputLength, nullptr, 0, nullptr, nullptr);
     if (needed <= 0) {
         return std::nullopt;
     }
     std::string result(static_cast<std::size_t>(needed), '\0');
-    const int written = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(), inputLength,
-                                            result.data(), needed, nullptr, nullptr);
+    const int written = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(), inputLength, result.data(),
+                                            needed, nullptr, nullptr);
     if (written != needed) {
         return std::nullopt;
     }

@@ -56,27 +56,19 @@ inline std::string describe(std::wstring_view text) {
     return out + "\"";
 }
 
-inline std::string describe(const std::string& text) {
-    return describe(std::string_view(text));
-}
-inline std::string describe(const std::wstring& text) {
-    return describe(std::wstring_view(text));
-}
-inline std::string describe(const char* text) {
-    return describe(std::string_view(text));
-}
-inline std::string describe(const wchar_t* text) {
-    return describe(std::wstring_view(text));
-}
-inline std::string describe(bool value) {
-    return value ? "true" : "false";
-}
+inline std::string describe(const std::string& text) { return describe(std::string_view(text)); }
+inline std::string describe(const std::wstring& text) { return describe(std::wstring_view(text)); }
+inline std::string describe(const char* text) { return describe(std::string_view(text)); }
+inline std::string describe(const wchar_t* text) { return describe(std::wstring_view(text)); }
+inline std::string describe(bool value) { return value ? "true" : "false"; }
 
-template <typename T> std::string describe(const std::optional<T>& value) {
+template <typename T>
+std::string describe(const std::optional<T>& value) {
     return value ? describe(*value) : std::string("nullopt");
 }
 
-template <typename T> std::string describe(const std::vector<T>& values) {
+template <typename T>
+std::string describe(const std::vector<T>& values) {
     std::string out = "{";
     for (std::size_t i = 0; i < values.size(); ++i) {
         out += (i ? ", " : "") + describe(values[i]);
@@ -117,8 +109,7 @@ inline void record(bool ok, const char* expression, const std::string& detail, c
 template <typename A, typename B>
 void recordEqual(const A& actual, const B& expected, const char* expression, const char* file, int line) {
     const bool ok = actual == expected;
-    record(ok, expression,
-           ok ? std::string() : "actual " + describe(actual) + ", expected " + describe(expected), file,
+    record(ok, expression, ok ? std::string() : "actual " + describe(actual) + ", expected " + describe(expected), file,
            line);
 }
 
@@ -151,16 +142,15 @@ inline int runAll(std::initializer_list<TestFunction> tests) {
 
 } // namespace lumadrop::test
 
-#define CHECK(condition)                                                                                     \
-    ::lumadrop::test::record(static_cast<bool>(condition), #condition, {}, __FILE__, __LINE__)
-#define CHECK_EQ(actual, expected)                                                                           \
+#define CHECK(condition) ::lumadrop::test::record(static_cast<bool>(condition), #condition, {}, __FILE__, __LINE__)
+#define CHECK_EQ(actual, expected)                                                                                     \
     ::lumadrop::test::recordEqual((actual), (expected), #actual " == " #expected, __FILE__, __LINE__)
 // Stops the current test function when a precondition for the rest of it does not hold.
-#define REQUIRE(condition)                                                                                   \
-    do {                                                                                                     \
-        const bool lumadropRequireOk = static_cast<bool>(condition);                                         \
-        ::lumadrop::test::record(lumadropRequireOk, #condition, {}, __FILE__, __LINE__);                     \
-        if (!lumadropRequireOk) {                                                                            \
-            return;                                                                                          \
-        }                                                                                                    \
+#define REQUIRE(condition)                                                                                             \
+    do {                                                                                                               \
+        const bool lumadropRequireOk = static_cast<bool>(condition);                                                   \
+        ::lumadrop::test::record(lumadropRequireOk, #condition, {}, __FILE__, __LINE__);                               \
+        if (!lumadropRequireOk) {                                                                                      \
+            return;                                                                                                    \
+        }                                                                                                              \
     } while (false)

@@ -7,9 +7,7 @@
 namespace lumadrop::WinFreeSpace {
 
 // Found by the harness through argument-dependent lookup when a check fails.
-std::string describe(const StorageError& error) {
-    return error.code + " / " + error.message;
-}
+std::string describe(const StorageError& error) { return error.code + " / " + error.message; }
 
 } // namespace lumadrop::WinFreeSpace
 
@@ -25,9 +23,7 @@ std::wstring tempFolder() {
     return std::wstring(buffer, length);
 }
 
-std::string utf8(const std::wstring& text) {
-    return WinUtf::toUtf8(text).value_or(std::string());
-}
+std::string utf8(const std::wstring& text) { return WinUtf::toUtf8(text).value_or(std::string()); }
 
 std::optional<StorageError> errorOf(const StorageReply& reply) {
     return reply.ok() ? std::nullopt : std::optional<StorageError>(reply.error());

@@ -11,9 +11,7 @@ using namespace lumadrop;
 namespace {
 
 // A name of this test process's own, so a concurrent run elsewhere in the session cannot interfere.
-std::wstring privateName() {
-    return L"Local\\Lumadrop.SingleInstance.Test." + std::to_wstring(GetCurrentProcessId());
-}
+std::wstring privateName() { return L"Local\\Lumadrop.SingleInstance.Test." + std::to_wstring(GetCurrentProcessId()); }
 
 void secondHolderSeesTheFirst() {
     const std::wstring name = privateName();

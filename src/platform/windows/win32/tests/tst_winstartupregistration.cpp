@@ -30,13 +30,13 @@ std::optional<std::wstring> readRunValue() {
     const std::wstring subKey(kRunSubKey);
     const std::wstring name(kValueName);
     DWORD bytes = 0;
-    if (RegGetValueW(HKEY_CURRENT_USER, subKey.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr,
-                     &bytes) != ERROR_SUCCESS) {
+    if (RegGetValueW(HKEY_CURRENT_USER, subKey.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &bytes) !=
+        ERROR_SUCCESS) {
         return std::nullopt;
     }
     std::wstring data(bytes / sizeof(wchar_t), L'\0');
-    if (RegGetValueW(HKEY_CURRENT_USER, subKey.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, data.data(),
-                     &bytes) != ERROR_SUCCESS) {
+    if (RegGetValueW(HKEY_CURRENT_USER, subKey.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, data.data(), &bytes) !=
+        ERROR_SUCCESS) {
         return std::nullopt;
     }
     data.resize(bytes / sizeof(wchar_t));
@@ -46,19 +46,18 @@ std::optional<std::wstring> readRunValue() {
     return data;
 }
 
-const std::vector<std::wstring> kQueryRunValue = {L"query", std::wstring(kRunKey), L"/v",
-                                                  std::wstring(kValueName)};
+const std::vector<std::wstring> kQueryRunValue = {L"query", std::wstring(kRunKey), L"/v", std::wstring(kValueName)};
 
 void regArgumentsAreExact() {
     const std::wstring exe = L"C:\\Program Files\\Lumadrop\\lumadrop.exe";
     CHECK_EQ(startupCommand(exe), std::wstring(L"\"C:\\Program Files\\Lumadrop\\lumadrop.exe\" --startup"));
     CHECK_EQ(regArguments(true, exe),
-             (std::vector<std::wstring>{L"add", L"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run",
-                                        L"/v", L"Lumadrop", L"/t", L"REG_SZ", L"/d",
+             (std::vector<std::wstring>{L"add", L"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"/v",
+                                        L"Lumadrop", L"/t", L"REG_SZ", L"/d",
                                         L"\"C:\\Program Files\\Lumadrop\\lumadrop.exe\" --startup", L"/f"}));
     CHECK_EQ(regArguments(false, exe),
-             (std::vector<std::wstring>{L"delete", L"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run",
-                                        L"/v", L"Lumadrop", L"/f"}));
+             (std::vector<std::wstring>{L"delete", L"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"/v",
+                                        L"Lumadrop", L"/f"}));
 }
 
 struct QuoteCase {
@@ -101,8 +100,7 @@ void commandLinesParseBack() {
     for (const QuoteCase& row : quoteCases()) {
         arguments.push_back(row.argument);
     }
-    for (const std::wstring program :
-         {L"C:\\Windows\\system32\\reg.exe", L"C:\\Program Files\\My App\\app.exe"}) {
+    for (const std::wstring program : {L"C:\\Windows\\system32\\reg.exe", L"C:\\Program Files\\My App\\app.exe"}) {
         test::CaseScope scope(test::describe(program));
         std::vector<std::wstring> expected{program};
         expected.insert(expected.end(), arguments.begin(), arguments.end());
@@ -119,8 +117,7 @@ void runnerReportsFailures() {
     const std::optional<std::wstring> reg = regToolPath();
     REQUIRE(reg.has_value());
     CHECK(GetFileAttributesW(reg->c_str()) != INVALID_FILE_ATTRIBUTES);
-    CHECK_EQ(runHidden(*reg, {L"query", L"HKCU\\Software\\Lumadrop No Such Key"}),
-             std::optional<unsigned long>(1));
+    CHECK_EQ(runHidden(*reg, {L"query", L"HKCU\\Software\\Lumadrop No Such Key"}), std::optional<unsigned long>(1));
     CHECK(!runRegTool({L"query", L"HKCU\\Software\\Lumadrop No Such Key"}));
     CHECK(runRegTool({L"query", std::wstring(kRunKey)}));
 }
@@ -130,8 +127,7 @@ void currentExecutableIsThisTest() {
     REQUIRE(path.has_value());
     CHECK(path->size() > 3 && (*path)[1] == L':' && (*path)[2] == L'\\');
     const std::wstring suffix = L"tst_winstartupregistration.exe";
-    CHECK(path->size() > suffix.size() &&
-          _wcsicmp(path->c_str() + path->size() - suffix.size(), suffix.c_str()) == 0);
+    CHECK(path->size() > suffix.size() && _wcsicmp(path->c_str() + path->size() - suffix.size(), suffix.c_str()) == 0);
     CHECK(GetFileAttributesW(path->c_str()) != INVALID_FILE_ATTRIBUTES);
 }
 
