@@ -2,8 +2,8 @@
 // that a plain HTTPS client can then upload the file. Benchmark use only.
 #include "composition/AppServices.h"
 #include "core/Json.h"
-#include "identity/PinnedHttpsClient.h"
 #include "identity/TlsCertService.h"
+#include "net/PinnedHttpsClient.h"
 #include "protocol/LocalTransferAuth.h"
 
 #include <QCoreApplication>

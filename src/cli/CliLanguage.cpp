@@ -1,5 +1,6 @@
 #include "cli/CliLanguage.h"
 
+#include "storage/PreferenceKeys.h"
 #include "storage/PreferencesStore.h"
 
 namespace lumadrop {
@@ -13,7 +14,7 @@ std::pair<QString, QString> CliLanguage::fromPosixLocale(const QString& value) {
 }
 
 const AppLocalizations& CliLanguage::catalogue(const PreferencesStore& preferences) {
-    if (const std::optional<QString> stored = preferences.getString(QStringLiteral("lumadrop_language"))) {
+    if (const std::optional<QString> stored = preferences.getString(QString::fromLatin1(PreferenceKeys::kLanguage))) {
         const QStringList parts = stored->split(u'_');
         if (const auto found = AppLocalizations::lookup(parts.value(0), parts.value(1)); found.ok())
             return *found.value();

@@ -220,7 +220,6 @@ int main(int argc, char** argv) {
     AppServices services(options);
     CliSignalWatcher signals;
 
-    int exitCode = 0;
     std::unique_ptr<ReceiveCommand> receive;
     std::unique_ptr<AskReceiver> asker;
     std::unique_ptr<SendCommand> send;
@@ -269,7 +268,8 @@ int main(int argc, char** argv) {
         if (receive)
             receive->stop();
         services.discovery().stop();
-        QCoreApplication::exit(exitCode);
+        // Ctrl-C is how a receiver or a device listing is ended: a normal end.
+        QCoreApplication::exit(0);
     });
     const int code = app.exec();
     send.reset();

@@ -1,13 +1,13 @@
 #include "composition/AppServices.h"
 
+#include "composition/LocalLifecycleRecoveryService.h"
 #include "core/SystemClock.h"
 #include "discovery/WinDiscoveryService.h"
 #include "identity/DeviceNameUtils.h"
 #include "identity/TlsCertService.h"
+#include "platform/ConnectivityMonitor.h"
+#include "platform/InterfaceAddressSource.h"
 #include "platform/StorageChannelHandler.h"
-#include "platform/linux/LinuxConnectivityMonitor.h"
-#include "platform/linux/LinuxInterfaceAddressSource.h"
-#include "protocol/LocalLifecycleRecoveryService.h"
 #include "receive/ReceiveSaveDirectory.h"
 #include "receive/StorageCapacityService.h"
 #include "receive/WinLocalServerService.h"
@@ -49,14 +49,14 @@ void AppServices::init(std::function<void(Result<void>)> done) {
         serverOptions.port = *_options.transferPort;
     _server = std::make_unique<WinLocalServerService>(*_clock, *_identity, *_saveDirectory, *_capacity, serverOptions);
     _deviceNames = std::make_unique<DeviceNameUtils>(*_preferences);
-    _interfaces = std::make_unique<LinuxInterfaceAddressSource>();
+    _interfaces = InterfaceAddressSource::createDefault();
     WinDiscoveryService::Options discoveryOptions;
     discoveryOptions.transferPort = serverOptions.port;
     if (_options.discoveryPort)
         discoveryOptions.discoveryPort = *_options.discoveryPort;
     _discovery =
         std::make_unique<WinDiscoveryService>(*_clock, *_deviceNames, *_identity, *_interfaces, discoveryOptions);
-    _connectivity = std::make_unique<LinuxConnectivityMonitor>();
+    _connectivity = ConnectivityMonitor::createDefault();
     _recovery = std::make_unique<LocalLifecycleRecoveryService>(*_clock, _connectivity.get());
     _recovery->setRecoverNetwork(
         [this](std::function<void(bool)> finished) { _discovery->recoverNetwork(std::move(finished)); });

@@ -17,7 +17,6 @@ class DeviceNameUtils;
 class EncryptedStore;
 class InterfaceAddressSource;
 class WinDiscoveryService;
-class LinuxConnectivityMonitor;
 class ConnectivityMonitor;
 class LocalLifecycleRecoveryService;
 class PreferencesStore;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Result.h"
+#include "storage/PreferenceKeys.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,8 +21,8 @@ public:
     // Uniform draw from 0 to bound - 1; the default is the system's secure random source.
     using RandomSource = std::function<quint32(quint32 bound)>;
 
-    static inline const QString kNameKey = QStringLiteral("lumadrop_device_name");
-    static inline const QString kColorKey = QStringLiteral("lumadrop_device_color");
+    static inline const QString kNameKey = QString::fromLatin1(PreferenceKeys::kDeviceName);
+    static inline const QString kColorKey = QString::fromLatin1(PreferenceKeys::kDeviceColor);
     static constexpr int kColorCount = 4;
     // The rename dialog's limit, and how many random names it tries before cutting one to fit.
     static constexpr int kMaxUserNameLength = 15;

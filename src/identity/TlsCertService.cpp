@@ -1,10 +1,10 @@
 #include "identity/TlsCertService.h"
 
+#include "core/CertificateFingerprint.h"
 #include "core/Clock.h"
 #include "core/OpenSslPtr.h"
 #include "identity/CertificateFactory.h"
-#include "identity/CertificateFingerprint.h"
-#include "identity/PinnedHttpsClient.h"
+#include "net/PinnedHttpsClient.h"
 #include "storage/EncryptedStore.h"
 
 #include <openssl/crypto.h>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Result.h"
+#include "storage/PreferenceKeys.h"
 
 #include <QObject>
 #include <QSslConfiguration>
@@ -20,9 +21,9 @@ class PinnedHttpsClient;
 class TlsCertService : public QObject {
     Q_OBJECT
 public:
-    static inline const QString kCertificateEntry = QStringLiteral("tls_cert_pem");
-    static inline const QString kPrivateKeyEntry = QStringLiteral("tls_private_key_pem");
-    static inline const QString kFingerprintEntry = QStringLiteral("tls_cert_fingerprint");
+    static inline const QString kCertificateEntry = QString::fromLatin1(PreferenceKeys::kTlsCertPem);
+    static inline const QString kPrivateKeyEntry = QString::fromLatin1(PreferenceKeys::kTlsPrivateKeyPem);
+    static inline const QString kFingerprintEntry = QString::fromLatin1(PreferenceKeys::kTlsCertFingerprint);
 
     TlsCertService(EncryptedStore& store, Clock& clock, QObject* parent = nullptr);
     ~TlsCertService() override;

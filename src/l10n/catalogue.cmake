@@ -1,11 +1,11 @@
-# Compiles the message catalogue (src/l10n/data) into typed accessors and tables of lumadrop_core.
+# Compiles the message catalogue (src/l10n/data) into typed accessors and tables of lumadrop_l10n.
 # Invalid data fails the build; a locale without a data file is built from the English texts with a warning.
 find_program(LUMADROP_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT LUMADROP_PYTHON3)
     find_program(LUMADROP_PYTHON3 NAMES python3 REQUIRED)
 endif()
 
-set(_l10n_dir ${CMAKE_CURRENT_SOURCE_DIR}/l10n)
+set(_l10n_dir ${CMAKE_CURRENT_SOURCE_DIR})
 set(_l10n_out ${CMAKE_CURRENT_BINARY_DIR}/generated/l10n)
 file(GLOB _l10n_data CONFIGURE_DEPENDS ${_l10n_dir}/data/*.json)
 set(_l10n_outputs ${_l10n_out}/AppLocalizationsAccessors.inc ${_l10n_out}/AppLocalizationsCatalogue.cpp)
@@ -18,6 +18,6 @@ add_custom_command(
     VERBATIM)
 add_custom_target(lumadrop_catalogue DEPENDS ${_l10n_outputs})
 
-target_sources(lumadrop_core PRIVATE ${_l10n_outputs})
-target_include_directories(lumadrop_core PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/generated)
-add_dependencies(lumadrop_core lumadrop_catalogue)
+target_sources(lumadrop_l10n PRIVATE ${_l10n_outputs})
+target_include_directories(lumadrop_l10n PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/generated)
+add_dependencies(lumadrop_l10n lumadrop_catalogue)

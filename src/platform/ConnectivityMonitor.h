@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
+
 namespace lumadrop {
 
 // The platform's connectivity changes. Each change carries the active connection kinds
@@ -14,6 +16,9 @@ public:
     ~ConnectivityMonitor() override = default;
 
     virtual void start() = 0;
+
+    // This OS's monitor.
+    static std::unique_ptr<ConnectivityMonitor> createDefault();
 
 Q_SIGNALS:
     void changed(const QStringList& kinds);

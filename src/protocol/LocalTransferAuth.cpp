@@ -2,9 +2,9 @@
 
 #include "core/Base64Url.h"
 #include "core/CanonicalJson.h"
+#include "core/CertificateFingerprint.h"
 #include "core/Clock.h"
 #include "core/OpenSslPtr.h"
-#include "identity/CertificateFingerprint.h"
 #include "protocol/LocalTransferReplayGuard.h"
 
 #include <openssl/core_names.h>

@@ -3,9 +3,9 @@
 #include "core/UriEncoding.h"
 #include "platform/FileSystemOps.h"
 #include "protocol/LocalTransferPolicy.h"
-#include "receive/HttpServerConnection.h"
 #include "receive/ReceiveSaveDirectory.h"
 #include "receive/StorageCapacityService.h"
+#include "receive/http/HttpServerConnection.h"
 
 #include <QDir>
 

@@ -2,6 +2,7 @@
 
 #include "core/Result.h"
 #include "receive/KnownDevice.h"
+#include "storage/PreferenceKeys.h"
 
 #include <QList>
 #include <QStringList>
@@ -16,9 +17,9 @@ class PreferencesStore;
 // clear also report them, for callers that care.
 class KnownDevicesService {
 public:
-    static constexpr char kStoreKey[] = "lumadrop_known_devices_secure_v1";
+    static constexpr const char* kStoreKey = PreferenceKeys::kKnownDevicesSecure;
     // Where an older build kept the list (a JSON array text); moved to kStoreKey on first read.
-    static constexpr char kLegacyPreferenceKey[] = "lumadrop_known_devices";
+    static constexpr const char* kLegacyPreferenceKey = PreferenceKeys::kLegacyKnownDevices;
 
     KnownDevicesService(EncryptedStore& store, PreferencesStore& preferences);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/PreferenceKeys.h"
 #include "storage/PreferencesStore.h"
 
 #include <QString>
@@ -12,7 +13,7 @@ namespace lumadrop {
 // else Lumadrop in Documents. Read anew for every upload so a change applies to the next file.
 class ReceiveSaveDirectory {
 public:
-    static inline const QString kPreferenceKey = QStringLiteral("win_save_path");
+    static inline const QString kPreferenceKey = QString::fromLatin1(PreferenceKeys::kSavePath);
 
     explicit ReceiveSaveDirectory(const PreferencesStore* preferences) : _preferences(preferences) {}
 

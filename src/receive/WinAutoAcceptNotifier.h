@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/PreferenceKeys.h"
+
 #include <QObject>
 
 namespace lumadrop {
@@ -10,7 +12,7 @@ class PreferencesStore;
 class WinAutoAcceptNotifier : public QObject {
     Q_OBJECT
 public:
-    static constexpr char kPreferenceKey[] = "autoAcceptKnown";
+    static constexpr const char* kPreferenceKey = PreferenceKeys::kAutoAcceptKnown;
 
     explicit WinAutoAcceptNotifier(PreferencesStore& preferences, QObject* parent = nullptr);
 

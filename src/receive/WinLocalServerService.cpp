@@ -6,9 +6,9 @@
 #include "protocol/LocalTransferPolicy.h"
 #include "protocol/RequestBodyReader.h"
 #include "receive/FileReceiveUpload.h"
-#include "receive/HttpServerConnection.h"
 #include "receive/ReceiveSaveDirectory.h"
-#include "receive/TransferTcpServer.h"
+#include "receive/http/HttpServerConnection.h"
+#include "receive/http/TransferTcpServer.h"
 
 #include <QDir>
 #include <QSslSocket>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "identity/PinnedHttpsClient.h"
+#include "net/PinnedHttpsClient.h"
 #include "send/PeerErrorKind.h"
 
 #include <QByteArray>

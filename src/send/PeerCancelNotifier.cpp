@@ -1,8 +1,8 @@
 #include "send/PeerCancelNotifier.h"
 
 #include "core/UriEncoding.h"
-#include "identity/PinnedHttpsClient.h"
 #include "identity/TlsCertService.h"
+#include "net/PinnedHttpsClient.h"
 #include "send/PeerAnswerReader.h"
 #include "send/SendLimits.h"
 

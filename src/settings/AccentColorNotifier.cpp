@@ -1,7 +1,7 @@
 #include "settings/AccentColorNotifier.h"
 
 #include "settings/AccentPalette.h"
-#include "settings/PreferenceKeys.h"
+#include "storage/PreferenceKeys.h"
 #include "storage/PreferencesStore.h"
 
 namespace lumadrop {

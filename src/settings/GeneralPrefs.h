@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/PreferenceKeys.h"
+#include "storage/PreferenceKeys.h"
 
 #include <QMetaType>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "settings/ThemeModeNotifier.h"
 
-#include "settings/PreferenceKeys.h"
+#include "storage/PreferenceKeys.h"
 #include "storage/PreferencesStore.h"
 
 namespace lumadrop {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/PreferenceKeys.h"
 #include "settings/WinMotionStrength.h"
+#include "storage/PreferenceKeys.h"
 
 #include <QMetaType>
 

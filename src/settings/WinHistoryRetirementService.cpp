@@ -1,7 +1,7 @@
 #include "settings/WinHistoryRetirementService.h"
 
-#include "settings/PreferenceKeys.h"
 #include "storage/EncryptedStore.h"
+#include "storage/PreferenceKeys.h"
 #include "storage/PreferencesStore.h"
 
 namespace lumadrop {

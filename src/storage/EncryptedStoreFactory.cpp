@@ -5,7 +5,7 @@
 #include "storage/UserFileKeyProvider.h"
 
 #ifdef Q_OS_WIN
-#include "platform/windows/DpapiKeyProvider.h"
+#include "storage/windows/DpapiKeyProvider.h"
 #else
 #include "storage/KeychainKeyProvider.h"
 #endif

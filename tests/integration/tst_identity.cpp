@@ -1,11 +1,11 @@
 #include "LoopbackHttpsServer.h"
 #include "TestIdentities.h"
+#include "core/CertificateFingerprint.h"
 #include "core/OpenSslPtr.h"
 #include "core/VirtualClock.h"
 #include "identity/CertificateFactory.h"
-#include "identity/CertificateFingerprint.h"
-#include "identity/PinnedHttpsClient.h"
 #include "identity/TlsCertService.h"
+#include "net/PinnedHttpsClient.h"
 #include "storage/InMemoryEncryptedStore.h"
 
 #include <openssl/pem.h>

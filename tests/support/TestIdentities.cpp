@@ -1,6 +1,6 @@
 #include "TestIdentities.h"
 
-#include "identity/CertificateFingerprint.h"
+#include "core/CertificateFingerprint.h"
 
 #include <QDateTime>
 

@@ -1,9 +1,9 @@
 #include "TestIdentities.h"
 #include "core/Base64Url.h"
 #include "core/CanonicalJson.h"
+#include "core/CertificateFingerprint.h"
 #include "core/Json.h"
 #include "core/VirtualClock.h"
-#include "identity/CertificateFingerprint.h"
 #include "protocol/LocalTransferAuth.h"
 #include "protocol/LocalTransferReplayGuard.h"
 

@@ -1,8 +1,8 @@
 #include "FakeConnectivityMonitor.h"
+#include "composition/LocalLifecycleRecoveryService.h"
 #include "core/LaunchArguments.h"
 #include "core/StartupTrace.h"
 #include "core/VirtualClock.h"
-#include "protocol/LocalLifecycleRecoveryService.h"
 
 #include <QtTest>
 

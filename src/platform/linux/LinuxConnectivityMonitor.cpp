@@ -103,4 +103,8 @@ QStringList LinuxConnectivityMonitor::currentKinds() {
     return kinds;
 }
 
+std::unique_ptr<ConnectivityMonitor> ConnectivityMonitor::createDefault() {
+    return std::make_unique<LinuxConnectivityMonitor>();
+}
+
 } // namespace lumadrop

@@ -17,4 +17,8 @@ QList<QHostAddress> LinuxInterfaceAddressSource::ipv4Addresses() const {
     return found;
 }
 
+std::unique_ptr<InterfaceAddressSource> InterfaceAddressSource::createDefault() {
+    return std::make_unique<LinuxInterfaceAddressSource>();
+}
+
 } // namespace lumadrop

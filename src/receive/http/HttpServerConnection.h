@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "receive/HttpRequestParser.h"
+#include "receive/http/HttpRequestParser.h"
 
 #include <QObject>
 #include <QSslSocket>

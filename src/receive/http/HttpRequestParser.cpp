@@ -1,4 +1,4 @@
-#include "receive/HttpRequestParser.h"
+#include "receive/http/HttpRequestParser.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "identity/PinnedUploadReply.h"
+#include "net/PinnedUploadReply.h"
 
 #include <QNetworkProxy>
 #include <QSslSocket>

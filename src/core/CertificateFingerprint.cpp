@@ -1,4 +1,4 @@
-#include "identity/CertificateFingerprint.h"
+#include "core/CertificateFingerprint.h"
 
 #include "core/Base64Url.h"
 

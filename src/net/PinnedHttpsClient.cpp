@@ -1,8 +1,8 @@
-#include "identity/PinnedHttpsClient.h"
+#include "net/PinnedHttpsClient.h"
 
+#include "core/CertificateFingerprint.h"
 #include "core/Clock.h"
-#include "identity/CertificateFingerprint.h"
-#include "identity/PinnedUploadReply.h"
+#include "net/PinnedUploadReply.h"
 
 #include <QIODevice>
 #include <QNetworkAccessManager>

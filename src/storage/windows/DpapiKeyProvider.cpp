@@ -1,4 +1,4 @@
-#include "platform/windows/DpapiKeyProvider.h"
+#include "storage/windows/DpapiKeyProvider.h"
 
 #include "storage/StorageConstants.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receive/HttpRequestHead.h"
+#include "receive/http/HttpRequestHead.h"
 
 #include <boost/beast/http/basic_parser.hpp>
 

@@ -1,4 +1,4 @@
-#include "protocol/LocalLifecycleRecoveryService.h"
+#include "composition/LocalLifecycleRecoveryService.h"
 
 namespace lumadrop {
 

@@ -1,4 +1,4 @@
-#include "receive/HttpServerConnection.h"
+#include "receive/http/HttpServerConnection.h"
 
 #include "receive/ServerLimits.h"
 
