@@ -28,6 +28,7 @@ class WinTransferRequestService;
 // error. Owns the temporary folder of the batch's payload.
 class WinSendBatchNotifier : public QObject {
     Q_OBJECT
+    Q_PROPERTY(lumadrop::WinSendBatchState state READ state NOTIFY changed)
 public:
     using Done = std::function<void()>;
 
@@ -54,7 +55,7 @@ public:
     static QString formatTransferBytes(qint64 bytes);
 
 Q_SIGNALS:
-    void stateChanged(const WinSendBatchState& state);
+    void changed(const lumadrop::WinSendBatchState& previous, const lumadrop::WinSendBatchState& next);
     // A batch finished and at least one device received everything.
     void completionSoundRequested();
 

@@ -10,6 +10,7 @@ class PreferencesStore;
 // Holds the accent colour's name, always one of the palette's.
 class AccentColorNotifier : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString state READ state NOTIFY changed)
 
 public:
     explicit AccentColorNotifier(PreferencesStore& store, QObject* parent = nullptr);

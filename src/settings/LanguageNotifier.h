@@ -11,6 +11,7 @@ class PreferencesStore;
 // Holds the user interface language.
 class LanguageNotifier : public QObject {
     Q_OBJECT
+    Q_PROPERTY(lumadrop::AppLocale state READ state NOTIFY changed)
 
 public:
     explicit LanguageNotifier(PreferencesStore& store, QObject* parent = nullptr);
