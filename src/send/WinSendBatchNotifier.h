@@ -43,11 +43,11 @@ public:
     // device has reached a final phase.
     void start(const QList<LocalDevice>& devices, const QList<PickedFile>& files, int itemCount,
                const std::optional<QString>& tempDir, Done done = {});
-    void cancelAll();
+    Q_INVOKABLE void cancelAll();
     // Sends again, with the same manifest, to the devices of a finished batch that did not get the files.
     void retryFailed(Done done = {});
     // Forgets a finished batch and deletes its temporary folder.
-    void clear();
+    Q_INVOKABLE void clear();
 
     // The failure kind an English error text of the request or upload client stands for. Texts that
     // carry a device or file name are judged on their fixed words only.

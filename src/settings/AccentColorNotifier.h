@@ -22,7 +22,7 @@ public:
     void dispose() { _disposed = true; }
 
     // Changes the accent, then stores it; a name outside the palette is ignored.
-    void set(const QString& name);
+    Q_INVOKABLE void set(const QString& name);
 
 Q_SIGNALS:
     void changed(const QString& previous, const QString& next);

@@ -22,7 +22,7 @@ public:
     void dispose() { _disposed = true; }
 
     // Stores the code first, then switches; the switch happens even when the store refused.
-    void setLanguage(const QString& code);
+    Q_INVOKABLE void setLanguage(const QString& code);
 
 Q_SIGNALS:
     void changed(const lumadrop::AppLocale& previous, const lumadrop::AppLocale& next);

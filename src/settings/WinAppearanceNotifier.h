@@ -30,9 +30,9 @@ public:
 
     // Each changes the state, then stores it; when the store refuses, the previous state comes back
     // and the answer is false.
-    bool setReduceMotion(bool reduce);
-    bool setMotionStrength(WinMotionStrength strength);
-    bool setLiveBackground(bool enabled);
+    Q_INVOKABLE bool setReduceMotion(bool reduce);
+    Q_INVOKABLE bool setMotionStrength(lumadrop::WinMotionStrength strength);
+    Q_INVOKABLE bool setLiveBackground(bool enabled);
 
 Q_SIGNALS:
     void changed(const lumadrop::WinAppearancePrefs& previous, const lumadrop::WinAppearancePrefs& next);
