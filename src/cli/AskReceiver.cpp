@@ -1,10 +1,9 @@
 #include "cli/AskReceiver.h"
 
-#include "cli/CliLanguage.h"
 #include "composition/AppServices.h"
-#include "receive/KnownDevicesService.h"
 #include "receive/WinReceiveNotifier.h"
 #include "send/TransferBytesFormat.h"
+#include "settings/LanguageChoice.h"
 
 #include <QSocketNotifier>
 
@@ -17,20 +16,17 @@ AskReceiver::AskReceiver(AppServices& services, CliOutput output, QObject* paren
     : QObject(parent)
     , _services(services)
     , _output(output)
-    , _texts(CliLanguage::catalogue(services.preferences()))
-    , _knownDevices(std::make_unique<KnownDevicesService>(services.secrets(), services.preferences()))
+    , _texts(LanguageChoice::catalogue(services.preferences()))
+    , _notifier(services.receiveState())
     , _terminal(::isatty(STDOUT_FILENO) && !output.json()) {
-    _notifier = std::make_unique<WinReceiveNotifier>(services.server(), *_knownDevices, services.preferences(),
-                                                     services.clock());
-    connect(_notifier.get(), &WinReceiveNotifier::changed, this, &AskReceiver::_onChanged);
+    connect(&_notifier, &WinReceiveNotifier::changed, this, &AskReceiver::_onChanged);
+    // Takes a request that is already waiting, as a change.
+    _notifier.watch();
     _input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
     connect(_input, &QSocketNotifier::activated, this, &AskReceiver::_onInput);
 }
 
-AskReceiver::~AskReceiver() {
-    if (_notifier)
-        _notifier->dispose();
-}
+AskReceiver::~AskReceiver() { _notifier.unwatch(); }
 
 void AskReceiver::_status(const QString& text) {
     if (!_terminal)
@@ -42,10 +38,10 @@ void AskReceiver::_status(const QString& text) {
 }
 
 void AskReceiver::_onChanged(const WinReceiveState& previous, const WinReceiveState& next) {
-    const IncomingRequestPtr& request = next.request();
+    const std::optional<IncomingRequestInfo>& request = next.request();
     const std::string id = request ? request->transferId.toStdString() : std::string();
-    const bool newPrompt = next.phase() == WinReceivePhase::pendingRequest &&
-                           (previous.phase() != WinReceivePhase::pendingRequest || previous.request() != request);
+    const bool newPrompt = next.phase() == WinReceivePhase::PendingRequest &&
+                           (previous.phase() != WinReceivePhase::PendingRequest || previous.request() != request);
     if (newPrompt) {
         Json files = Json::array();
         QStringList lines{_texts.wtWantsToSend(request->senderName)};
@@ -72,13 +68,13 @@ void AskReceiver::_onChanged(const WinReceiveState& previous, const WinReceiveSt
                       lines.join(u'\n'));
         _lastPercent = -1;
     }
-    if (next.phase() == WinReceivePhase::pendingRequest && next.secondsLeft() != previous.secondsLeft() && !newPrompt) {
+    if (next.phase() == WinReceivePhase::PendingRequest && next.secondsLeft() != previous.secondsLeft() && !newPrompt) {
         if (_output.json())
             _output.event({{"event", "countdown"}, {"transferId", id}, {"secondsLeft", next.secondsLeft()}}, {});
         else
             _status(_texts.wtSecondsLeft(next.secondsLeft()) + QStringLiteral(" — y/n? "));
     }
-    if (next.phase() == WinReceivePhase::receiving) {
+    if (next.phase() == WinReceivePhase::Receiving) {
         const int percent = int(next.progress() * 100);
         if (percent != _lastPercent) {
             _lastPercent = percent;
@@ -98,7 +94,7 @@ void AskReceiver::_onChanged(const WinReceiveState& previous, const WinReceiveSt
                         .arg(next.speedMBps(), 0, 'f', 1));
         }
     }
-    if (next.phase() == WinReceivePhase::done && previous.phase() != WinReceivePhase::done) {
+    if (next.phase() == WinReceivePhase::Done && previous.phase() != WinReceivePhase::Done) {
         const QString message = _texts.pattern(next.noteMessageKey());
         Json event = {{"event", "outcome"},
                       {"transferId", id},
@@ -111,7 +107,7 @@ void AskReceiver::_onChanged(const WinReceiveState& previous, const WinReceiveSt
         _output.event(event, message + (next.savedPath() ? QStringLiteral(" ") + *next.savedPath() : QString()));
         // Ready for the next request.
         QMetaObject::invokeMethod(
-            this, [this] { _notifier->reset(); }, Qt::QueuedConnection);
+            this, [this] { _notifier.reset(); }, Qt::QueuedConnection);
     }
 }
 
@@ -132,14 +128,14 @@ void AskReceiver::_onInput() {
 }
 
 void AskReceiver::_answer(const QString& line) {
-    if (_notifier->state().phase() != WinReceivePhase::pendingRequest || line.isEmpty())
+    if (_notifier.state().phase() != WinReceivePhase::PendingRequest || line.isEmpty())
         return;
     if (line == QLatin1String("y") || line == QLatin1String("yes"))
-        _notifier->accept(false);
+        _notifier.accept(false);
     else if (line == QLatin1String("r"))
-        _notifier->accept(true);
+        _notifier.accept(true);
     else if (line == QLatin1String("n") || line == QLatin1String("no"))
-        _notifier->decline();
+        _notifier.decline();
 }
 
 } // namespace lumadrop

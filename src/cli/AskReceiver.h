@@ -5,15 +5,12 @@
 
 #include <QObject>
 
-#include <memory>
-
 class QSocketNotifier;
 
 namespace lumadrop {
 
 class AppLocalizations;
 class AppServices;
-class KnownDevicesService;
 class WinReceiveNotifier;
 
 // `receive --ask`: one incoming request at a time with its countdown; the user answers on
@@ -24,7 +21,7 @@ public:
     AskReceiver(AppServices& services, CliOutput output, QObject* parent = nullptr);
     ~AskReceiver() override;
 
-    WinReceiveNotifier& notifier() { return *_notifier; }
+    WinReceiveNotifier& notifier() { return _notifier; }
 
 private:
     void _onChanged(const WinReceiveState& previous, const WinReceiveState& next);
@@ -35,8 +32,7 @@ private:
     AppServices& _services;
     CliOutput _output;
     const AppLocalizations& _texts;
-    std::unique_ptr<KnownDevicesService> _knownDevices;
-    std::unique_ptr<WinReceiveNotifier> _notifier;
+    WinReceiveNotifier& _notifier;
     QSocketNotifier* _input = nullptr;
     QByteArray _pendingInput;
     bool _terminal = false;

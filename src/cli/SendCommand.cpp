@@ -1,6 +1,7 @@
 #include "cli/SendCommand.h"
 
 #include "composition/AppServices.h"
+#include "core/EnumNames.h"
 #include "discovery/WinDiscoveryService.h"
 #include "identity/DeviceNameUtils.h"
 #include "identity/PeerLink.h"
@@ -8,6 +9,7 @@
 #include "send/PeerCancelNotifier.h"
 #include "send/SendFailureText.h"
 #include "send/TransferBytesFormat.h"
+#include "send/TransferTimeText.h"
 #include "send/WinSendBatchNotifier.h"
 #include "send/WinSendPayload.h"
 
@@ -16,6 +18,7 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QHostAddress>
+#include <QPointer>
 #include <QTimer>
 
 #include <cmath>
@@ -31,54 +34,6 @@ constexpr int kResolvePollMs = 100;
 constexpr int kCancelDeliveryMs = 5000;
 constexpr int kCancelPollMs = 50;
 const QString kLinkPrefix = QStringLiteral("lumadrop://");
-
-const char* phaseName(WinDeviceSendPhase phase) {
-    switch (phase) {
-    case WinDeviceSendPhase::preparing:
-        return "preparing";
-    case WinDeviceSendPhase::waiting:
-        return "waiting";
-    case WinDeviceSendPhase::sending:
-        return "sending";
-    case WinDeviceSendPhase::sent:
-        return "sent";
-    case WinDeviceSendPhase::failed:
-        return "failed";
-    case WinDeviceSendPhase::cancelled:
-        return "cancelled";
-    }
-    return "";
-}
-
-const char* failureName(WinSendFailure failure) {
-    switch (failure) {
-    case WinSendFailure::declined:
-        return "declined";
-    case WinSendFailure::noResponse:
-        return "noResponse";
-    case WinSendFailure::fileChanged:
-        return "fileChanged";
-    case WinSendFailure::notReachable:
-        return "notReachable";
-    case WinSendFailure::timedOut:
-        return "timedOut";
-    case WinSendFailure::secureFailed:
-        return "secureFailed";
-    case WinSendFailure::network:
-        return "network";
-    case WinSendFailure::stillConnecting:
-        return "stillConnecting";
-    case WinSendFailure::storageFull:
-        return "storageFull";
-    case WinSendFailure::cancelledByDevice:
-        return "cancelledByDevice";
-    case WinSendFailure::receiverStopped:
-        return "receiverStopped";
-    case WinSendFailure::other:
-        return "other";
-    }
-    return "";
-}
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
@@ -162,6 +117,9 @@ SendCommand::~SendCommand() {
     // The batch deletes its own temporary folder; one that never reached a batch goes here.
     if (!_batch)
         WinSendPayload::discard(_tempDir);
+    // Ended before the batch did (a second Ctrl-C): the receivers are still told.
+    else if (_batch->state().isRunning())
+        _batch->cancelAll();
 }
 
 void SendCommand::start() {
@@ -277,9 +235,13 @@ void SendCommand::_startBatch() {
             _devices.append(*device);
         }
     }
-    _batch = std::make_unique<WinSendBatchNotifier>(_services.identity(), _services.clock(), _services.deviceNames());
-    connect(_batch.get(), &WinSendBatchNotifier::stateChanged, this, &SendCommand::_onState);
-    _batch->start(_devices, _files, _basket.itemCount(), _tempDir, [this] { _onBatchDone(); });
+    _batch = &_services.sendBatch();
+    connect(_batch, &WinSendBatchNotifier::changed, this,
+            [this](const WinSendBatchState&, const WinSendBatchState& next) { _onState(next); });
+    _batch->start(_devices, _files, _basket.itemCount(), _tempDir, [self = QPointer<SendCommand>(this)] {
+        if (self)
+            self->_onBatchDone();
+    });
     _tempDir.reset();
 }
 
@@ -303,19 +265,19 @@ void SendCommand::_printJson(const WinSendBatchState& state) {
             if (!newPhase)
                 continue;
             event["event"] = "outcome";
-            event["phase"] = phaseName(send.phase);
+            event["phase"] = utf8(EnumNames::wireName(send.phase));
             if (send.failure) {
-                event["failure"] = failureName(*send.failure);
+                event["failure"] = utf8(EnumNames::wireName(*send.failure));
                 event["message"] = utf8(SendFailureText::text(_texts, *send.failure, send.device.name));
             }
         } else if (newPhase) {
             event["event"] = "phase";
-            event["phase"] = phaseName(send.phase);
-            if (send.phase == WinDeviceSendPhase::sending) {
+            event["phase"] = utf8(EnumNames::wireName(send.phase));
+            if (send.phase == WinDeviceSendPhase::Sending) {
                 event["totalBytes"] = send.totalBytes;
                 event["totalFiles"] = send.totalFiles;
             }
-        } else if (send.phase == WinDeviceSendPhase::sending && before->bytesSent != send.bytesSent) {
+        } else if (send.phase == WinDeviceSendPhase::Sending && before->bytesSent != send.bytesSent) {
             event["event"] = "progress";
             event["progress"] = send.progress;
             event["bytesSent"] = send.bytesSent;
@@ -341,31 +303,27 @@ void SendCommand::_printPlain(const WinSendBatchState& state) {
 
 QString SendCommand::_statusText(const WinDeviceSend& send) const {
     switch (send.phase) {
-    case WinDeviceSendPhase::preparing:
+    case WinDeviceSendPhase::Preparing:
         return _texts.wtPreparing();
-    case WinDeviceSendPhase::waiting:
+    case WinDeviceSendPhase::Waiting:
         return _texts.wtWaitingFor(send.device.name) + QStringLiteral(" · ") +
                _texts.wtWaitingSeconds(send.acceptanceCountdown);
-    case WinDeviceSendPhase::sending: {
+    case WinDeviceSendPhase::Sending: {
         const int percent = int(std::floor(send.progress * 100));
         QString text = _texts.wtSendingPercent(percent) + QStringLiteral(" · ") +
                        TransferBytesFormat::formatTransferBytes(send.bytesSent) + QStringLiteral(" / ") +
                        TransferBytesFormat::formatTransferBytes(send.totalBytes);
         if (send.speedMBps > 0) {
-            const double bytesPerSecond = send.speedMBps * 1024 * 1024;
-            const qint64 left = qint64(std::ceil(double(send.totalBytes - send.bytesSent) / bytesPerSecond));
-            text += QStringLiteral(" · %1 MB/s · ").arg(send.speedMBps, 0, 'f', 1);
-            text += left < 1    ? _texts.wtUnderASecond()
-                    : left < 60 ? _texts.wtSecondsLeft(left)
-                                : _texts.wtMinutesSeconds(left / 60, left % 60);
+            text += QStringLiteral(" · ") + TransferTimeText::speed(send.speedMBps) + QStringLiteral(" · ") +
+                    TransferTimeText::timeLeft(_texts, send.totalBytes - send.bytesSent, send.speedMBps);
         }
         return text;
     }
-    case WinDeviceSendPhase::sent:
+    case WinDeviceSendPhase::Sent:
         return _texts.wtSentToDevices(1);
-    case WinDeviceSendPhase::failed:
-        return SendFailureText::text(_texts, send.failure.value_or(WinSendFailure::other), send.device.name);
-    case WinDeviceSendPhase::cancelled:
+    case WinDeviceSendPhase::Failed:
+        return SendFailureText::text(_texts, send.failure.value_or(WinSendFailure::Other), send.device.name);
+    case WinDeviceSendPhase::Cancelled:
         return _texts.wtTransferEnded();
     }
     return {};

@@ -78,7 +78,7 @@ private:
     bool _interrupted = false;
     bool _ended = false;
     QElapsedTimer _waited;
-    std::unique_ptr<WinSendBatchNotifier> _batch;
+    WinSendBatchNotifier* _batch = nullptr; // the process's, once this command started it
     QHash<QString, WinDeviceSend> _printed; // last reported entry per address
     int _drawnLines = 0;
 };

@@ -1,5 +1,4 @@
 #include "cli/AskReceiver.h"
-#include "cli/CliLanguage.h"
 #include "cli/CliOutput.h"
 #include "cli/CliSignalWatcher.h"
 #include "cli/ReceiveCommand.h"
@@ -9,6 +8,7 @@
 #include "identity/DeviceNameUtils.h"
 #include "identity/PeerLink.h"
 #include "identity/TlsCertService.h"
+#include "settings/LanguageChoice.h"
 #include "storage/EncryptedStore.h"
 
 #include <QCoreApplication>
@@ -243,8 +243,8 @@ int main(int argc, char** argv) {
             return;
         }
         if (sendOptions) {
-            send =
-                std::make_unique<SendCommand>(services, *sendOptions, CliLanguage::catalogue(services.preferences()));
+            send = std::make_unique<SendCommand>(services, *sendOptions,
+                                                 LanguageChoice::catalogue(services.preferences()));
             QObject::connect(send.get(), &SendCommand::finished, &app, [](int code) { QCoreApplication::exit(code); });
             send->start();
             return;

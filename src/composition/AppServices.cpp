@@ -2,15 +2,33 @@
 
 #include "composition/LocalLifecycleRecoveryService.h"
 #include "core/SystemClock.h"
+#include "discovery/DeviceListModel.h"
+#include "discovery/DiscoveredDevicesState.h"
 #include "discovery/WinDiscoveryService.h"
+#include "identity/DeviceColorNotifier.h"
+#include "identity/DeviceNameNotifier.h"
 #include "identity/DeviceNameUtils.h"
 #include "identity/TlsCertService.h"
 #include "platform/ConnectivityMonitor.h"
 #include "platform/InterfaceAddressSource.h"
+#include "platform/StartupRegistration.h"
 #include "platform/StorageChannelHandler.h"
+#include "receive/KnownDevicesService.h"
 #include "receive/ReceiveSaveDirectory.h"
 #include "receive/StorageCapacityService.h"
+#include "receive/WinAutoAcceptNotifier.h"
 #include "receive/WinLocalServerService.h"
+#include "receive/WinReceiveNotifier.h"
+#include "receive/WinTrustedDevicesNotifier.h"
+#include "send/DeviceSendListModel.h"
+#include "send/WinSelectionNotifier.h"
+#include "send/WinSendBatchNotifier.h"
+#include "settings/AccentColorNotifier.h"
+#include "settings/DensityNotifier.h"
+#include "settings/GeneralPrefsNotifier.h"
+#include "settings/LanguageNotifier.h"
+#include "settings/ThemeModeNotifier.h"
+#include "settings/WinAppearanceNotifier.h"
 #include "storage/EncryptedStoreFactory.h"
 #include "storage/JsonPreferencesStore.h"
 
@@ -69,11 +87,45 @@ void AppServices::init(std::function<void(Result<void>)> done) {
             return;
         }
         _identity->init([this, done](Result<void> loaded) {
-            if (loaded.ok())
+            if (loaded.ok()) {
                 _recovery->init();
+                _createHolders();
+            }
             done(loaded);
         });
     });
+}
+
+void AppServices::_createHolders() {
+    // Preferences and appearance.
+    _startup = StartupRegistration::createDefault();
+    _generalPrefs = std::make_unique<GeneralPrefsNotifier>(*_preferences, *_startup);
+    _language = std::make_unique<LanguageNotifier>(*_preferences);
+    _themeMode = std::make_unique<ThemeModeNotifier>(*_preferences);
+    _accentColor = std::make_unique<AccentColorNotifier>(*_preferences);
+    _density = std::make_unique<DensityNotifier>(*_preferences);
+    _appearance = std::make_unique<WinAppearanceNotifier>(*_preferences, _options.systemMotion);
+    _deviceName = std::make_unique<DeviceNameNotifier>(*_deviceNames);
+    _deviceColor = std::make_unique<DeviceColorNotifier>(*_deviceNames);
+    // Receiving: the trusted list reads the encrypted store, open by now.
+    _knownDevices = std::make_unique<KnownDevicesService>(*_secrets, *_preferences);
+    _trustedDevices = std::make_unique<WinTrustedDevicesNotifier>(*_knownDevices);
+    _autoAccept = std::make_unique<WinAutoAcceptNotifier>(*_preferences);
+    _receiveState = std::make_unique<WinReceiveNotifier>(*_server, *_knownDevices, *_preferences, *_clock);
+    // Discovery and sending.
+    _discoveredDevices = std::make_unique<DiscoveredDevicesState>(*_discovery);
+    _selection = std::make_unique<WinSelectionNotifier>(*_clock);
+    _sendBatch = std::make_unique<WinSendBatchNotifier>(*_identity, *_clock, *_deviceNames);
+    _deviceList = std::make_unique<DeviceListModel>(*_discoveredDevices);
+    _deviceSendList = std::make_unique<DeviceSendListModel>(*_sendBatch);
+}
+
+void AppServices::loadAppearance() {
+    _language->load();
+    _themeMode->load();
+    _accentColor->load();
+    _density->load();
+    _appearance->load();
 }
 
 } // namespace lumadrop

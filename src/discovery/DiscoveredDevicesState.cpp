@@ -1,31 +1,35 @@
 #include "discovery/DiscoveredDevicesState.h"
 
+#include "core/StatePublisher.h"
 #include "discovery/WinDiscoveryService.h"
-
-#include <algorithm>
 
 namespace lumadrop {
 
-bool DiscoveredDevicesState::Value::operator==(const Value& other) const {
-    // Device equality is by name and address only; a state value must notice every field.
-    return loading == other.loading &&
-           std::equal(devices.begin(), devices.end(), other.devices.begin(), other.devices.end(),
-                      [](const LocalDevice& a, const LocalDevice& b) { return a.hasSameFields(b); });
-}
-
 DiscoveredDevicesState::DiscoveredDevicesState(WinDiscoveryService& service, QObject* parent)
     : QObject(parent)
-    , _service(service) {
-    connect(&_service, &WinDiscoveryService::devicesChanged, this, [this](const QList<LocalDevice>& devices) {
-        Value next = _value.copyWith(devices);
-        if (next == _value)
-            return;
-        const Value previous = std::exchange(_value, std::move(next));
-        Q_EMIT changed(previous, _value);
-    });
+    , _service(service) {}
+
+DiscoveredDevicesState::~DiscoveredDevicesState() {
+    if (_watchers > 0)
+        _service.stop();
+}
+
+void DiscoveredDevicesState::watch() {
+    if (_watchers++ > 0)
+        return;
+    _following =
+        connect(&_service, &WinDiscoveryService::devicesChanged, this, [this](const QList<LocalDevice>& devices) {
+            StatePublisher::publish(this, _state, _state.copyWith(devices));
+        });
     _service.start();
 }
 
-DiscoveredDevicesState::~DiscoveredDevicesState() { _service.stop(); }
+void DiscoveredDevicesState::unwatch() {
+    if (_watchers == 0 || --_watchers > 0)
+        return;
+    disconnect(_following);
+    _service.stop();
+    StatePublisher::publish(this, _state, DiscoveredDevices{});
+}
 
 } // namespace lumadrop

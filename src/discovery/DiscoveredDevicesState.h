@@ -1,39 +1,38 @@
 #pragma once
 
-#include "identity/LocalDevice.h"
+#include "discovery/DiscoveredDevices.h"
 
-#include <QList>
 #include <QObject>
 
 namespace lumadrop {
 
 class WinDiscoveryService;
 
-// The device list that screens watch. Creating it starts discovery and follows its lists; it loads
-// until the first list arrives. Destroying it (no screen watches any more) stops discovery.
+// The device list that screens watch. The first watch() starts discovery and follows its lists (loading
+// until the first one arrives); the last unwatch() stops it and the list is loading again.
 class DiscoveredDevicesState : public QObject {
     Q_OBJECT
+    Q_PROPERTY(lumadrop::DiscoveredDevices state READ state NOTIFY changed)
 public:
-    struct Value {
-        bool loading = true;
-        QList<LocalDevice> devices;
-
-        Value copyWith(QList<LocalDevice> nextDevices) const { return Value{false, std::move(nextDevices)}; }
-        bool operator==(const Value& other) const;
-    };
-
     explicit DiscoveredDevicesState(WinDiscoveryService& service, QObject* parent = nullptr);
+    // Stops discovery if anyone still watches.
     ~DiscoveredDevicesState() override;
 
-    const Value& value() const { return _value; }
+    const DiscoveredDevices& state() const { return _state; }
+    bool isWatched() const { return _watchers > 0; }
+
+    Q_INVOKABLE void watch();
+    // One per watch(); extra calls are ignored.
+    Q_INVOKABLE void unwatch();
 
 Q_SIGNALS:
-    void changed(const lumadrop::DiscoveredDevicesState::Value& previous,
-                 const lumadrop::DiscoveredDevicesState::Value& next);
+    void changed(const lumadrop::DiscoveredDevices& previous, const lumadrop::DiscoveredDevices& next);
 
 private:
     WinDiscoveryService& _service;
-    Value _value;
+    DiscoveredDevices _state;
+    QMetaObject::Connection _following;
+    int _watchers = 0;
 };
 
 } // namespace lumadrop

@@ -1,5 +1,6 @@
 #include "identity/DeviceColorNotifier.h"
 
+#include "core/StatePublisher.h"
 #include "identity/DeviceNameUtils.h"
 
 #include <QTimer>
@@ -10,22 +11,15 @@ DeviceColorNotifier::DeviceColorNotifier(DeviceNameUtils& names, QObject* parent
     QTimer::singleShot(0, this, [this] {
         const Result<qint64> loaded = _names.getDeviceColorIndex();
         if (loaded.ok())
-            _publish(loaded.value());
+            StatePublisher::publish(this, _state, loaded.value());
     });
 }
 
 Result<void> DeviceColorNotifier::set(qint64 index) {
     Result<void> stored = _names.setDeviceColor(index);
     if (stored.ok())
-        _publish(index);
+        StatePublisher::publish(this, _state, index);
     return stored;
-}
-
-void DeviceColorNotifier::_publish(qint64 next) {
-    if (next == _value)
-        return;
-    const qint64 previous = std::exchange(_value, next);
-    Q_EMIT changed(previous, _value);
 }
 
 } // namespace lumadrop

@@ -1,5 +1,6 @@
 #include "identity/DeviceNameNotifier.h"
 
+#include "core/StatePublisher.h"
 #include "identity/DeviceNameUtils.h"
 
 #include <QTimer>
@@ -11,22 +12,15 @@ DeviceNameNotifier::DeviceNameNotifier(DeviceNameUtils& names, QObject* parent) 
     QTimer::singleShot(0, this, [this] {
         const Result<QString> loaded = _names.getDeviceName();
         if (loaded.ok())
-            _publish(loaded.value());
+            StatePublisher::publish(this, _state, loaded.value());
     });
 }
 
 Result<void> DeviceNameNotifier::rename(const QString& name) {
     Result<void> stored = _names.setDeviceName(name);
     if (stored.ok())
-        _publish(name);
+        StatePublisher::publish(this, _state, name);
     return stored;
-}
-
-void DeviceNameNotifier::_publish(const QString& next) {
-    if (next == _value)
-        return;
-    const QString previous = std::exchange(_value, next);
-    Q_EMIT changed(previous, _value);
 }
 
 } // namespace lumadrop

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHashFunctions>
 #include <QMetaType>
+#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -14,6 +15,18 @@ namespace lumadrop {
 // A peer heard by discovery. Identity is its name and address alone: a record with new values for
 // the other fields is the same device.
 struct LocalDevice {
+    Q_GADGET
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString ip MEMBER ip CONSTANT)
+    Q_PROPERTY(int port MEMBER port CONSTANT)
+    Q_PROPERTY(int color MEMBER color CONSTANT)
+    Q_PROPERTY(QString platform MEMBER platform CONSTANT)
+    Q_PROPERTY(QString version MEMBER version CONSTANT)
+    Q_PROPERTY(QDateTime lastSeen MEMBER lastSeen CONSTANT)
+    // Empty until the device's certificate is known.
+    Q_PROPERTY(QString fingerprint READ fingerprintText CONSTANT)
+
+public:
     QString name;
     QString ip;
     int port = 0;
@@ -26,6 +39,7 @@ struct LocalDevice {
     bool operator==(const LocalDevice& other) const { return name == other.name && ip == other.ip; }
     // Every field equal, for state values that must notice any change.
     bool hasSameFields(const LocalDevice& other) const;
+    QString fingerprintText() const { return fingerprint.value_or(QString()); }
 
     // "LocalDevice(NAME @ IP:PORT)"
     QString toString() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 namespace lumadrop {
@@ -9,7 +10,12 @@ QString knownDeviceEntry(const QString& name, const QString& fingerprint);
 
 // A trusted device as listed in the settings.
 class KnownDevice {
+    Q_GADGET
+    Q_PROPERTY(QString name READ name CONSTANT)
+    Q_PROPERTY(QString fingerprint READ fingerprint CONSTANT)
+
 public:
+    KnownDevice() = default;
     KnownDevice(QString name, QString fingerprint);
     // Splits at the first U+0000; without one, the whole entry is the name and the fingerprint is "".
     static KnownDevice fromEntry(const QString& entry);

@@ -1,5 +1,6 @@
 #include "receive/WinAutoAcceptNotifier.h"
 
+#include "core/StatePublisher.h"
 #include "storage/PreferencesStore.h"
 
 namespace lumadrop {
@@ -11,18 +12,11 @@ WinAutoAcceptNotifier::WinAutoAcceptNotifier(PreferencesStore& preferences, QObj
 
 bool WinAutoAcceptNotifier::set(bool value) {
     const bool before = _state;
-    _publish(value);
+    StatePublisher::publish(this, _state, value);
     if (_preferences.setBool(QString::fromLatin1(kPreferenceKey), value))
         return true;
-    _publish(before);
+    StatePublisher::publish(this, _state, before);
     return false;
-}
-
-void WinAutoAcceptNotifier::_publish(bool next) {
-    if (next == _state)
-        return;
-    const bool previous = std::exchange(_state, next);
-    Q_EMIT changed(previous, next);
 }
 
 } // namespace lumadrop

@@ -11,6 +11,7 @@ class PreferencesStore;
 // Whether transfers from trusted devices start without asking.
 class WinAutoAcceptNotifier : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool state READ state NOTIFY changed)
 public:
     static constexpr const char* kPreferenceKey = PreferenceKeys::kAutoAcceptKnown;
 
@@ -20,14 +21,12 @@ public:
 
     // Shows the new value at once; when it cannot be stored, the old value comes back and the
     // answer is false.
-    bool set(bool value);
+    Q_INVOKABLE bool set(bool value);
 
 Q_SIGNALS:
     void changed(bool previous, bool next);
 
 private:
-    void _publish(bool next);
-
     PreferencesStore& _preferences;
     bool _state = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -7,40 +8,45 @@
 namespace lumadrop {
 
 // The outcome shown once an incoming transfer is done.
+namespace WinReceiveNoteEnum {
+Q_NAMESPACE
 enum class WinReceiveNote {
-    textReceived,
-    folderReceived,
-    filesReceived,
-    fileReceived,
-    fileTooLarge,
-    cancelledBySender,
-    tooManyTransfers,
-    declined,
-    cancelled,
+    TextReceived,
+    FolderReceived,
+    FilesReceived,
+    FileReceived,
+    FileTooLarge,
+    CancelledBySender,
+    TooManyTransfers,
+    Declined,
+    Cancelled,
 };
+Q_ENUM_NS(WinReceiveNote)
+} // namespace WinReceiveNoteEnum
+using WinReceiveNoteEnum::WinReceiveNote;
 
 // The catalogue key that describes the outcome; none means the transfer did not finish.
 inline QString winReceiveNoteMessageKey(std::optional<WinReceiveNote> note) {
     if (!note)
         return QStringLiteral("wtDidNotFinish");
     switch (*note) {
-    case WinReceiveNote::textReceived:
+    case WinReceiveNote::TextReceived:
         return QStringLiteral("wtTextReceived");
-    case WinReceiveNote::folderReceived:
+    case WinReceiveNote::FolderReceived:
         return QStringLiteral("wtFolderReceived");
-    case WinReceiveNote::filesReceived:
+    case WinReceiveNote::FilesReceived:
         return QStringLiteral("wtFilesReceived");
-    case WinReceiveNote::fileReceived:
+    case WinReceiveNote::FileReceived:
         return QStringLiteral("wtFileReceived");
-    case WinReceiveNote::fileTooLarge:
+    case WinReceiveNote::FileTooLarge:
         return QStringLiteral("wtFileTooLarge");
-    case WinReceiveNote::cancelledBySender:
+    case WinReceiveNote::CancelledBySender:
         return QStringLiteral("wtCancelledBySender");
-    case WinReceiveNote::tooManyTransfers:
+    case WinReceiveNote::TooManyTransfers:
         return QStringLiteral("wtTooManyTransfers");
-    case WinReceiveNote::declined:
+    case WinReceiveNote::Declined:
         return QStringLiteral("wtYouDeclined");
-    case WinReceiveNote::cancelled:
+    case WinReceiveNote::Cancelled:
         return QStringLiteral("transferCancelled");
     }
     return QStringLiteral("wtDidNotFinish");

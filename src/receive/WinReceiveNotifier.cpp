@@ -1,6 +1,7 @@
 #include "receive/WinReceiveNotifier.h"
 
 #include "core/Clock.h"
+#include "core/StatePublisher.h"
 #include "receive/KnownDevicesService.h"
 #include "receive/WinAutoAcceptNotifier.h"
 #include "receive/WinLocalServerService.h"
@@ -20,6 +21,31 @@ WinReceiveNotifier::WinReceiveNotifier(WinLocalServerService& server, KnownDevic
     , _clock(clock)
     , _countdown(clock.createTimer()) {
     connect(_countdown.get(), &Timer::timeout, this, &WinReceiveNotifier::_onTick);
+}
+
+WinReceiveNotifier::~WinReceiveNotifier() { dispose(); }
+
+void WinReceiveNotifier::watch() {
+    if (_disposed || _watchers++ > 0)
+        return;
+    _follow();
+}
+
+void WinReceiveNotifier::unwatch() {
+    if (_watchers == 0 || --_watchers > 0)
+        return;
+    _unfollow();
+}
+
+void WinReceiveNotifier::dispose() {
+    if (_disposed)
+        return;
+    _disposed = true;
+    _watchers = 0;
+    _unfollow();
+}
+
+void WinReceiveNotifier::_follow() {
     _subscriptions.push_back(
         connect(&_server, &WinLocalServerService::receiveProgress, this, &WinReceiveNotifier::_onProgress));
     _subscriptions.push_back(
@@ -28,17 +54,12 @@ WinReceiveNotifier::WinReceiveNotifier(WinLocalServerService& server, KnownDevic
         connect(&_server, &WinLocalServerService::transferCancelled, this, &WinReceiveNotifier::_onCancelled));
     _subscriptions.push_back(
         connect(&_server, &WinLocalServerService::remoteCancel, this, &WinReceiveNotifier::_onRemoteCancel));
-    // Last: it replays requests that arrived before this holder existed.
+    // Last: it replays requests that arrived before the first watch.
     _subscriptions.push_back(
         _server.subscribeTransferRequests(this, [this](const IncomingRequestPtr& request) { _onRequest(request); }));
 }
 
-WinReceiveNotifier::~WinReceiveNotifier() { dispose(); }
-
-void WinReceiveNotifier::dispose() {
-    if (_disposed)
-        return;
-    _disposed = true;
+void WinReceiveNotifier::_unfollow() {
     _countdown->stop();
     for (const QMetaObject::Connection& subscription : _subscriptions)
         disconnect(subscription);
@@ -46,7 +67,7 @@ void WinReceiveNotifier::dispose() {
 }
 
 bool WinReceiveNotifier::_canTakeRequest() const {
-    return _state.phase() == Phase::idle || _state.phase() == Phase::done;
+    return _state.phase() == Phase::Idle || _state.phase() == Phase::Done;
 }
 
 bool WinReceiveNotifier::_isAutoAccepted(const WinIncomingTransferRequest& request) const {
@@ -70,10 +91,11 @@ void WinReceiveNotifier::_onRequest(const IncomingRequestPtr& request) {
     _countdown->stop();
     _stopStopwatch();
     Fields fields;
-    fields.phase = Phase::pendingRequest;
-    fields.request = request;
+    fields.phase = Phase::PendingRequest;
+    fields.request = IncomingRequestInfo::of(*request);
     fields.isFolder = request->transferKind == QStringLiteral("folder");
     const WinReceiveState pending(std::move(fields));
+    _request = request;
     if (autoAccepted) {
         // Watchers see the request go straight to its session: no prompt, no arrival alert.
         const WinReceiveState previous = std::exchange(_state, pending);
@@ -90,7 +112,7 @@ void WinReceiveNotifier::_startAcceptanceWindow() {
 }
 
 void WinReceiveNotifier::_onTick() {
-    if (_disposed || _state.phase() != Phase::pendingRequest) {
+    if (_disposed || _state.phase() != Phase::PendingRequest) {
         _countdown->stop();
         return;
     }
@@ -104,13 +126,13 @@ void WinReceiveNotifier::_onTick() {
 }
 
 void WinReceiveNotifier::accept(bool rememberDevice) {
-    if (!_state.request() || _state.phase() != Phase::pendingRequest)
+    if (!_request || _state.phase() != Phase::PendingRequest)
         return;
     _acceptShown(rememberDevice, _state);
 }
 
 void WinReceiveNotifier::_acceptShown(bool rememberDevice, const WinReceiveState& previous) {
-    const IncomingRequestPtr request = _state.request();
+    const IncomingRequestPtr request = _request;
     _countdown->stop();
     request->accept();
     if (rememberDevice && !request->senderFingerprint.isEmpty()) {
@@ -121,19 +143,19 @@ void WinReceiveNotifier::_acceptShown(bool rememberDevice, const WinReceiveState
     if (opened)
         _restartStopwatch();
     Fields next;
-    next.phase = opened ? Phase::receiving : Phase::done;
-    next.request = request;
+    next.phase = opened ? Phase::Receiving : Phase::Done;
+    next.request = _state.request();
     next.totalBytes = request->totalSize();
     next.fileCount = int(request->files.size());
     next.currentFileName = request->files.isEmpty() ? QString() : request->files.first().name;
     if (!opened)
-        next.note = WinReceiveNote::tooManyTransfers;
+        next.note = WinReceiveNote::TooManyTransfers;
     next.isFolder = _state.isFolder();
     _publish(previous, WinReceiveState(std::move(next)));
 }
 
 void WinReceiveNotifier::decline() {
-    const IncomingRequestPtr request = _state.request();
+    const IncomingRequestPtr request = _request;
     if (!request)
         return;
     _countdown->stop();
@@ -141,29 +163,29 @@ void WinReceiveNotifier::decline() {
     _server.cancelActiveTransfer(request->transferId);
     _stopStopwatch();
     Fields next;
-    next.phase = Phase::done;
-    next.request = request;
+    next.phase = Phase::Done;
+    next.request = _state.request();
     next.progress = _state.progress();
     next.bytesReceived = _state.bytesReceived();
     next.totalBytes = _state.totalBytes() < 1 ? request->totalSize() : _state.totalBytes();
     next.fileCount = _state.fileCount() < 1 ? int(request->files.size()) : _state.fileCount();
     next.currentFileName = _state.currentFileName();
-    next.note = WinReceiveNote::declined;
+    next.note = WinReceiveNote::Declined;
     next.isFolder = _state.isFolder();
     _publish(WinReceiveState(std::move(next)));
 }
 
 void WinReceiveNotifier::cancel() {
-    const IncomingRequestPtr request = _state.request();
-    if (!request || _state.phase() != Phase::receiving)
+    const IncomingRequestPtr request = _request;
+    if (!request || _state.phase() != Phase::Receiving)
         return;
     _countdown->stop();
     request->decline();
     _server.cancelActiveTransfer(request->transferId);
     _stopStopwatch();
     Fields next;
-    next.phase = Phase::done;
-    next.request = request;
+    next.phase = Phase::Done;
+    next.request = _state.request();
     next.progress = _state.progress();
     next.bytesReceived = _state.bytesReceived();
     next.totalBytes = _state.totalBytes();
@@ -171,7 +193,7 @@ void WinReceiveNotifier::cancel() {
     next.fileIndex = _state.fileIndex();
     next.fileCount = _state.fileCount();
     next.currentFileName = _state.currentFileName();
-    next.note = WinReceiveNote::cancelled;
+    next.note = WinReceiveNote::Cancelled;
     next.isFolder = _state.isFolder();
     _publish(WinReceiveState(std::move(next)));
 }
@@ -179,6 +201,7 @@ void WinReceiveNotifier::cancel() {
 void WinReceiveNotifier::reset() {
     _countdown->stop();
     _stopStopwatch();
+    _request.reset();
     _publish(WinReceiveState());
 }
 
@@ -187,12 +210,12 @@ bool WinReceiveNotifier::_isShown(const QString& transferId) const {
 }
 
 void WinReceiveNotifier::_onProgress(const ReceiveProgress& event) {
-    if (_disposed || _state.phase() != Phase::receiving || !_isShown(event.transferId))
+    if (_disposed || _state.phase() != Phase::Receiving || !_isShown(event.transferId))
         return;
     const double seconds = double(_stopwatchReading().count()) / 1000.0;
     const double bytesPerSecond = seconds > 0 ? double(event.bytesReceived) / seconds : 0.0;
     Fields next;
-    next.phase = Phase::receiving;
+    next.phase = Phase::Receiving;
     next.request = _state.request();
     next.progress = event.totalBytes < 1 ? 0.0 : double(event.bytesReceived) / double(event.totalBytes);
     next.bytesReceived = event.bytesReceived;
@@ -210,15 +233,15 @@ void WinReceiveNotifier::_onComplete(const TransferCompleteEvent& event) {
         return;
     _stopStopwatch();
     const qsizetype count = event.files.size();
-    WinReceiveNote note = WinReceiveNote::filesReceived;
+    WinReceiveNote note = WinReceiveNote::FilesReceived;
     if (count == 1 && event.files.first().type == QStringLiteral("text/plain"))
-        note = WinReceiveNote::textReceived;
+        note = WinReceiveNote::TextReceived;
     else if (_state.isFolder())
-        note = WinReceiveNote::folderReceived;
+        note = WinReceiveNote::FolderReceived;
     else if (count < 2)
-        note = WinReceiveNote::fileReceived;
+        note = WinReceiveNote::FileReceived;
     Fields next;
-    next.phase = Phase::done;
+    next.phase = Phase::Done;
     next.request = _state.request();
     next.progress = 1.0;
     next.bytesReceived = event.totalBytes;
@@ -239,10 +262,10 @@ void WinReceiveNotifier::_onCancelled(const TransferCancelledEvent& event) {
     if (_disposed || !_isShown(event.transferId))
         return;
     _stopStopwatch();
-    if (_state.phase() != Phase::pendingRequest && _state.phase() != Phase::receiving)
+    if (_state.phase() != Phase::PendingRequest && _state.phase() != Phase::Receiving)
         return;
     Fields next;
-    next.phase = Phase::done;
+    next.phase = Phase::Done;
     next.request = _state.request();
     next.progress = _state.progress();
     next.bytesReceived = _state.bytesReceived();
@@ -251,32 +274,27 @@ void WinReceiveNotifier::_onCancelled(const TransferCancelledEvent& event) {
     next.fileIndex = _state.fileIndex();
     next.fileCount = _state.fileCount();
     next.currentFileName = _state.currentFileName();
-    next.note = WinReceiveNote::cancelledBySender;
+    next.note = WinReceiveNote::CancelledBySender;
     next.isFolder = _state.isFolder();
     _publish(WinReceiveState(std::move(next)));
 }
 
 void WinReceiveNotifier::_onRemoteCancel(const QString& transferId) {
-    if (_disposed || _state.phase() != Phase::pendingRequest || !_isShown(transferId))
+    if (_disposed || _state.phase() != Phase::PendingRequest || !_isShown(transferId))
         return;
     Fields next;
-    next.phase = Phase::done;
+    next.phase = Phase::Done;
     next.request = _state.request();
     next.totalBytes = _state.totalBytes();
     next.fileCount = _state.fileCount();
     next.currentFileName = _state.currentFileName();
-    next.note = WinReceiveNote::cancelledBySender;
+    next.note = WinReceiveNote::CancelledBySender;
     next.isFolder = _state.isFolder();
     _publish(WinReceiveState(std::move(next)));
 }
 
 void WinReceiveNotifier::_publish(WinReceiveState previous, WinReceiveState next) {
-    _state = std::move(next);
-    if (previous == _state)
-        return;
-    // A copy: a watcher may answer from inside the signal and replace _state meanwhile.
-    const WinReceiveState after = _state;
-    Q_EMIT changed(previous, after);
+    StatePublisher::publish(this, _state, std::move(previous), std::move(next));
 }
 
 void WinReceiveNotifier::_restartStopwatch() {

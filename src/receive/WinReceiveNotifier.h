@@ -1,5 +1,6 @@
 #pragma once
 
+#include "receive/WinIncomingTransferRequest.h"
 #include "receive/WinReceiveState.h"
 
 #include <QObject>
@@ -24,10 +25,12 @@ struct TransferCompleteEvent;
 // at once for a trusted device) to its outcome, and carries out the user's answers on the server.
 // The server must outlive this holder.
 //
-// A request that is already waiting when the holder is created is taken in the constructor:
-// read state() after construction before relying on changed().
+// It takes requests only while watched: a process that answers requests another way (the command
+// line's --accept-all) never watches it. The first watch() takes a request that is already waiting:
+// read state() after it before relying on changed().
 class WinReceiveNotifier : public QObject {
     Q_OBJECT
+    Q_PROPERTY(lumadrop::WinReceiveState state READ state NOTIFY changed)
 public:
     WinReceiveNotifier(WinLocalServerService& server, KnownDevicesService& knownDevices,
                        const PreferencesStore& preferences, Clock& clock, QObject* parent = nullptr);
@@ -37,17 +40,23 @@ public:
     bool isDisposed() const { return _disposed; }
 
     // Remembering only happens for a sender that proved a certificate fingerprint.
-    void accept(bool rememberDevice = false);
-    void decline();
-    void cancel();
-    void reset();
-    // Stops the countdown and every server subscription; the state stays as it is.
+    Q_INVOKABLE void accept(bool rememberDevice = false);
+    Q_INVOKABLE void decline();
+    Q_INVOKABLE void cancel();
+    Q_INVOKABLE void reset();
+    Q_INVOKABLE void watch();
+    // One per watch(); the last one stops the countdown and the server subscriptions, the state stays
+    // as it is. Extra calls are ignored.
+    Q_INVOKABLE void unwatch();
+    // Like a last unwatch(), for good: later watches are ignored.
     void dispose();
 
 Q_SIGNALS:
     void changed(const lumadrop::WinReceiveState& previous, const lumadrop::WinReceiveState& next);
 
 private:
+    void _follow();
+    void _unfollow();
     void _onRequest(const IncomingRequestPtr& request);
     bool _canTakeRequest() const;
     bool _isAutoAccepted(const WinIncomingTransferRequest& request) const;
@@ -73,10 +82,13 @@ private:
     const PreferencesStore& _preferences;
     Clock& _clock;
     WinReceiveState _state;
+    // The request the state shows, answered through it; none exactly when the state shows none.
+    IncomingRequestPtr _request;
     std::unique_ptr<Timer> _countdown;
     std::vector<QMetaObject::Connection> _subscriptions;
     std::optional<qint64> _stopwatchStartedMs; // monotonic; none while stopped
     qint64 _stopwatchAccumulatedMs = 0;
+    int _watchers = 0;
     bool _checking = false;
     bool _disposed = false;
 };

@@ -1,7 +1,14 @@
 #pragma once
 
+#include <QObject>
+
 namespace lumadrop {
 
-enum class WinReceivePhase { idle, pendingRequest, receiving, done };
+namespace WinReceivePhaseEnum {
+Q_NAMESPACE
+enum class WinReceivePhase { Idle, PendingRequest, Receiving, Done };
+Q_ENUM_NS(WinReceivePhase)
+} // namespace WinReceivePhaseEnum
+using WinReceivePhaseEnum::WinReceivePhase;
 
 } // namespace lumadrop

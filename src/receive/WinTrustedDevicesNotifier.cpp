@@ -1,5 +1,6 @@
 #include "receive/WinTrustedDevicesNotifier.h"
 
+#include "core/StatePublisher.h"
 #include "receive/KnownDevicesService.h"
 
 namespace lumadrop {
@@ -10,7 +11,9 @@ WinTrustedDevicesNotifier::WinTrustedDevicesNotifier(KnownDevicesService& knownD
     refresh();
 }
 
-void WinTrustedDevicesNotifier::refresh() { _publish(_knownDevices.getAll()); }
+void WinTrustedDevicesNotifier::refresh() {
+    StatePublisher::publish(this, _state, TrustedDevices{_knownDevices.getAll()});
+}
 
 void WinTrustedDevicesNotifier::remove(const KnownDevice& device) {
     _knownDevices.remove(device);
@@ -20,13 +23,6 @@ void WinTrustedDevicesNotifier::remove(const KnownDevice& device) {
 void WinTrustedDevicesNotifier::clear() {
     _knownDevices.clear();
     refresh();
-}
-
-void WinTrustedDevicesNotifier::_publish(QList<KnownDevice> next) {
-    if (next == _state)
-        return;
-    const QList<KnownDevice> previous = std::exchange(_state, std::move(next));
-    Q_EMIT changed(previous, _state);
 }
 
 } // namespace lumadrop

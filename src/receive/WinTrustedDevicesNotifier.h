@@ -1,34 +1,33 @@
 #pragma once
 
-#include "receive/KnownDevice.h"
+#include "receive/TrustedDevices.h"
 
-#include <QList>
 #include <QObject>
 
 namespace lumadrop {
 
 class KnownDevicesService;
 
-// The trusted-device list as the settings show it; reloaded after each of its own operations.
+// The trusted-device list as the settings show it; reloaded after each of its own operations. The
+// encrypted store must be open when this is created.
 class WinTrustedDevicesNotifier : public QObject {
     Q_OBJECT
+    Q_PROPERTY(lumadrop::TrustedDevices state READ state NOTIFY changed)
 public:
     explicit WinTrustedDevicesNotifier(KnownDevicesService& knownDevices, QObject* parent = nullptr);
 
-    const QList<KnownDevice>& state() const { return _state; }
+    const TrustedDevices& state() const { return _state; }
 
-    void refresh();
-    void remove(const KnownDevice& device);
-    void clear();
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void remove(const lumadrop::KnownDevice& device);
+    Q_INVOKABLE void clear();
 
 Q_SIGNALS:
-    void changed(const QList<lumadrop::KnownDevice>& previous, const QList<lumadrop::KnownDevice>& next);
+    void changed(const lumadrop::TrustedDevices& previous, const lumadrop::TrustedDevices& next);
 
 private:
-    void _publish(QList<KnownDevice> next);
-
     KnownDevicesService& _knownDevices;
-    QList<KnownDevice> _state;
+    TrustedDevices _state;
 };
 
 } // namespace lumadrop

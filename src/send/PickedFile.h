@@ -1,11 +1,18 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 namespace lumadrop {
 
 // One file on the sending side. An empty path marks an item that cannot be read from disk.
 struct PickedFile {
+    Q_GADGET
+    Q_PROPERTY(QString path MEMBER path CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(qint64 size MEMBER size CONSTANT)
+
+public:
     QString path;
     // Bare file name, no folder part.
     QString name;

@@ -6,28 +6,28 @@ namespace lumadrop {
 
 QString SendFailureText::text(const AppLocalizations& texts, WinSendFailure failure, const QString& deviceName) {
     switch (failure) {
-    case WinSendFailure::declined:
+    case WinSendFailure::Declined:
         return texts.wtDeclined();
-    case WinSendFailure::noResponse:
+    case WinSendFailure::NoResponse:
         return texts.wtNoResponse();
-    case WinSendFailure::fileChanged:
+    case WinSendFailure::FileChanged:
         return texts.wtFileChanged();
-    case WinSendFailure::timedOut:
+    case WinSendFailure::TimedOut:
         return texts.wtTimedOut();
-    case WinSendFailure::secureFailed:
+    case WinSendFailure::SecureFailed:
         return texts.wtSecureFailed();
-    case WinSendFailure::network:
+    case WinSendFailure::Network:
         return texts.wtNetworkError();
-    case WinSendFailure::stillConnecting:
+    case WinSendFailure::StillConnecting:
         return texts.wtStillConnecting();
-    case WinSendFailure::storageFull:
+    case WinSendFailure::StorageFull:
         return texts.wtStorageFull(deviceName);
-    case WinSendFailure::cancelledByDevice:
+    case WinSendFailure::CancelledByDevice:
         return texts.wtCancelledByDevice(deviceName);
-    case WinSendFailure::receiverStopped:
+    case WinSendFailure::ReceiverStopped:
         return texts.wtReceiverStopped();
-    case WinSendFailure::notReachable:
-    case WinSendFailure::other:
+    case WinSendFailure::NotReachable:
+    case WinSendFailure::Other:
         break;
     }
     return texts.wtNotReachable();

@@ -10,6 +10,22 @@ namespace lumadrop {
 
 // One device of a send batch as the screens show it. Never changed in place: every change is a copy.
 struct WinDeviceSend {
+    Q_GADGET
+    Q_PROPERTY(lumadrop::LocalDevice device MEMBER device CONSTANT)
+    Q_PROPERTY(lumadrop::WinDeviceSendPhase phase MEMBER phase CONSTANT)
+    Q_PROPERTY(double progress MEMBER progress CONSTANT)
+    Q_PROPERTY(double speedMBps MEMBER speedMBps CONSTANT)
+    Q_PROPERTY(qint64 bytesSent MEMBER bytesSent CONSTANT)
+    Q_PROPERTY(qint64 totalBytes MEMBER totalBytes CONSTANT)
+    Q_PROPERTY(int fileIndex MEMBER fileIndex CONSTANT)
+    Q_PROPERTY(int totalFiles MEMBER totalFiles CONSTANT)
+    Q_PROPERTY(int acceptanceCountdown MEMBER acceptanceCountdown CONSTANT)
+    Q_PROPERTY(bool hasFailure READ hasFailure CONSTANT)
+    // Meaningful only with hasFailure.
+    Q_PROPERTY(lumadrop::WinSendFailure failure READ failureOrOther CONSTANT)
+    Q_PROPERTY(bool isFinal READ isFinal CONSTANT)
+
+public:
     static constexpr int kAcceptanceSeconds = 120;
 
     // Fields copyWith may replace; an unset member keeps the current value.
@@ -26,7 +42,7 @@ struct WinDeviceSend {
     };
 
     LocalDevice device;
-    WinDeviceSendPhase phase = WinDeviceSendPhase::preparing;
+    WinDeviceSendPhase phase = WinDeviceSendPhase::Preparing;
     double progress = 0;
     double speedMBps = 0;
     qint64 bytesSent = 0;
@@ -66,6 +82,16 @@ struct WinDeviceSend {
     }
 
     bool isFinal() const { return isFinalPhase(phase); }
+    bool hasFailure() const { return failure.has_value(); }
+    WinSendFailure failureOrOther() const { return failure.value_or(WinSendFailure::Other); }
+
+    // Every field, the device's included (a device alone compares by name and address).
+    bool operator==(const WinDeviceSend& other) const {
+        return device.hasSameFields(other.device) && phase == other.phase && progress == other.progress &&
+               speedMBps == other.speedMBps && bytesSent == other.bytesSent && totalBytes == other.totalBytes &&
+               fileIndex == other.fileIndex && totalFiles == other.totalFiles &&
+               acceptanceCountdown == other.acceptanceCountdown && failure == other.failure;
+    }
 };
 
 } // namespace lumadrop

@@ -9,10 +9,10 @@ namespace lumadrop {
 
 // What the manifest builder receives: a payload's file list.
 struct WinSelectedItem {
-    WinSelectionType type = WinSelectionType::files;
+    WinSelectionType type = WinSelectionType::Files;
     QList<PickedFile> files;
 
-    static WinSelectedItem ofFiles(QList<PickedFile> files) { return {WinSelectionType::files, std::move(files)}; }
+    static WinSelectedItem ofFiles(QList<PickedFile> files) { return {WinSelectionType::Files, std::move(files)}; }
 
     bool operator==(const WinSelectedItem&) const = default;
 };

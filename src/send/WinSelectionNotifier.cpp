@@ -1,6 +1,7 @@
 #include "send/WinSelectionNotifier.h"
 
 #include "core/Clock.h"
+#include "core/StatePublisher.h"
 
 namespace lumadrop {
 
@@ -9,28 +10,22 @@ WinSelectionNotifier::WinSelectionNotifier(Clock& clock, QObject* parent) : QObj
 void WinSelectionNotifier::addFiles(const QList<PickedFile>& files) {
     if (files.isEmpty())
         return;
-    _publish(_value.addFiles(files));
+    _publish(_state.addFiles(files));
 }
 
 WinSendBasket WinSelectionNotifier::addFolder(const QString& path) {
-    _publish(_value.addFolder(path));
-    return _value;
+    _publish(_state.addFolder(path));
+    return _state;
 }
 
 void WinSelectionNotifier::addText(const QString& text, const QString& name) {
     if (text.trimmed().isEmpty())
         return;
-    _publish(_value.addText(text, name, _clock.utcNow().toLocalTime()));
+    _publish(_state.addText(text, name, _clock.utcNow().toLocalTime()));
 }
 
 void WinSelectionNotifier::clear() { _publish(WinSendBasket()); }
 
-void WinSelectionNotifier::_publish(WinSendBasket next) {
-    // Watchers rebuild on every signal, so an operation that changed nothing stays silent.
-    if (next == _value)
-        return;
-    WinSendBasket previous = std::exchange(_value, std::move(next));
-    Q_EMIT changed(previous, _value);
-}
+void WinSelectionNotifier::_publish(WinSendBasket next) { StatePublisher::publish(this, _state, std::move(next)); }
 
 } // namespace lumadrop

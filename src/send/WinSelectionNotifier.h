@@ -11,11 +11,11 @@ class Clock;
 // Holds the basket the main screen shows; every operation publishes a new basket.
 class WinSelectionNotifier : public QObject {
     Q_OBJECT
-    Q_PROPERTY(lumadrop::WinSendBasket value READ value NOTIFY changed)
+    Q_PROPERTY(lumadrop::WinSendBasket state READ state NOTIFY changed)
 public:
     explicit WinSelectionNotifier(Clock& clock, QObject* parent = nullptr);
 
-    const WinSendBasket& value() const { return _value; }
+    const WinSendBasket& state() const { return _state; }
 
     void addFiles(const QList<PickedFile>& files);
     Q_INVOKABLE lumadrop::WinSendBasket addFolder(const QString& path);
@@ -32,7 +32,7 @@ private:
     void _publish(WinSendBasket next);
 
     Clock& _clock;
-    WinSendBasket _value;
+    WinSendBasket _state;
 };
 
 } // namespace lumadrop

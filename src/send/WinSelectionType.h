@@ -1,7 +1,14 @@
 #pragma once
 
+#include <QObject>
+
 namespace lumadrop {
 
-enum class WinSelectionType { files };
+namespace WinSelectionTypeEnum {
+Q_NAMESPACE
+enum class WinSelectionType { Files };
+Q_ENUM_NS(WinSelectionType)
+} // namespace WinSelectionTypeEnum
+using WinSelectionTypeEnum::WinSelectionType;
 
 } // namespace lumadrop

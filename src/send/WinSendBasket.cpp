@@ -1,5 +1,7 @@
 #include "send/WinSendBasket.h"
 
+#include "core/VariantLists.h"
+
 #include <QSet>
 
 namespace lumadrop {
@@ -12,6 +14,10 @@ qint64 WinSendBasket::knownBytes() const {
         total += text.byteLength();
     return total;
 }
+
+QVariantList WinSendBasket::fileList() const { return VariantLists::of(_files); }
+
+QVariantList WinSendBasket::textList() const { return VariantLists::of(_texts); }
 
 WinSendBasket WinSendBasket::addFiles(const QList<PickedFile>& files) const {
     QSet<QString> present;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QVariantList>
 
 namespace lumadrop {
 
@@ -16,6 +17,10 @@ class WinSendBasket {
     Q_PROPERTY(bool isEmpty READ isEmpty)
     Q_PROPERTY(int itemCount READ itemCount)
     Q_PROPERTY(qint64 knownBytes READ knownBytes)
+    // QML reads lists of records as variant lists.
+    Q_PROPERTY(QVariantList files READ fileList)
+    Q_PROPERTY(QStringList folders READ folders)
+    Q_PROPERTY(QVariantList texts READ textList)
 public:
     WinSendBasket() = default;
 
@@ -28,6 +33,8 @@ public:
     int itemCount() const { return int(_files.size() + _folders.size() + _texts.size()); }
     // Folders add nothing: their content is unknown until sending.
     qint64 knownBytes() const;
+    QVariantList fileList() const;
+    QVariantList textList() const;
 
     // Files without a path, or whose path is already in the basket, are left out.
     WinSendBasket addFiles(const QList<PickedFile>& files) const;

@@ -1,6 +1,7 @@
 #include "send/WinSendBatchNotifier.h"
 
 #include "core/Clock.h"
+#include "core/StatePublisher.h"
 #include "identity/DeviceNameUtils.h"
 #include "identity/TlsCertService.h"
 #include "send/PeerCancelNotifier.h"
@@ -115,7 +116,7 @@ void WinSendBatchNotifier::_launch(const QList<LocalDevice>& devices) {
                 return;
             if (!manifest.ok()) {
                 for (const LocalDevice& device : devices)
-                    _finish(device.ip, WinDeviceSendPhase::failed, WinSendFailure::fileChanged);
+                    _finish(device.ip, WinDeviceSendPhase::Failed, WinSendFailure::FileChanged);
                 return;
             }
             _manifest = manifest.value();
@@ -131,7 +132,7 @@ void WinSendBatchNotifier::_sendAll(const QList<LocalDevice>& devices) {
     if (!name.ok() || !color.ok()) {
         // Without its own name the device cannot introduce itself; nothing more specific to say.
         for (const LocalDevice& device : devices)
-            _finish(device.ip, WinDeviceSendPhase::failed, WinSendFailure::other);
+            _finish(device.ip, WinDeviceSendPhase::Failed, WinSendFailure::Other);
         return;
     }
     for (const LocalDevice& device : devices)
@@ -146,14 +147,14 @@ WinSendBatchNotifier::DeviceSession* WinSendBatchNotifier::_sessionFor(const QSt
 void WinSendBatchNotifier::_sendTo(const LocalDevice& device, const QString& senderName, int senderColor) {
     const QString key = device.ip;
     const std::optional<WinDeviceSend> entry = _state.transferFor(key);
-    if (!entry || entry->phase != WinDeviceSendPhase::preparing)
+    if (!entry || entry->phase != WinDeviceSendPhase::Preparing)
         return;
     auto owned = std::make_unique<DeviceSession>();
     owned->request = WinTransferRequestService::createSession(_identity, _clock);
     owned->upload = WinFileTransferService::createSession(_identity, _clock);
     DeviceSession* session = owned.get();
     _sessions[key] = std::move(owned);
-    _update(key, {.phase = WinDeviceSendPhase::waiting, .acceptanceCountdown = WinDeviceSend::kAcceptanceSeconds});
+    _update(key, {.phase = WinDeviceSendPhase::Waiting, .acceptanceCountdown = WinDeviceSend::kAcceptanceSeconds});
 
     QPointer<WinSendBatchNotifier> self(this);
     session->request->sendRequest(device, *_manifest, senderName, senderColor,
@@ -161,16 +162,16 @@ void WinSendBatchNotifier::_sendTo(const LocalDevice& device, const QString& sen
                                       if (!self || !self->_alive || self->_sessionFor(key) != session)
                                           return;
                                       if (session->cancelled || result.outcome == WinTransferOutcome::cancelled)
-                                          return self->_finish(key, WinDeviceSendPhase::cancelled);
+                                          return self->_finish(key, WinDeviceSendPhase::Cancelled);
                                       if (result.outcome == WinTransferOutcome::accepted && result.transferId &&
                                           !result.transferId->isEmpty())
                                           return self->_upload(device, session, *result.transferId);
                                       WinSendFailure failure = classifySendError(result.message);
                                       if (result.outcome == WinTransferOutcome::declined)
-                                          failure = WinSendFailure::declined;
+                                          failure = WinSendFailure::Declined;
                                       else if (result.outcome == WinTransferOutcome::timedOut)
-                                          failure = WinSendFailure::noResponse;
-                                      self->_finish(key, WinDeviceSendPhase::failed, failure);
+                                          failure = WinSendFailure::NoResponse;
+                                      self->_finish(key, WinDeviceSendPhase::Failed, failure);
                                   });
 }
 
@@ -186,11 +187,11 @@ void WinSendBatchNotifier::_upload(const LocalDevice& device, DeviceSession* ses
         sizes.append((*_manifest)[i].size);
         total += (*_manifest)[i].size;
     }
-    _update(key, {.phase = WinDeviceSendPhase::sending, .totalBytes = total, .totalFiles = int(names.size())});
+    _update(key, {.phase = WinDeviceSendPhase::Sending, .totalBytes = total, .totalFiles = int(names.size())});
     if (session->cancelled) {
         // Cancelled by someone watching the state change: the receiver has already opened its session.
         PeerCancelNotifier::notify(_identity, _clock, device, transferId);
-        return _finish(key, WinDeviceSendPhase::cancelled);
+        return _finish(key, WinDeviceSendPhase::Cancelled);
     }
 
     QPointer<WinSendBatchNotifier> self(this);
@@ -210,14 +211,14 @@ void WinSendBatchNotifier::_upload(const LocalDevice& device, DeviceSession* ses
         },
         [self, key, current] {
             if (current())
-                self->_finish(key, WinDeviceSendPhase::sent);
+                self->_finish(key, WinDeviceSendPhase::Sent);
         },
         [self, key, session, current](const QString& message) {
             if (!current())
                 return;
             if (session->cancelled)
-                return self->_finish(key, WinDeviceSendPhase::cancelled);
-            self->_finish(key, WinDeviceSendPhase::failed, classifySendError(message));
+                return self->_finish(key, WinDeviceSendPhase::Cancelled);
+            self->_finish(key, WinDeviceSendPhase::Failed, classifySendError(message));
         });
 }
 
@@ -242,8 +243,8 @@ void WinSendBatchNotifier::_finish(const QString& key, WinDeviceSendPhase phase,
         return;
     const bool wasRunning = _state.isRunning();
     WinDeviceSend::Changes changes{.phase = phase,
-                                   .failure = phase == WinDeviceSendPhase::failed ? failure : std::nullopt};
-    if (phase == WinDeviceSendPhase::sent)
+                                   .failure = phase == WinDeviceSendPhase::Failed ? failure : std::nullopt};
+    if (phase == WinDeviceSendPhase::Sent)
         changes.progress = 1.0;
     _update(key, changes);
     _sessions.erase(key);
@@ -265,13 +266,13 @@ void WinSendBatchNotifier::_tick() {
     if (!_alive || !_state.isRunning())
         return _stopCountdown();
     const bool anyWaiting = std::any_of(_state.sends.begin(), _state.sends.end(), [](const WinDeviceSend& send) {
-        return send.phase == WinDeviceSendPhase::waiting;
+        return send.phase == WinDeviceSendPhase::Waiting;
     });
     if (!anyWaiting)
         return;
     WinSendBatchState next = _state;
     for (WinDeviceSend& send : next.sends) {
-        if (send.phase == WinDeviceSendPhase::waiting)
+        if (send.phase == WinDeviceSendPhase::Waiting)
             send.acceptanceCountdown = std::max(0, send.acceptanceCountdown - 1);
     }
     _publish(std::move(next));
@@ -283,8 +284,7 @@ void WinSendBatchNotifier::_stopCountdown() {
 }
 
 void WinSendBatchNotifier::_publish(WinSendBatchState state) {
-    _state = std::move(state);
-    Q_EMIT stateChanged(_state);
+    StatePublisher::publish(this, _state, std::move(state));
 }
 
 void WinSendBatchNotifier::cancelAll() {
@@ -294,7 +294,7 @@ void WinSendBatchNotifier::cancelAll() {
             continue;
         DeviceSession* session = _sessionFor(send.device.ip);
         if (!session) {
-            _finish(send.device.ip, WinDeviceSendPhase::cancelled);
+            _finish(send.device.ip, WinDeviceSendPhase::Cancelled);
             continue;
         }
         session->cancelled = true;
@@ -307,7 +307,7 @@ void WinSendBatchNotifier::retryFailed(Done done) {
     QList<LocalDevice> devices;
     if (_state.isFinished()) {
         for (const WinDeviceSend& send : _state.sends) {
-            if (send.phase != WinDeviceSendPhase::sent)
+            if (send.phase != WinDeviceSendPhase::Sent)
                 devices.append(send.device);
         }
     }
@@ -318,7 +318,7 @@ void WinSendBatchNotifier::retryFailed(Done done) {
     }
     WinSendBatchState next = _state;
     for (WinDeviceSend& send : next.sends) {
-        if (send.phase != WinDeviceSendPhase::sent)
+        if (send.phase != WinDeviceSendPhase::Sent)
             send = WinDeviceSend::fresh(send.device);
     }
     _publish(std::move(next));
@@ -342,35 +342,35 @@ void WinSendBatchNotifier::clear() {
 
 WinSendFailure WinSendBatchNotifier::classifySendError(const std::optional<QString>& message) {
     static const std::pair<const char*, WinSendFailure> kTable[] = {
-        {"fingerprint", WinSendFailure::stillConnecting},
-        {"free storage", WinSendFailure::storageFull},
-        {"insufficient_storage", WinSendFailure::storageFull},
-        {"cancelled by", WinSendFailure::cancelledByDevice},
-        {"stopped responding", WinSendFailure::receiverStopped},
-        {"changed", WinSendFailure::fileChanged},
-        {"not found", WinSendFailure::fileChanged},
-        {"could not read", WinSendFailure::fileChanged},
-        {"re-select", WinSendFailure::fileChanged},
-        {"no files to send", WinSendFailure::fileChanged},
-        {"timed out", WinSendFailure::timedOut},
-        {"timeout", WinSendFailure::timedOut},
-        {"secure connection", WinSendFailure::secureFailed},
-        {"security identity", WinSendFailure::secureFailed},
-        {"network", WinSendFailure::network},
-        {"unreachable", WinSendFailure::network},
-        {"no route", WinSendFailure::network},
-        {"could not connect", WinSendFailure::notReachable},
-        {"could not send", WinSendFailure::notReachable},
-        {"connection error", WinSendFailure::notReachable},
-        {"still connected", WinSendFailure::notReachable},
-        {"expired", WinSendFailure::noResponse},
+        {"fingerprint", WinSendFailure::StillConnecting},
+        {"free storage", WinSendFailure::StorageFull},
+        {"insufficient_storage", WinSendFailure::StorageFull},
+        {"cancelled by", WinSendFailure::CancelledByDevice},
+        {"stopped responding", WinSendFailure::ReceiverStopped},
+        {"changed", WinSendFailure::FileChanged},
+        {"not found", WinSendFailure::FileChanged},
+        {"could not read", WinSendFailure::FileChanged},
+        {"re-select", WinSendFailure::FileChanged},
+        {"no files to send", WinSendFailure::FileChanged},
+        {"timed out", WinSendFailure::TimedOut},
+        {"timeout", WinSendFailure::TimedOut},
+        {"secure connection", WinSendFailure::SecureFailed},
+        {"security identity", WinSendFailure::SecureFailed},
+        {"network", WinSendFailure::Network},
+        {"unreachable", WinSendFailure::Network},
+        {"no route", WinSendFailure::Network},
+        {"could not connect", WinSendFailure::NotReachable},
+        {"could not send", WinSendFailure::NotReachable},
+        {"connection error", WinSendFailure::NotReachable},
+        {"still connected", WinSendFailure::NotReachable},
+        {"expired", WinSendFailure::NoResponse},
     };
     const QString text = fixedWords(message.value_or(QString())).toLower();
     for (const auto& [words, failure] : kTable) {
         if (text.contains(QLatin1String(words)))
             return failure;
     }
-    return WinSendFailure::other;
+    return WinSendFailure::Other;
 }
 
 QString WinSendBatchNotifier::formatTransferBytes(qint64 bytes) {

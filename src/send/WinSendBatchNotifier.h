@@ -28,6 +28,7 @@ class WinTransferRequestService;
 // error. Owns the temporary folder of the batch's payload.
 class WinSendBatchNotifier : public QObject {
     Q_OBJECT
+    Q_PROPERTY(lumadrop::WinSendBatchState state READ state NOTIFY changed)
 public:
     using Done = std::function<void()>;
 
@@ -42,11 +43,11 @@ public:
     // device has reached a final phase.
     void start(const QList<LocalDevice>& devices, const QList<PickedFile>& files, int itemCount,
                const std::optional<QString>& tempDir, Done done = {});
-    void cancelAll();
+    Q_INVOKABLE void cancelAll();
     // Sends again, with the same manifest, to the devices of a finished batch that did not get the files.
     void retryFailed(Done done = {});
     // Forgets a finished batch and deletes its temporary folder.
-    void clear();
+    Q_INVOKABLE void clear();
 
     // The failure kind an English error text of the request or upload client stands for. Texts that
     // carry a device or file name are judged on their fixed words only.
@@ -54,7 +55,7 @@ public:
     static QString formatTransferBytes(qint64 bytes);
 
 Q_SIGNALS:
-    void stateChanged(const WinSendBatchState& state);
+    void changed(const lumadrop::WinSendBatchState& previous, const lumadrop::WinSendBatchState& next);
     // A batch finished and at least one device received everything.
     void completionSoundRequested();
 

@@ -1,5 +1,7 @@
 #include "send/WinSendBatchState.h"
 
+#include "core/VariantLists.h"
+
 #include <algorithm>
 
 namespace lumadrop {
@@ -11,7 +13,7 @@ bool WinSendBatchState::isFinished() const {
 
 int WinSendBatchState::sentCount() const {
     return int(std::count_if(sends.begin(), sends.end(),
-                             [](const WinDeviceSend& send) { return send.phase == WinDeviceSendPhase::sent; }));
+                             [](const WinDeviceSend& send) { return send.phase == WinDeviceSendPhase::Sent; }));
 }
 
 std::optional<WinDeviceSend> WinSendBatchState::transferFor(const QString& ip) const {
@@ -21,5 +23,7 @@ std::optional<WinDeviceSend> WinSendBatchState::transferFor(const QString& ip) c
     }
     return std::nullopt;
 }
+
+QVariantList WinSendBatchState::sendList() const { return VariantLists::of(sends); }
 
 } // namespace lumadrop

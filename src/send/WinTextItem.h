@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -9,6 +10,11 @@ namespace lumadrop {
 
 // A text to send and the .txt name it travels under.
 class WinTextItem {
+    Q_GADGET
+    Q_PROPERTY(QString text READ text CONSTANT)
+    Q_PROPERTY(QString filename READ filename CONSTANT)
+    Q_PROPERTY(qint64 byteLength READ byteLength CONSTANT)
+
 public:
     // Longest part of a requested name that is kept in front of ".txt", in UTF-16 code units.
     static constexpr qsizetype kMaxRequestedNameLength = 80;

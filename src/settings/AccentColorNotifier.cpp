@@ -1,5 +1,6 @@
 #include "settings/AccentColorNotifier.h"
 
+#include "core/StatePublisher.h"
 #include "settings/AccentPalette.h"
 #include "storage/PreferenceKeys.h"
 #include "storage/PreferencesStore.h"
@@ -42,12 +43,6 @@ void AccentColorNotifier::set(const QString& name) {
     _store.setString(QString::fromLatin1(PreferenceKeys::kAccentColor), name);
 }
 
-void AccentColorNotifier::_replace(const QString& next) {
-    if (next == _state)
-        return;
-    const QString previous = _state;
-    _state = next;
-    Q_EMIT changed(previous, _state);
-}
+void AccentColorNotifier::_replace(const QString& next) { StatePublisher::publish(this, _state, next); }
 
 } // namespace lumadrop

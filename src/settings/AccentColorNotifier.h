@@ -10,6 +10,7 @@ class PreferencesStore;
 // Holds the accent colour's name, always one of the palette's.
 class AccentColorNotifier : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString state READ state NOTIFY changed)
 
 public:
     explicit AccentColorNotifier(PreferencesStore& store, QObject* parent = nullptr);
@@ -21,7 +22,7 @@ public:
     void dispose() { _disposed = true; }
 
     // Changes the accent, then stores it; a name outside the palette is ignored.
-    void set(const QString& name);
+    Q_INVOKABLE void set(const QString& name);
 
 Q_SIGNALS:
     void changed(const QString& previous, const QString& next);

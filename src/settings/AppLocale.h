@@ -1,12 +1,19 @@
 #pragma once
 
 #include <QLocale>
+#include <QObject>
 #include <QString>
 
 namespace lumadrop {
 
 // The user interface language: a language code and, only where a variant needs it, a country code.
 struct AppLocale {
+    Q_GADGET
+    Q_PROPERTY(QString languageCode MEMBER languageCode CONSTANT)
+    Q_PROPERTY(QString countryCode MEMBER countryCode CONSTANT)
+    Q_PROPERTY(QString code READ code CONSTANT)
+
+public:
     QString languageCode = QStringLiteral("en");
     QString countryCode;
 

@@ -1,5 +1,6 @@
 #include "settings/DensityNotifier.h"
 
+#include "core/StatePublisher.h"
 #include "storage/PreferenceKeys.h"
 #include "storage/PreferencesStore.h"
 
@@ -23,11 +24,7 @@ void DensityNotifier::load() {
         return;
     const QString next = _store.getString(QString::fromLatin1(PreferenceKeys::kDensity))
                              .value_or(QString::fromLatin1(PreferenceKeys::kDensityDefault));
-    if (next == _state)
-        return;
-    const QString previous = _state;
-    _state = next;
-    Q_EMIT changed(previous, _state);
+    StatePublisher::publish(this, _state, next);
 }
 
 } // namespace lumadrop

@@ -12,6 +12,7 @@ class PreferencesStore;
 // Holds the layout density's name. Read only: nothing in the application changes it.
 class DensityNotifier : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString state READ state NOTIFY changed)
 
 public:
     explicit DensityNotifier(PreferencesStore& store, QObject* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "settings/GeneralPrefsNotifier.h"
 
+#include "core/StatePublisher.h"
 #include "platform/StartupRegistration.h"
 #include "storage/PreferencesStore.h"
 
@@ -83,13 +84,7 @@ bool GeneralPrefsNotifier::setLaunchAtStartup(bool enable) {
     return false;
 }
 
-void GeneralPrefsNotifier::_replace(const GeneralPrefs& next) {
-    if (next == _state)
-        return;
-    const GeneralPrefs previous = _state;
-    _state = next;
-    Q_EMIT changed(previous, _state);
-}
+void GeneralPrefsNotifier::_replace(const GeneralPrefs& next) { StatePublisher::publish(this, _state, next); }
 
 bool GeneralPrefsNotifier::_setWindowsStartup(bool enable) { return _startup.setEnabled(enable); }
 

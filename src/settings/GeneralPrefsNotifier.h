@@ -27,16 +27,16 @@ public:
 
     // Reads the store (migrating an old transfer mode) and, when start at login is on, registers it again
     // so that it names the current executable.
-    void load();
+    Q_INVOKABLE void load();
     // A disposed holder ignores the rest of a load.
     void dispose() { _disposed = true; }
     bool isDisposed() const { return _disposed; }
 
-    void setFileSizeWarning(const QString& threshold);
-    void setOpenOnComplete(bool enabled);
-    void setCloseToTray(bool enabled);
+    Q_INVOKABLE void setFileSizeWarning(const QString& threshold);
+    Q_INVOKABLE void setOpenOnComplete(bool enabled);
+    Q_INVOKABLE void setCloseToTray(bool enabled);
     // False when the registration or the store refused; the setting is then as it was.
-    bool setLaunchAtStartup(bool enable);
+    Q_INVOKABLE bool setLaunchAtStartup(bool enable);
 
 Q_SIGNALS:
     void changed(const lumadrop::GeneralPrefs& previous, const lumadrop::GeneralPrefs& next);

@@ -1,5 +1,6 @@
 #include "settings/LanguageNotifier.h"
 
+#include "core/StatePublisher.h"
 #include "storage/PreferenceKeys.h"
 #include "storage/PreferencesStore.h"
 
@@ -22,12 +23,6 @@ void LanguageNotifier::setLanguage(const QString& code) {
     _replace(AppLocale::fromStoredCode(code));
 }
 
-void LanguageNotifier::_replace(const AppLocale& next) {
-    if (next == _state)
-        return;
-    const AppLocale previous = _state;
-    _state = next;
-    Q_EMIT changed(previous, _state);
-}
+void LanguageNotifier::_replace(const AppLocale& next) { StatePublisher::publish(this, _state, next); }
 
 } // namespace lumadrop

@@ -11,6 +11,7 @@ class PreferencesStore;
 // Holds the user interface language.
 class LanguageNotifier : public QObject {
     Q_OBJECT
+    Q_PROPERTY(lumadrop::AppLocale state READ state NOTIFY changed)
 
 public:
     explicit LanguageNotifier(PreferencesStore& store, QObject* parent = nullptr);
@@ -21,7 +22,7 @@ public:
     void dispose() { _disposed = true; }
 
     // Stores the code first, then switches; the switch happens even when the store refused.
-    void setLanguage(const QString& code);
+    Q_INVOKABLE void setLanguage(const QString& code);
 
 Q_SIGNALS:
     void changed(const lumadrop::AppLocale& previous, const lumadrop::AppLocale& next);

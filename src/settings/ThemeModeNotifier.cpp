@@ -1,5 +1,7 @@
 #include "settings/ThemeModeNotifier.h"
 
+#include "core/EnumNames.h"
+#include "core/StatePublisher.h"
 #include "storage/PreferenceKeys.h"
 #include "storage/PreferencesStore.h"
 
@@ -8,11 +10,8 @@ namespace lumadrop {
 ThemeModeNotifier::ThemeModeNotifier(PreferencesStore& store, QObject* parent) : QObject(parent), _store(store) {}
 
 ThemeMode ThemeModeNotifier::fromStoredText(const QString& text) {
-    if (text == QLatin1String("light"))
-        return ThemeMode::light;
-    if (text == QLatin1String("system"))
-        return ThemeMode::system;
-    return ThemeMode::dark;
+    // Stored by the design's name; anything else is dark.
+    return EnumNames::fromWireName<ThemeMode>(text).value_or(ThemeMode::Dark);
 }
 
 void ThemeModeNotifier::load() {
@@ -20,11 +19,7 @@ void ThemeModeNotifier::load() {
         return;
     const ThemeMode next =
         fromStoredText(_store.getString(QString::fromLatin1(PreferenceKeys::kThemeMode)).value_or(QString()));
-    if (next == _state)
-        return;
-    const ThemeMode previous = _state;
-    _state = next;
-    Q_EMIT changed(previous, _state);
+    StatePublisher::publish(this, _state, next);
 }
 
 } // namespace lumadrop

@@ -12,6 +12,7 @@ class PreferencesStore;
 // Holds the colour theme mode. Read only: nothing in the application changes it.
 class ThemeModeNotifier : public QObject {
     Q_OBJECT
+    Q_PROPERTY(lumadrop::ThemeMode state READ state NOTIFY changed)
 
 public:
     explicit ThemeModeNotifier(PreferencesStore& store, QObject* parent = nullptr);
@@ -29,7 +30,7 @@ Q_SIGNALS:
 
 private:
     PreferencesStore& _store;
-    ThemeMode _state = ThemeMode::dark;
+    ThemeMode _state = ThemeMode::Dark;
     bool _disposed = false;
 };
 

@@ -1,5 +1,6 @@
 #include "settings/WinAppearanceNotifier.h"
 
+#include "core/StatePublisher.h"
 #include "platform/SystemMotionSetting.h"
 #include "storage/PreferencesStore.h"
 
@@ -15,7 +16,7 @@ QString key(const char* name) { return QString::fromLatin1(name); }
 
 } // namespace
 
-WinAppearanceNotifier::WinAppearanceNotifier(PreferencesStore& store, SystemMotionSetting& system, QObject* parent)
+WinAppearanceNotifier::WinAppearanceNotifier(PreferencesStore& store, SystemMotionSetting* system, QObject* parent)
     : QObject(parent)
     , _store(store)
     , _system(system) {}
@@ -24,7 +25,9 @@ void WinAppearanceNotifier::load() {
     if (_disposed || _loading || _loaded)
         return;
     _loading = true;
-    _system.queryAnimationsDisabled([self = QPointer<WinAppearanceNotifier>(this)](bool disabled) {
+    if (!_system)
+        return _finishLoad(false);
+    _system->queryAnimationsDisabled([self = QPointer<WinAppearanceNotifier>(this)](bool disabled) {
         if (self)
             self->_finishLoad(disabled);
     });
@@ -37,7 +40,7 @@ void WinAppearanceNotifier::_finishLoad(bool systemReduceMotion) {
     // Read after the system answered, so that a setter called meanwhile is not undone.
     WinAppearancePrefs loaded;
     loaded.motionStrength = winMotionStrengthFromName(_store.getString(key(kMotionStrength)).value_or(QString()))
-                                .value_or(WinMotionStrength::balanced);
+                                .value_or(WinMotionStrength::Balanced);
     loaded.liveBackground = _store.getBool(key(kLiveBackground)).value_or(kLiveBackgroundDefault);
     loaded.reduceMotionOverride = _store.getBool(key(kReduceMotion));
     loaded.systemReduceMotion = systemReduceMotion;
@@ -74,12 +77,6 @@ bool WinAppearanceNotifier::_apply(const WinAppearancePrefs& next, const std::fu
     return false;
 }
 
-void WinAppearanceNotifier::_replace(const WinAppearancePrefs& next) {
-    if (next == _state)
-        return;
-    const WinAppearancePrefs previous = _state;
-    _state = next;
-    Q_EMIT changed(previous, _state);
-}
+void WinAppearanceNotifier::_replace(const WinAppearancePrefs& next) { StatePublisher::publish(this, _state, next); }
 
 } // namespace lumadrop

@@ -15,9 +15,11 @@ class SystemMotionSetting;
 // the system while the application runs counts from the next start.
 class WinAppearanceNotifier : public QObject {
     Q_OBJECT
+    Q_PROPERTY(lumadrop::WinAppearancePrefs state READ state NOTIFY changed)
 
 public:
-    WinAppearanceNotifier(PreferencesStore& store, SystemMotionSetting& system, QObject* parent = nullptr);
+    // Without a system reader (a headless process) the system is taken to want motion.
+    WinAppearanceNotifier(PreferencesStore& store, SystemMotionSetting* system, QObject* parent = nullptr);
 
     const WinAppearancePrefs& state() const { return _state; }
     bool isLoaded() const { return _loaded; }
@@ -28,9 +30,9 @@ public:
 
     // Each changes the state, then stores it; when the store refuses, the previous state comes back
     // and the answer is false.
-    bool setReduceMotion(bool reduce);
-    bool setMotionStrength(WinMotionStrength strength);
-    bool setLiveBackground(bool enabled);
+    Q_INVOKABLE bool setReduceMotion(bool reduce);
+    Q_INVOKABLE bool setMotionStrength(lumadrop::WinMotionStrength strength);
+    Q_INVOKABLE bool setLiveBackground(bool enabled);
 
 Q_SIGNALS:
     void changed(const lumadrop::WinAppearancePrefs& previous, const lumadrop::WinAppearancePrefs& next);
@@ -41,7 +43,7 @@ private:
     bool _apply(const WinAppearancePrefs& next, const std::function<bool()>& store);
 
     PreferencesStore& _store;
-    SystemMotionSetting& _system;
+    SystemMotionSetting* _system;
     WinAppearancePrefs _state;
     bool _loading = false;
     bool _loaded = false;

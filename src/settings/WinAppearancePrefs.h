@@ -4,6 +4,7 @@
 #include "storage/PreferenceKeys.h"
 
 #include <QMetaType>
+#include <QObject>
 
 #include <optional>
 
@@ -11,8 +12,18 @@ namespace lumadrop {
 
 // Motion and background settings, replaced whole on every change.
 struct WinAppearancePrefs {
+    Q_GADGET
+    Q_PROPERTY(bool liveBackground MEMBER liveBackground CONSTANT)
+    Q_PROPERTY(lumadrop::WinMotionStrength motionStrength MEMBER motionStrength CONSTANT)
+    Q_PROPERTY(bool hasReduceMotionOverride READ hasReduceMotionOverride CONSTANT)
+    // Meaningful only with hasReduceMotionOverride.
+    Q_PROPERTY(bool reduceMotionOverride READ reduceMotionOverrideOrFalse CONSTANT)
+    Q_PROPERTY(bool systemReduceMotion MEMBER systemReduceMotion CONSTANT)
+    Q_PROPERTY(bool effectiveReduceMotion READ effectiveReduceMotion CONSTANT)
+
+public:
     bool liveBackground = PreferenceKeys::kLiveBackgroundDefault;
-    WinMotionStrength motionStrength = WinMotionStrength::balanced;
+    WinMotionStrength motionStrength = WinMotionStrength::Balanced;
     // The user's choice; none follows the system.
     std::optional<bool> reduceMotionOverride;
     // What the system said when the settings were loaded.
@@ -20,6 +31,8 @@ struct WinAppearancePrefs {
 
     // What the theme and the app root obey.
     bool effectiveReduceMotion() const { return reduceMotionOverride.value_or(systemReduceMotion); }
+    bool hasReduceMotionOverride() const { return reduceMotionOverride.has_value(); }
+    bool reduceMotionOverrideOrFalse() const { return reduceMotionOverride.value_or(false); }
 
     // The outer optional says whether to replace: {.reduceMotionOverride = std::optional<bool>{}} clears
     // the override, leaving the member out keeps it. systemReduceMotion is always carried over.

@@ -1,33 +1,23 @@
 #pragma once
 
-#include <QString>
+#include "core/EnumNames.h"
 
-#include <optional>
+#include <QObject>
 
 namespace lumadrop {
 
 // How strongly the interface moves, weakest first. Stored by its name.
-enum class WinMotionStrength { subtle, balanced, vivid };
+namespace WinMotionStrengthEnum {
+Q_NAMESPACE
+enum class WinMotionStrength { Subtle, Balanced, Vivid };
+Q_ENUM_NS(WinMotionStrength)
+} // namespace WinMotionStrengthEnum
+using WinMotionStrengthEnum::WinMotionStrength;
 
-inline QString winMotionStrengthName(WinMotionStrength strength) {
-    switch (strength) {
-    case WinMotionStrength::subtle:
-        return QStringLiteral("subtle");
-    case WinMotionStrength::vivid:
-        return QStringLiteral("vivid");
-    case WinMotionStrength::balanced:
-        break;
-    }
-    return QStringLiteral("balanced");
-}
+inline QString winMotionStrengthName(WinMotionStrength strength) { return EnumNames::wireName(strength); }
 
 inline std::optional<WinMotionStrength> winMotionStrengthFromName(const QString& name) {
-    for (const WinMotionStrength strength :
-         {WinMotionStrength::subtle, WinMotionStrength::balanced, WinMotionStrength::vivid}) {
-        if (winMotionStrengthName(strength) == name)
-            return strength;
-    }
-    return std::nullopt;
+    return EnumNames::fromWireName<WinMotionStrength>(name);
 }
 
 } // namespace lumadrop

@@ -281,25 +281,26 @@ private Q_SLOTS:
         const QStringList three = numbered(3);
         s.secrets.write(kStoreKey, jsonArray(three));
         WinTrustedDevicesNotifier holder(s.service);
-        QCOMPARE(entriesOf(holder.state()), three);
+        QCOMPARE(entriesOf(holder.state().devices), three);
 
-        QList<QList<KnownDevice>> published;
+        QList<TrustedDevices> published;
         connect(&holder, &WinTrustedDevicesNotifier::changed,
-                [&](const QList<KnownDevice>&, const QList<KnownDevice>& next) { published.append(next); });
+                [&](const TrustedDevices&, const TrustedDevices& next) { published.append(next); });
         s.service.add(knownDeviceEntry("LATE", kFingerprint));
-        QCOMPARE(holder.state().size(), 3); // seen at the next refresh
+        QCOMPARE(holder.state().devices.size(), 3); // seen at the next refresh
         holder.refresh();
-        QCOMPARE(holder.state().size(), 4);
+        QCOMPARE(holder.state().devices.size(), 4);
 
-        holder.remove(holder.state().at(1));
-        QCOMPARE(entriesOf(holder.state()), (QStringList{knownDeviceEntry("LATE", kFingerprint), three[1], three[2]}));
+        holder.remove(holder.state().devices.at(1));
+        QCOMPARE(entriesOf(holder.state().devices),
+                 (QStringList{knownDeviceEntry("LATE", kFingerprint), three[1], three[2]}));
 
         s.secrets.setFailWrites(true);
         holder.clear(); // fails: the list is shown as it still is
-        QCOMPARE(holder.state().size(), 3);
+        QCOMPARE(holder.state().devices.size(), 3);
         s.secrets.setFailWrites(false);
         holder.clear();
-        QVERIFY(holder.state().isEmpty());
+        QVERIFY(holder.state().devices.isEmpty());
         QCOMPARE(published.size(), 3);
     }
 

@@ -49,6 +49,7 @@ struct Harness {
                          [this](const WinReceiveState& previous, const WinReceiveState& next) {
                              changes.append({previous, next});
                          });
+        notifier->watch();
     }
 
     const WinReceiveState& state() const { return notifier->state(); }
@@ -151,49 +152,49 @@ private Q_SLOTS:
             QTest::newRow(name) << from << event << false << phase << note << secondsLeft;
         };
         const auto ignored = [](const char* name, From from, Event event) {
-            QTest::newRow(name) << from << event << true << Phase::idle << -1 << 0;
+            QTest::newRow(name) << from << event << true << Phase::Idle << -1 << 0;
         };
         const int none = -1;
 
-        changes("idle: request", From::idle, Event::request, Phase::pendingRequest, none);
-        changes("done: request", From::done, Event::request, Phase::pendingRequest, none);
-        changes("idle: auto-accepted request", From::idle, Event::autoAcceptedRequest, Phase::receiving, none);
-        changes("done: auto-accepted request", From::done, Event::autoAcceptedRequest, Phase::receiving, none);
+        changes("idle: request", From::idle, Event::request, Phase::PendingRequest, none);
+        changes("done: request", From::done, Event::request, Phase::PendingRequest, none);
+        changes("idle: auto-accepted request", From::idle, Event::autoAcceptedRequest, Phase::Receiving, none);
+        changes("done: auto-accepted request", From::done, Event::autoAcceptedRequest, Phase::Receiving, none);
         ignored("pending: request", From::pendingRequest, Event::request);
         ignored("receiving: request", From::receiving, Event::request);
         ignored("pending: auto-accepted request", From::pendingRequest, Event::autoAcceptedRequest);
-        changes("pending: tick", From::pendingRequest, Event::countdownTick, Phase::pendingRequest, none, 119);
-        changes("pending: countdown runs out", From::pendingRequest, Event::countdownRunsOut, Phase::done,
-                int(Note::declined));
-        changes("pending: accept", From::pendingRequest, Event::accept, Phase::receiving, none);
+        changes("pending: tick", From::pendingRequest, Event::countdownTick, Phase::PendingRequest, none, 119);
+        changes("pending: countdown runs out", From::pendingRequest, Event::countdownRunsOut, Phase::Done,
+                int(Note::Declined));
+        changes("pending: accept", From::pendingRequest, Event::accept, Phase::Receiving, none);
         ignored("receiving: accept", From::receiving, Event::accept);
         ignored("done: accept", From::done, Event::accept);
         ignored("idle: accept", From::idle, Event::accept);
-        changes("pending: decline", From::pendingRequest, Event::decline, Phase::done, int(Note::declined));
-        changes("receiving: decline", From::receiving, Event::decline, Phase::done, int(Note::declined));
+        changes("pending: decline", From::pendingRequest, Event::decline, Phase::Done, int(Note::Declined));
+        changes("receiving: decline", From::receiving, Event::decline, Phase::Done, int(Note::Declined));
         ignored("idle: decline", From::idle, Event::decline);
-        changes("receiving: cancel", From::receiving, Event::cancel, Phase::done, int(Note::cancelled));
+        changes("receiving: cancel", From::receiving, Event::cancel, Phase::Done, int(Note::Cancelled));
         ignored("pending: cancel", From::pendingRequest, Event::cancel);
         ignored("done: cancel", From::done, Event::cancel);
-        changes("receiving: progress", From::receiving, Event::progress, Phase::receiving, none);
+        changes("receiving: progress", From::receiving, Event::progress, Phase::Receiving, none);
         ignored("pending: progress", From::pendingRequest, Event::progress);
         ignored("done: progress", From::done, Event::progress);
-        changes("receiving: completion", From::receiving, Event::completion, Phase::done, int(Note::filesReceived));
-        changes("pending: completion", From::pendingRequest, Event::completion, Phase::done, int(Note::filesReceived));
-        changes("done: completion", From::done, Event::completion, Phase::done, int(Note::filesReceived));
-        changes("receiving: sender cancels", From::receiving, Event::senderCancel, Phase::done,
-                int(Note::cancelledBySender));
-        changes("pending: sender cancels the request", From::pendingRequest, Event::senderCancel, Phase::done,
-                int(Note::cancelledBySender));
-        changes("pending: session cancelled event", From::pendingRequest, Event::sessionCancelledEvent, Phase::done,
-                int(Note::cancelledBySender));
+        changes("receiving: completion", From::receiving, Event::completion, Phase::Done, int(Note::FilesReceived));
+        changes("pending: completion", From::pendingRequest, Event::completion, Phase::Done, int(Note::FilesReceived));
+        changes("done: completion", From::done, Event::completion, Phase::Done, int(Note::FilesReceived));
+        changes("receiving: sender cancels", From::receiving, Event::senderCancel, Phase::Done,
+                int(Note::CancelledBySender));
+        changes("pending: sender cancels the request", From::pendingRequest, Event::senderCancel, Phase::Done,
+                int(Note::CancelledBySender));
+        changes("pending: session cancelled event", From::pendingRequest, Event::sessionCancelledEvent, Phase::Done,
+                int(Note::CancelledBySender));
         ignored("done: sender cancels", From::done, Event::senderCancel);
         ignored("done: session cancelled event", From::done, Event::sessionCancelledEvent);
         ignored("pending: events of another transfer", From::pendingRequest, Event::eventsOfAnotherTransfer);
         ignored("receiving: events of another transfer", From::receiving, Event::eventsOfAnotherTransfer);
-        changes("pending: reset", From::pendingRequest, Event::reset, Phase::idle, none);
-        changes("receiving: reset", From::receiving, Event::reset, Phase::idle, none);
-        changes("done: reset", From::done, Event::reset, Phase::idle, none);
+        changes("pending: reset", From::pendingRequest, Event::reset, Phase::Idle, none);
+        changes("receiving: reset", From::receiving, Event::reset, Phase::Idle, none);
+        changes("done: reset", From::done, Event::reset, Phase::Idle, none);
         ignored("idle: reset", From::idle, Event::reset);
     }
 
@@ -284,28 +285,28 @@ private Q_SLOTS:
         QCOMPARE(h.changes.size(), event == Event::countdownRunsOut ? ReceiveStateLimits::kAcceptanceSeconds : 1);
         QVERIFY(h.changes.first().first == before);
         QVERIFY(h.changes.last().second == h.state());
-        if (phase != Phase::idle && event != Event::request && event != Event::autoAcceptedRequest)
+        if (phase != Phase::Idle && event != Event::request && event != Event::autoAcceptedRequest)
             QCOMPARE(h.shownId(), shown);
     }
 
     void countdownDeclinesAfterTwoMinutes() {
         Harness h;
         const QString id = h.send();
-        QCOMPARE(h.state().phase(), Phase::pendingRequest);
+        QCOMPARE(h.state().phase(), Phase::PendingRequest);
         QCOMPARE(h.state().secondsLeft(), 120);
         QCOMPARE(h.state().totalBytes(), 0);
 
         h.fixture.clock.advance(119s);
-        QCOMPARE(h.state().phase(), Phase::pendingRequest);
+        QCOMPARE(h.state().phase(), Phase::PendingRequest);
         QCOMPARE(h.state().secondsLeft(), 1);
         QCOMPARE(h.changes.size(), 1 + 119);
         QCOMPARE(h.poll(id), QByteArray("{\"status\":\"pending\"}"));
 
         h.fixture.clock.advance(999ms);
-        QCOMPARE(h.state().phase(), Phase::pendingRequest);
+        QCOMPARE(h.state().phase(), Phase::PendingRequest);
         h.fixture.clock.advance(1ms);
-        QCOMPARE(h.state().phase(), Phase::done);
-        QCOMPARE(noteOf(h.state()), int(Note::declined));
+        QCOMPARE(h.state().phase(), Phase::Done);
+        QCOMPARE(noteOf(h.state()), int(Note::Declined));
         QCOMPARE(h.state().secondsLeft(), 120);
         QCOMPARE(h.state().totalBytes(), 16); // the request's size once refused
         QCOMPARE(h.state().fileCount(), 1);   // as shown while waiting
@@ -326,18 +327,18 @@ private Q_SLOTS:
         QCOMPARE(h.state().secondsLeft(), 120);
         const int published = int(h.changes.size());
         h.fixture.clock.advance(130s);
-        QCOMPARE(h.state().phase(), Phase::receiving);
+        QCOMPARE(h.state().phase(), Phase::Receiving);
         QCOMPARE(h.changes.size(), published);
 
         // A sender's cancel of a waiting request ends the countdown too.
         Harness cancelled;
         const QString id = cancelled.send();
         cancelled.senderCancels(id);
-        QCOMPARE(cancelled.state().phase(), Phase::done);
+        QCOMPARE(cancelled.state().phase(), Phase::Done);
         const WinReceiveState ended = cancelled.state();
         cancelled.fixture.clock.advance(130s);
         QVERIFY(cancelled.state() == ended);
-        QCOMPARE(noteOf(ended), int(Note::cancelledBySender));
+        QCOMPARE(noteOf(ended), int(Note::CancelledBySender));
     }
 
     void autoAccept_data() {
@@ -370,16 +371,16 @@ private Q_SLOTS:
         QVERIFY(!id.isEmpty());
 
         if (accepted) {
-            QCOMPARE(h.state().phase(), Phase::receiving);
+            QCOMPARE(h.state().phase(), Phase::Receiving);
             QCOMPARE(h.state().totalBytes(), 16);
             QCOMPARE(h.state().fileCount(), 2);
             QCOMPARE(h.state().currentFileName(), QString("a.bin"));
             QVERIFY(h.fixture.server->session(id));
             QCOMPARE(h.poll(id), QByteArray("{\"status\":\"accepted\"}"));
             h.fixture.clock.advance(130s); // no countdown runs
-            QCOMPARE(h.state().phase(), Phase::receiving);
+            QCOMPARE(h.state().phase(), Phase::Receiving);
         } else {
-            QCOMPARE(h.state().phase(), Phase::pendingRequest);
+            QCOMPARE(h.state().phase(), Phase::PendingRequest);
             QCOMPARE(h.state().secondsLeft(), 120);
             QVERIFY(!h.fixture.server->session(id));
             QCOMPARE(h.poll(id), QByteArray("{\"status\":\"pending\"}"));
@@ -396,7 +397,7 @@ private Q_SLOTS:
         h.notifier->decline();
         h.setAutoAccept(true);
         const QString id = h.send();
-        QCOMPARE(h.state().phase(), Phase::receiving);
+        QCOMPARE(h.state().phase(), Phase::Receiving);
         QCOMPARE(h.shownId(), id);
 
         // A sender without a proven fingerprint is never remembered.
@@ -407,9 +408,9 @@ private Q_SLOTS:
         anonymous->files = {TransferFileInfo{"n.bin", 3, {}, {}}};
         anonymous->senderAddress = QStringLiteral("127.0.0.1");
         Q_EMIT h.fixture.server->transferRequest(anonymous);
-        QCOMPARE(h.state().phase(), Phase::pendingRequest); // auto-accept is on, but it cannot match
+        QCOMPARE(h.state().phase(), Phase::PendingRequest); // auto-accept is on, but it cannot match
         h.notifier->accept(true);
-        QCOMPARE(h.state().phase(), Phase::receiving);
+        QCOMPARE(h.state().phase(), Phase::Receiving);
         QCOMPARE(h.knownDevices.getAll().size(), 1);
 
         // Failing to remember does not hold up the acceptance.
@@ -417,7 +418,7 @@ private Q_SLOTS:
         failing.send();
         failing.fixture.secrets.setFailWrites(true);
         failing.notifier->accept(true);
-        QCOMPARE(failing.state().phase(), Phase::receiving);
+        QCOMPARE(failing.state().phase(), Phase::Receiving);
         QVERIFY(failing.knownDevices.getAll().isEmpty());
     }
 
@@ -428,11 +429,11 @@ private Q_SLOTS:
         for (int i = 0; i < ServerLimits::kMaxSessions; ++i)
             QVERIFY(h.fixture.openSession(other, {{"s.bin", "x", true}}));
         h.createNotifier();
-        QCOMPARE(h.state().phase(), Phase::idle);
+        QCOMPARE(h.state().phase(), Phase::Idle);
         const QString id = h.send();
         h.notifier->accept();
-        QCOMPARE(h.state().phase(), Phase::done);
-        QCOMPARE(noteOf(h.state()), int(Note::tooManyTransfers));
+        QCOMPARE(h.state().phase(), Phase::Done);
+        QCOMPARE(noteOf(h.state()), int(Note::TooManyTransfers));
         QCOMPARE(h.state().totalBytes(), 16);
         QCOMPARE(h.state().fileCount(), 2);
         QVERIFY(!h.state().succeeded());
@@ -453,16 +454,20 @@ private Q_SLOTS:
         // Nor is it offered later: it stays pending at the server until its sender gives up.
         h.notifier->decline();
         h.notifier->reset();
-        QCOMPARE(h.state().phase(), Phase::idle);
+        QCOMPARE(h.state().phase(), Phase::Idle);
         QCOMPARE(h.poll(second), QByteArray("{\"status\":\"pending\"}"));
     }
 
-    void requestWaitingBeforeCreationIsOffered() {
+    // Unwatched, the holder leaves requests to others; the first watch offers the one waiting.
+    void requestWaitingBeforeWatchIsOffered() {
         Harness h;
-        h.notifier.reset();
+        h.notifier->unwatch();
         const QString id = h.send();
-        h.createNotifier();
-        QCOMPARE(h.state().phase(), Phase::pendingRequest);
+        h.fixture.clock.advance(5s);
+        QCOMPARE(h.state().phase(), Phase::Idle);
+        QCOMPARE(h.poll(id), QByteArray("{\"status\":\"pending\"}"));
+        h.notifier->watch();
+        QCOMPARE(h.state().phase(), Phase::PendingRequest);
         QCOMPARE(h.shownId(), id);
         h.fixture.clock.advance(1s);
         QCOMPARE(h.state().secondsLeft(), 119);
@@ -489,7 +494,7 @@ private Q_SLOTS:
         h.fixture.clock.advance(2s);
         QVERIFY(h.upload(id, files[0]));
 
-        QCOMPARE(h.state().phase(), Phase::receiving);
+        QCOMPARE(h.state().phase(), Phase::Receiving);
         QCOMPARE(h.state().bytesReceived(), big.size());
         QCOMPARE(h.state().totalBytes(), big.size() + 4);
         QCOMPARE(h.state().progress(), double(big.size()) / double(big.size() + 4));
@@ -500,7 +505,7 @@ private Q_SLOTS:
         // After the user cancels, the pipeline's late events change nothing.
         h.notifier->cancel();
         const WinReceiveState cancelled = h.state();
-        QCOMPARE(noteOf(cancelled), int(Note::cancelled));
+        QCOMPARE(noteOf(cancelled), int(Note::Cancelled));
         QCOMPARE(cancelled.bytesReceived(), big.size());
         QVERIFY(!h.upload(id, files[1]));
         Q_EMIT h.fixture.server->receiveProgress(
@@ -517,12 +522,12 @@ private Q_SLOTS:
         const FileSpec text{"note.txt", "hello", "text/plain"};
         const FileSpec image{"cat.png", "png bytes", "image/png"};
         const FileSpec other{"data.bin", "0123456789"};
-        QTest::newRow("one text") << QList<FileSpec>{text} << false << Note::textReceived;
-        QTest::newRow("one file") << QList<FileSpec>{image} << false << Note::fileReceived;
-        QTest::newRow("three files") << QList<FileSpec>{image, other, text} << false << Note::filesReceived;
-        QTest::newRow("folder") << QList<FileSpec>{image, other} << true << Note::folderReceived;
-        QTest::newRow("folder with one file") << QList<FileSpec>{image} << true << Note::folderReceived;
-        QTest::newRow("folder with one text") << QList<FileSpec>{text} << true << Note::textReceived;
+        QTest::newRow("one text") << QList<FileSpec>{text} << false << Note::TextReceived;
+        QTest::newRow("one file") << QList<FileSpec>{image} << false << Note::FileReceived;
+        QTest::newRow("three files") << QList<FileSpec>{image, other, text} << false << Note::FilesReceived;
+        QTest::newRow("folder") << QList<FileSpec>{image, other} << true << Note::FolderReceived;
+        QTest::newRow("folder with one file") << QList<FileSpec>{image} << true << Note::FolderReceived;
+        QTest::newRow("folder with one text") << QList<FileSpec>{text} << true << Note::TextReceived;
     }
 
     void completionNotes() {
@@ -543,7 +548,7 @@ private Q_SLOTS:
         }
 
         const WinReceiveState& done = h.state();
-        QCOMPARE(done.phase(), Phase::done);
+        QCOMPARE(done.phase(), Phase::Done);
         QCOMPARE(noteOf(done), int(note));
         QVERIFY(done.succeeded());
         QCOMPARE(done.progress(), 1.0);
@@ -563,7 +568,7 @@ private Q_SLOTS:
 
     void stateValue() {
         const WinReceiveState initial;
-        QCOMPARE(initial.phase(), Phase::idle);
+        QCOMPARE(initial.phase(), Phase::Idle);
         QVERIFY(!initial.request());
         QCOMPARE(initial.fileCount(), 1);
         QCOMPARE(initial.secondsLeft(), 120);
@@ -585,8 +590,8 @@ private Q_SLOTS:
         b.request = std::make_shared<WinIncomingTransferRequest>();
         QVERIFY(!(WinReceiveState(a) == WinReceiveState(b)));
 
-        QCOMPARE(winReceiveNoteMessageKey(Note::declined), QString("wtYouDeclined"));
-        QCOMPARE(winReceiveNoteMessageKey(Note::cancelled), QString("transferCancelled"));
+        QCOMPARE(winReceiveNoteMessageKey(Note::Declined), QString("wtYouDeclined"));
+        QCOMPARE(winReceiveNoteMessageKey(Note::Cancelled), QString("transferCancelled"));
     }
 };
 

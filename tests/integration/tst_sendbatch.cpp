@@ -81,37 +81,37 @@ private Q_SLOTS:
         const auto row = [](const char* name, const QString& message, WinSendFailure failure) {
             QTest::newRow(name) << message << failure;
         };
-        row("empty", QString(), WinSendFailure::other);
-        row("fingerprint", "TLS fingerprint not yet received for this device.", WinSendFailure::stillConnecting);
-        row("storage text", "Kitchen does not have enough free storage.", WinSendFailure::storageFull);
-        row("storage code", "Device said INSUFFICIENT_STORAGE", WinSendFailure::storageFull);
-        row("cancelled by", "Cancelled by Kitchen.", WinSendFailure::cancelledByDevice);
+        row("empty", QString(), WinSendFailure::Other);
+        row("fingerprint", "TLS fingerprint not yet received for this device.", WinSendFailure::StillConnecting);
+        row("storage text", "Kitchen does not have enough free storage.", WinSendFailure::StorageFull);
+        row("storage code", "Device said INSUFFICIENT_STORAGE", WinSendFailure::StorageFull);
+        row("cancelled by", "Cancelled by Kitchen.", WinSendFailure::CancelledByDevice);
         row("stall beats timed out", "Transfer timed out because the receiver stopped responding.",
-            WinSendFailure::receiverStopped);
-        row("changed", "\"a.txt\" changed after it was selected. Select it again.", WinSendFailure::fileChanged);
-        row("not found", "File not found. Please choose the files again.", WinSendFailure::fileChanged);
-        row("unreadable", "Could not read \"a.txt\". Check file permissions.", WinSendFailure::fileChanged);
-        row("no files", "No files to send.", WinSendFailure::fileChanged);
+            WinSendFailure::ReceiverStopped);
+        row("changed", "\"a.txt\" changed after it was selected. Select it again.", WinSendFailure::FileChanged);
+        row("not found", "File not found. Please choose the files again.", WinSendFailure::FileChanged);
+        row("unreadable", "Could not read \"a.txt\". Check file permissions.", WinSendFailure::FileChanged);
+        row("no files", "No files to send.", WinSendFailure::FileChanged);
         row("timed out", "Connection timed out. Check that both devices are on the same Wi-Fi.",
-            WinSendFailure::timedOut);
-        row("secure", "Secure connection failed. Rediscover the device and try again.", WinSendFailure::secureFailed);
-        row("identity", "This device security identity is unavailable.", WinSendFailure::secureFailed);
+            WinSendFailure::TimedOut);
+        row("secure", "Secure connection failed. Rediscover the device and try again.", WinSendFailure::SecureFailed);
+        row("identity", "This device security identity is unavailable.", WinSendFailure::SecureFailed);
         row("connection error is network", "Connection error. Check that both devices are on the same network.",
-            WinSendFailure::network);
-        row("unreachable", "Host unreachable", WinSendFailure::network);
+            WinSendFailure::Network);
+        row("unreachable", "Host unreachable", WinSendFailure::Network);
         row("could not connect", "Could not connect. Is Lumadrop open on the other device?",
-            WinSendFailure::notReachable);
+            WinSendFailure::NotReachable);
         row("could not send", "Could not send files. Check both devices are still connected.",
-            WinSendFailure::notReachable);
-        row("expired", "Transfer session expired on device.", WinSendFailure::noResponse);
-        row("unknown", "Device returned error (418).", WinSendFailure::other);
+            WinSendFailure::NotReachable);
+        row("expired", "Transfer session expired on device.", WinSendFailure::NoResponse);
+        row("unknown", "Device returned error (418).", WinSendFailure::Other);
         // Names chosen by other people never decide the kind.
-        row("device named CHANGED cancels", "Cancelled by CHANGED.", WinSendFailure::cancelledByDevice);
-        row("device named fingerprint cancels", "Cancelled by fingerprint.", WinSendFailure::cancelledByDevice);
-        row("device named network is full", "network does not have enough free storage.", WinSendFailure::storageFull);
-        row("file named fingerprint", "Device returned error (500) for \"fingerprint.txt\".", WinSendFailure::other);
+        row("device named CHANGED cancels", "Cancelled by CHANGED.", WinSendFailure::CancelledByDevice);
+        row("device named fingerprint cancels", "Cancelled by fingerprint.", WinSendFailure::CancelledByDevice);
+        row("device named network is full", "network does not have enough free storage.", WinSendFailure::StorageFull);
+        row("file named fingerprint", "Device returned error (500) for \"fingerprint.txt\".", WinSendFailure::Other);
         row("file named timed out changed", "\"timed out.txt\" changed after it was selected. Select it again.",
-            WinSendFailure::fileChanged);
+            WinSendFailure::FileChanged);
     }
     void classifiesErrorTexts() {
         QFETCH(QString, message);
@@ -146,12 +146,12 @@ private Q_SLOTS:
         QVERIFY(finished.isFinished());
         QCOMPARE(finished.sentCount(), 1);
         const WinDeviceSend sent = finished.transferFor(a.ip).value();
-        QCOMPARE(sent.phase, WinDeviceSendPhase::sent);
+        QCOMPARE(sent.phase, WinDeviceSendPhase::Sent);
         QCOMPARE(sent.progress, 1.0);
         QCOMPARE(sent.totalBytes, content.size());
         QCOMPARE(sent.totalFiles, 2);
-        QCOMPARE(finished.transferFor(b.ip)->phase, WinDeviceSendPhase::failed);
-        QCOMPARE(finished.transferFor(b.ip)->failure, std::optional(WinSendFailure::declined));
+        QCOMPARE(finished.transferFor(b.ip)->phase, WinDeviceSendPhase::Failed);
+        QCOMPARE(finished.transferFor(b.ip)->failure, std::optional(WinSendFailure::Declined));
         QCOMPARE(sounds.size(), 1);
         QFile stored(QDir(accepting.saveFolder()).filePath("one.bin"));
         QVERIFY(stored.open(QIODevice::ReadOnly));
@@ -162,19 +162,19 @@ private Q_SLOTS:
         const QList<TransferFileInfo> firstManifest = no->requests.first()->files;
         no = std::make_unique<Decider>(declining, true);
         done = false;
-        QSignalSpy states(&sender.notifier, &WinSendBatchNotifier::stateChanged);
+        QSignalSpy states(&sender.notifier, &WinSendBatchNotifier::changed);
         sender.notifier.retryFailed([&] { done = true; });
         QVERIFY(!states.isEmpty());
-        const auto retried = states.first().first().value<WinSendBatchState>();
-        QCOMPARE(retried.transferFor(b.ip)->phase, WinDeviceSendPhase::preparing);
+        const auto retried = states.first().last().value<WinSendBatchState>();
+        QCOMPARE(retried.transferFor(b.ip)->phase, WinDeviceSendPhase::Preparing);
         QCOMPARE(retried.transferFor(b.ip)->failure, std::nullopt);
-        QCOMPARE(retried.transferFor(a.ip)->phase, WinDeviceSendPhase::sent);
+        QCOMPARE(retried.transferFor(a.ip)->phase, WinDeviceSendPhase::Sent);
         QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
         QCOMPARE(no->requests.size(), 1);
         QCOMPARE(no->requests.first()->files, firstManifest);
         QCOMPARE(yes.requests.size(), 1); // the device that had everything was not asked again
         QCOMPARE(sender.notifier.state().transferFor(a.ip)->bytesSent, sent.bytesSent);
-        QCOMPARE(phaseOf(sender.notifier, b.ip), WinDeviceSendPhase::sent);
+        QCOMPARE(phaseOf(sender.notifier, b.ip), WinDeviceSendPhase::Sent);
         QCOMPARE(sounds.size(), 2);
     }
 
@@ -188,7 +188,7 @@ private Q_SLOTS:
         sender.notifier.start({deviceOf(fixture, "Kitchen", "127.0.0.1")}, {writeFile(dir, "a.txt", "a")}, 1,
                               std::nullopt, [&] { done = true; });
         QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
-        QCOMPARE(sender.notifier.state().sends.first().failure, std::optional(WinSendFailure::declined));
+        QCOMPARE(sender.notifier.state().sends.first().failure, std::optional(WinSendFailure::Declined));
         QCOMPARE(sounds.size(), 0);
     }
 
@@ -217,8 +217,8 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(done);
         for (const WinDeviceSend& send : sender.notifier.state().sends) {
-            QCOMPARE(send.phase, deleteFile ? WinDeviceSendPhase::failed : WinDeviceSendPhase::cancelled);
-            QCOMPARE(send.failure, deleteFile ? std::optional(WinSendFailure::fileChanged) : std::nullopt);
+            QCOMPARE(send.phase, deleteFile ? WinDeviceSendPhase::Failed : WinDeviceSendPhase::Cancelled);
+            QCOMPARE(send.failure, deleteFile ? std::optional(WinSendFailure::FileChanged) : std::nullopt);
         }
         QTest::qWait(200); // a late manifest must not start anything
         QVERIFY(yes.requests.isEmpty());
@@ -241,7 +241,7 @@ private Q_SLOTS:
         bool done = false;
         sender.notifier.start({device}, {writeFile(dir, "a.txt", "a")}, 1, oldTemp, [&] { done = true; });
         QTRY_VERIFY(!seen.isEmpty());
-        QCOMPARE(phaseOf(sender.notifier, device.ip), WinDeviceSendPhase::waiting);
+        QCOMPARE(phaseOf(sender.notifier, device.ip), WinDeviceSendPhase::Waiting);
         fixture.clock.advance(3100ms);
         QCOMPARE(sender.notifier.state().sends.first().acceptanceCountdown, 117);
 
@@ -252,7 +252,7 @@ private Q_SLOTS:
 
         sender.notifier.cancelAll();
         QTRY_VERIFY(done);
-        QCOMPARE(phaseOf(sender.notifier, device.ip), WinDeviceSendPhase::cancelled);
+        QCOMPARE(phaseOf(sender.notifier, device.ip), WinDeviceSendPhase::Cancelled);
         QTRY_COMPARE(remoteCancels.size(), 1);
         QVERIFY(QDir(oldTemp).exists());
 
@@ -260,7 +260,7 @@ private Q_SLOTS:
         done = false;
         sender.notifier.start({device}, {writeFile(dir, "c.txt", "c")}, 1, std::nullopt, [&] { done = true; });
         QTRY_VERIFY(done);
-        QCOMPARE(phaseOf(sender.notifier, device.ip), WinDeviceSendPhase::sent);
+        QCOMPARE(phaseOf(sender.notifier, device.ip), WinDeviceSendPhase::Sent);
         QTRY_VERIFY(!QDir(oldTemp).exists());
 
         sender.notifier.clear();
@@ -287,7 +287,7 @@ private Q_SLOTS:
             {device}, {writeFile(dir, "first.txt", "one"), writeFile(dir, "big.bin", QByteArray(8 << 20, 'z'))}, 2,
             std::nullopt, [&] { done = true; });
         QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
-        QCOMPARE(phaseOf(sender->notifier, device.ip), WinDeviceSendPhase::cancelled);
+        QCOMPARE(phaseOf(sender->notifier, device.ip), WinDeviceSendPhase::Cancelled);
         // Whichever reaches the receiver first, the lost upload or the cancel, the transfer is rolled back.
         QTRY_VERIFY(!fixture.server->session(yes.requests.first()->transferId));
         QTRY_VERIFY(fixture.saveFolderEntries().isEmpty());

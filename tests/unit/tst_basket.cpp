@@ -117,7 +117,7 @@ private Q_SLOTS:
         VirtualClock clock;
         WinSelectionNotifier notifier(clock);
         QSignalSpy spy(&notifier, &WinSelectionNotifier::changed);
-        QVERIFY(notifier.value().isEmpty());
+        QVERIFY(notifier.state().isEmpty());
 
         notifier.addFiles({});
         notifier.addText("  \n\t ");
@@ -126,15 +126,15 @@ private Q_SLOTS:
         notifier.addText("  keep my spaces  ", "Notes.TXT");
         QCOMPARE(spy.size(), 1);
         QVERIFY(spy.at(0).at(0).value<WinSendBasket>().isEmpty());
-        QCOMPARE(spy.at(0).at(1).value<WinSendBasket>(), notifier.value());
-        QCOMPARE(notifier.value().texts().at(0).text(), QString("  keep my spaces  "));
-        QCOMPARE(notifier.value().texts().at(0).filename(), QString("Notes.txt"));
+        QCOMPARE(spy.at(0).at(1).value<WinSendBasket>(), notifier.state());
+        QCOMPARE(notifier.state().texts().at(0).text(), QString("  keep my spaces  "));
+        QCOMPARE(notifier.state().texts().at(0).filename(), QString("Notes.txt"));
 
         notifier.addText("untitled");
-        QCOMPARE(notifier.value().texts().at(1).filename(), WinTextItem::defaultFilename(clock.utcNow().toLocalTime()));
+        QCOMPARE(notifier.state().texts().at(1).filename(), WinTextItem::defaultFilename(clock.utcNow().toLocalTime()));
 
         const WinSendBasket afterFolder = notifier.addFolder("/d/photos");
-        QCOMPARE(afterFolder, notifier.value());
+        QCOMPARE(afterFolder, notifier.state());
         QCOMPARE(afterFolder.folders(), QStringList{"/d/photos"});
         QCOMPARE(spy.size(), 3);
         notifier.addFolder("/d/photos");
@@ -145,9 +145,9 @@ private Q_SLOTS:
         notifier.clear();
         QCOMPARE(spy.size(), 5);
         QCOMPARE(spy.at(4).at(0).value<WinSendBasket>().itemCount(), 4);
-        QVERIFY(notifier.value().isEmpty());
+        QVERIFY(notifier.state().isEmpty());
         // The holder is readable as a property, as screens read it.
-        QCOMPARE(notifier.property("value").value<WinSendBasket>(), notifier.value());
+        QCOMPARE(notifier.property("state").value<WinSendBasket>(), notifier.state());
     }
 
     void textFileNames_data() {
@@ -261,7 +261,7 @@ private Q_SLOTS:
         QVERIFY(!payload.tempDir);
         QCOMPARE(payload.files,
                  (QList<PickedFile>{{awkward, "shot 12_30.png", 4}, {dir.file("CON.txt"), "_CON.txt", 1}}));
-        QCOMPARE(WinSelectedItem::ofFiles(payload.files).type, WinSelectionType::files);
+        QCOMPARE(WinSelectedItem::ofFiles(payload.files).type, WinSelectionType::Files);
     }
 
     void payloadListsFoldersRecursively() {

@@ -65,18 +65,18 @@ private Q_SLOTS:
         const Result<QString> name = names.getDeviceName();
         const Result<qint64> color = names.getDeviceColorIndex();
         QVERIFY(name.ok() && color.ok());
-        const QStringList words = name.value().split(QLatin1Char('-'));
+        const QStringList words = name.state().split(QLatin1Char('-'));
         QCOMPARE(words.size(), 2);
         QVERIFY(DeviceNameUtils::adjectives().contains(words[0]));
         QVERIFY(DeviceNameUtils::nouns().contains(words[1]));
-        QVERIFY(color.value() >= 0 && color.value() <= 3);
-        QCOMPARE(store.getString(DeviceNameUtils::kNameKey), name.value());
-        QCOMPARE(store.getInt(DeviceNameUtils::kColorKey), color.value());
+        QVERIFY(color.state() >= 0 && color.state() <= 3);
+        QCOMPARE(store.getString(DeviceNameUtils::kNameKey), name.state());
+        QCOMPARE(store.getInt(DeviceNameUtils::kColorKey), color.state());
 
         const int readsBefore = store.reads;
         const int writesBefore = store.writeCount();
-        QCOMPARE(names.getDeviceName().value(), name.value());
-        QCOMPARE(names.getDeviceColorIndex().value(), color.value());
+        QCOMPARE(names.getDeviceName().value(), name.state());
+        QCOMPARE(names.getDeviceColorIndex().value(), color.state());
         QCOMPARE(store.reads, readsBefore);
         QCOMPARE(store.writeCount(), writesBefore);
     }
@@ -315,8 +315,8 @@ private Q_SLOTS:
         DeviceColorNotifier color(names);
         QSignalSpy nameChanges(&name, &DeviceNameNotifier::changed);
         QSignalSpy colorChanges(&color, &DeviceColorNotifier::changed);
-        QCOMPARE(name.value(), QString());
-        QCOMPARE(color.value(), qint64(0));
+        QCOMPARE(name.state(), QString());
+        QCOMPARE(color.state(), qint64(0));
         QTRY_COMPARE(nameChanges.size(), 1);
         QTRY_COMPARE(colorChanges.size(), 1);
         QCOMPARE(nameChanges[0], (QVariantList{QString(), QStringLiteral("DESK")}));
@@ -332,8 +332,8 @@ private Q_SLOTS:
         store.setFailWrites(true);
         QVERIFY(!name.rename(QStringLiteral("OTHER")).ok());
         QVERIFY(!color.set(1).ok());
-        QCOMPARE(name.value(), QStringLiteral("LAPTOP"));
-        QCOMPARE(color.value(), qint64(3));
+        QCOMPARE(name.state(), QStringLiteral("LAPTOP"));
+        QCOMPARE(color.state(), qint64(3));
         QCOMPARE(nameChanges.size(), 2);
 
         // A holder gone before its load ran never touches the store or itself.

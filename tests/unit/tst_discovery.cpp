@@ -481,19 +481,28 @@ private Q_SLOTS:
     void devicesStateStartsFollowsAndStops() {
         Rig rig;
         auto state = std::make_unique<DiscoveredDevicesState>(*rig.service);
-        QVERIFY(state->value().loading);
+        QVERIFY(!rig.service->isRunning()); // nobody watches yet
+        state->watch();
+        state->watch();
+        QVERIFY(state->state().loading);
         QVERIFY(rig.service->isRunning());
         QSignalSpy changes(state.get(), &DiscoveredDevicesState::changed);
         rig.flush();
         QCOMPARE(changes.size(), 1);
-        QVERIFY(!state->value().loading && state->value().devices.isEmpty());
+        QVERIFY(!state->state().loading && state->state().devices.isEmpty());
         rig.hear(announcement());
-        QCOMPARE(namesOf(state->value().devices), QStringList{"PEER@192.168.1.20"});
+        QCOMPARE(namesOf(state->state().devices), QStringList{"PEER@192.168.1.20"});
         Json recoloured = announcement();
         recoloured["color"] = 0;
         rig.hear(recoloured);
         QCOMPARE(changes.size(), 3);
-        QCOMPARE(state->value().devices.first().color, 0);
+        QCOMPARE(state->state().devices.first().color, 0);
+        state->unwatch();
+        QVERIFY(rig.service->isRunning()); // one watcher is left
+        state->unwatch();
+        QVERIFY(!rig.service->isRunning() && !rig.service->isWanted());
+        QVERIFY(state->state().loading);
+        state->watch();
         state.reset();
         QVERIFY(!rig.service->isRunning() && !rig.service->isWanted());
     }

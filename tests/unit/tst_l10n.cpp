@@ -1,5 +1,6 @@
 #include "l10n/AppLocalizations.h"
 #include "l10n/CatalogueTexts.h"
+#include "settings/LanguageChoice.h"
 
 #include "TempDir.h"
 
@@ -215,6 +216,37 @@ private Q_SLOTS:
         QCOMPARE(AppLocalizations::catalogueFor(u"").localeName(), "en");
         QCOMPARE(AppLocalizations::catalogueFor(u"iw").localeName(), "en");
         QCOMPARE(&AppLocalizations::catalogueFor(u"fr"), &AppLocalizations::catalogueFor(u"fr"));
+    }
+
+    // The stored choice wins; otherwise the first locale variable that is set decides, even when its
+    // language has no catalogue.
+    void languageChoiceFromPreferenceAndEnvironment_data() {
+        QTest::addColumn<QString>("stored"); // "-": nothing stored
+        QTest::addColumn<QString>("lcAll");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("stored wins") << "pt" << "" << "de_DE.UTF-8" << "pt";
+        QTest::newRow("stored variant") << "zh_TW" << "" << "" << "zh_TW";
+        QTest::newRow("unsupported stored code") << "xx" << "" << "fr_FR.UTF-8" << "fr";
+        QTest::newRow("environment") << "-" << "" << "de_DE.UTF-8" << "de";
+        QTest::newRow("environment variant") << "-" << "" << "zh_TW.UTF-8" << "zh_TW";
+        QTest::newRow("modifier") << "-" << "" << "sv_SE@euro" << "sv";
+        QTest::newRow("LC_ALL before LANG") << "-" << "ru_RU.UTF-8" << "de_DE.UTF-8" << "ru";
+        QTest::newRow("first set variable decides") << "-" << "C" << "de_DE.UTF-8" << "en";
+        QTest::newRow("nothing") << "-" << "" << "" << "en";
+    }
+    void languageChoiceFromPreferenceAndEnvironment() {
+        QFETCH(QString, stored);
+        QFETCH(QString, lcAll);
+        QFETCH(QString, lang);
+        QFETCH(QString, expected);
+        QProcessEnvironment environment;
+        if (!lcAll.isEmpty())
+            environment.insert("LC_ALL", lcAll);
+        if (!lang.isEmpty())
+            environment.insert("LANG", lang);
+        const std::optional<QString> code = stored == "-" ? std::nullopt : std::optional(stored);
+        QCOMPARE(&LanguageChoice::catalogue(code, environment), &AppLocalizations::catalogueFor(expected));
     }
 
     void pluralChoice_data() {

@@ -71,7 +71,7 @@ private Q_SLOTS:
         ThemeModeNotifier theme(f.store);
         AccentColorNotifier accent(f.store);
         DensityNotifier density(f.store);
-        WinAppearanceNotifier appearance(f.store, f.motion);
+        WinAppearanceNotifier appearance(f.store, &f.motion);
         general.load();
         language.load();
         theme.load();
@@ -88,14 +88,14 @@ private Q_SLOTS:
         QVERIFY(general.state().openOnComplete);
         QVERIFY(general.state().closeToTray);
         QCOMPARE(language.state().code(), QString("en"));
-        QCOMPARE(theme.state(), ThemeMode::dark);
+        QCOMPARE(theme.state(), ThemeMode::Dark);
         QCOMPARE(accent.state(), QString("Blue"));
         QCOMPARE(density.state(), QString("Comfortable"));
         QCOMPARE(density.visualDensity(), VisualDensity::comfortable());
         QVERIFY(appearance.isLoaded());
         QCOMPARE(appearance.state(), WinAppearancePrefs());
         QVERIFY(appearance.state().liveBackground);
-        QCOMPARE(appearance.state().motionStrength, WinMotionStrength::balanced);
+        QCOMPARE(appearance.state().motionStrength, WinMotionStrength::Balanced);
         QVERIFY(!appearance.state().reduceMotionOverride);
         QVERIFY(!appearance.state().effectiveReduceMotion());
     }
@@ -388,11 +388,11 @@ private Q_SLOTS:
     void themeMode_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<ThemeMode>("mode");
-        QTest::newRow("light") << "light" << ThemeMode::light;
-        QTest::newRow("system") << "system" << ThemeMode::system;
-        QTest::newRow("dark") << "dark" << ThemeMode::dark;
-        QTest::newRow("unknown") << "Light" << ThemeMode::dark;
-        QTest::newRow("absent") << QString() << ThemeMode::dark;
+        QTest::newRow("light") << "light" << ThemeMode::Light;
+        QTest::newRow("system") << "system" << ThemeMode::System;
+        QTest::newRow("dark") << "dark" << ThemeMode::Dark;
+        QTest::newRow("unknown") << "Light" << ThemeMode::Dark;
+        QTest::newRow("absent") << QString() << ThemeMode::Dark;
     }
     void themeMode() {
         QFETCH(QString, stored);
@@ -441,18 +441,18 @@ private Q_SLOTS:
         QVERIFY(cleared.effectiveReduceMotion());
         QVERIFY(cleared.liveBackground);
         const WinAppearancePrefs set =
-            prefs.copyWith({.motionStrength = WinMotionStrength::vivid, .reduceMotionOverride = true});
-        QCOMPARE(set.motionStrength, WinMotionStrength::vivid);
+            prefs.copyWith({.motionStrength = WinMotionStrength::Vivid, .reduceMotionOverride = true});
+        QCOMPARE(set.motionStrength, WinMotionStrength::Vivid);
         QCOMPARE(set.reduceMotionOverride, std::optional<bool>(true));
     }
 
     void appearanceLoad_data() {
         QTest::addColumn<QString>("strength"); // null = absent
         QTest::addColumn<WinMotionStrength>("expected");
-        QTest::newRow("subtle") << "subtle" << WinMotionStrength::subtle;
-        QTest::newRow("vivid") << "vivid" << WinMotionStrength::vivid;
-        QTest::newRow("unknown") << "Vivid" << WinMotionStrength::balanced;
-        QTest::newRow("absent") << QString() << WinMotionStrength::balanced;
+        QTest::newRow("subtle") << "subtle" << WinMotionStrength::Subtle;
+        QTest::newRow("vivid") << "vivid" << WinMotionStrength::Vivid;
+        QTest::newRow("unknown") << "Vivid" << WinMotionStrength::Balanced;
+        QTest::newRow("absent") << QString() << WinMotionStrength::Balanced;
     }
     void appearanceLoad() {
         QFETCH(QString, strength);
@@ -464,7 +464,7 @@ private Q_SLOTS:
         f.store.setBool(k(PreferenceKeys::kLiveBackground), false);
         f.store.setBool(k(PreferenceKeys::kReduceMotion), false);
         const int before = f.store.writeCount();
-        WinAppearanceNotifier appearance(f.store, f.motion);
+        WinAppearanceNotifier appearance(f.store, &f.motion);
         appearance.load();
         QCOMPARE(appearance.state().motionStrength, expected);
         QVERIFY(!appearance.state().liveBackground);
@@ -485,7 +485,7 @@ private Q_SLOTS:
         f.motion.disabled = systemReduced;
         // A stale override from an earlier run, equal to what the system now says.
         f.store.setBool(k(PreferenceKeys::kReduceMotion), systemReduced);
-        WinAppearanceNotifier appearance(f.store, f.motion);
+        WinAppearanceNotifier appearance(f.store, &f.motion);
         appearance.load();
         QCOMPARE(appearance.state().reduceMotionOverride, std::optional<bool>(systemReduced));
 
@@ -504,9 +504,9 @@ private Q_SLOTS:
 
     void appearanceSettersRevertWhenStoreFails() {
         Fixture f;
-        WinAppearanceNotifier appearance(f.store, f.motion);
+        WinAppearanceNotifier appearance(f.store, &f.motion);
         appearance.load();
-        QVERIFY(appearance.setMotionStrength(WinMotionStrength::subtle));
+        QVERIFY(appearance.setMotionStrength(WinMotionStrength::Subtle));
         QCOMPARE(f.store.getString(k(PreferenceKeys::kMotionStrength)), std::optional<QString>("subtle"));
         QVERIFY(appearance.setLiveBackground(false));
         QCOMPARE(f.store.getBool(k(PreferenceKeys::kLiveBackground)), std::optional<bool>(false));
@@ -515,7 +515,7 @@ private Q_SLOTS:
 
         f.store.setFailWrites(true);
         QSignalSpy spy(&appearance, &WinAppearanceNotifier::changed);
-        QVERIFY(!appearance.setMotionStrength(WinMotionStrength::vivid));
+        QVERIFY(!appearance.setMotionStrength(WinMotionStrength::Vivid));
         QCOMPARE(appearance.state(), before);
         QVERIFY(!appearance.setLiveBackground(true));
         QCOMPARE(appearance.state(), before);
@@ -532,7 +532,7 @@ private Q_SLOTS:
         f.motion.disabled = true;
         f.store.setString(k(PreferenceKeys::kMotionStrength), "vivid");
         {
-            WinAppearanceNotifier appearance(f.store, f.motion);
+            WinAppearanceNotifier appearance(f.store, &f.motion);
             QSignalSpy spy(&appearance, &WinAppearanceNotifier::changed);
             appearance.load();
             QVERIFY(!appearance.isLoaded());
@@ -541,10 +541,10 @@ private Q_SLOTS:
             QVERIFY(appearance.isLoaded());
             QCOMPARE(spy.count(), 1);
             QVERIFY(appearance.state().systemReduceMotion);
-            QCOMPARE(appearance.state().motionStrength, WinMotionStrength::vivid);
+            QCOMPARE(appearance.state().motionStrength, WinMotionStrength::Vivid);
         }
         {
-            WinAppearanceNotifier appearance(f.store, f.motion);
+            WinAppearanceNotifier appearance(f.store, &f.motion);
             QSignalSpy spy(&appearance, &WinAppearanceNotifier::changed);
             appearance.load();
             appearance.dispose();
@@ -554,7 +554,7 @@ private Q_SLOTS:
             QCOMPARE(spy.count(), 0);
         }
         {
-            auto appearance = std::make_unique<WinAppearanceNotifier>(f.store, f.motion);
+            auto appearance = std::make_unique<WinAppearanceNotifier>(f.store, &f.motion);
             appearance->load();
             appearance.reset();
             f.motion.answer(); // must not reach the destroyed holder

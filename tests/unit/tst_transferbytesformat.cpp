@@ -1,4 +1,6 @@
+#include "l10n/AppLocalizations.h"
 #include "send/TransferBytesFormat.h"
+#include "send/TransferTimeText.h"
 
 #include <QtTest>
 
@@ -34,6 +36,27 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QCOMPARE(TransferBytesFormat::formatTransferBytes(bytes), expected);
     }
+
+    void remainingTime_data() {
+        QTest::addColumn<qint64>("bytesLeft");
+        QTest::addColumn<double>("speedMBps");
+        QTest::addColumn<QString>("expected");
+        constexpr qint64 kMiB = 1024 * 1024;
+        QTest::newRow("speed unknown") << 10 * kMiB << 0.0 << "";
+        QTest::newRow("nothing left") << qint64(0) << 2.0 << "under a second";
+        QTest::newRow("a part of a second rounds up") << kMiB / 2 << 1.0 << "1s left";
+        QTest::newRow("59 s") << 59 * kMiB << 1.0 << "59s left";
+        QTest::newRow("a minute") << 60 * kMiB << 1.0 << "1m 0s";
+        QTest::newRow("minutes and seconds") << 250 * kMiB << 2.0 << "2m 5s";
+    }
+    void remainingTime() {
+        QFETCH(qint64, bytesLeft);
+        QFETCH(double, speedMBps);
+        QFETCH(QString, expected);
+        QCOMPARE(TransferTimeText::timeLeft(AppLocalizations::english(), bytesLeft, speedMBps), expected);
+    }
+
+    void speedHasOneDecimal() { QCOMPARE(TransferTimeText::speed(12.345), QString("12.3 MB/s")); }
 };
 
 QTEST_GUILESS_MAIN(TestTransferBytesFormat)
