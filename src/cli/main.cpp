@@ -1,4 +1,5 @@
 #include "cli/AskReceiver.h"
+#include "cli/TerminalText.h"
 #include "cli/CliLanguage.h"
 #include "cli/CliOutput.h"
 #include "cli/CliSignalWatcher.h"
@@ -107,7 +108,8 @@ int runIdentity(AppServices& services, const QStringList& args) {
         services.deviceNames().getDeviceName().ok() ? services.deviceNames().getDeviceName().value() : QString();
     const qint64 color =
         services.deviceNames().getDeviceColorIndex().ok() ? services.deviceNames().getDeviceColorIndex().value() : 0;
-    const std::optional<PeerLink> link = services.discovery().myLink();
+    // Discovery is not running here: the link is built from the addresses the machine has now.
+    const std::optional<PeerLink> link = services.discovery().currentLink();
     const QString linkText = link ? link->encode() : QString();
     CliOutput(json).event({{"name", name.toStdString()},
                            {"color", color},
@@ -137,10 +139,11 @@ void printDevices(const QList<LocalDevice>& devices, bool json) {
         CliOutput::line(QStringLiteral("No devices found."));
     for (const LocalDevice& device : devices) {
         CliOutput::line(QStringLiteral("%1\t%2:%3\tcolour %4\t%5\t%6")
-                            .arg(device.name, device.ip)
+                            .arg(TerminalText::escaped(device.name), device.ip)
                             .arg(device.port)
                             .arg(device.color)
-                            .arg(device.platform, device.fingerprint.value_or(QStringLiteral("-"))));
+                            .arg(TerminalText::escaped(device.platform),
+                                 TerminalText::escaped(device.fingerprint.value_or(QStringLiteral("-")))));
     }
 }
 
@@ -221,15 +224,17 @@ int main(int argc, char** argv) {
     CliSignalWatcher signals;
 
     int exitCode = 0;
+    bool ready = false; // the services exist only once the profile is open
     std::unique_ptr<ReceiveCommand> receive;
     std::unique_ptr<AskReceiver> asker;
     std::unique_ptr<SendCommand> send;
-    services.init([&](Result<void> ready) {
-        if (!ready.ok()) {
-            CliOutput::error("cannot open the profile: " + ready.error().message);
+    services.init([&](Result<void> opened) {
+        if (!opened.ok()) {
+            CliOutput::error("cannot open the profile: " + opened.error().message);
             QCoreApplication::exit(1);
             return;
         }
+        ready = true;
         if (global->command == "identity") {
             QCoreApplication::exit(runIdentity(services, global->rest));
             return;
@@ -268,7 +273,8 @@ int main(int argc, char** argv) {
         asker.reset();
         if (receive)
             receive->stop();
-        services.discovery().stop();
+        if (ready)
+            services.discovery().stop();
         QCoreApplication::exit(exitCode);
     });
     const int code = app.exec();

@@ -21,6 +21,7 @@ class LinuxConnectivityMonitor;
 class ConnectivityMonitor;
 class LocalLifecycleRecoveryService;
 class PreferencesStore;
+class ProfileLock;
 class ReceiveSaveDirectory;
 class StorageCapacityService;
 class TlsCertService;
@@ -58,9 +59,12 @@ public:
     LocalLifecycleRecoveryService& recovery() { return *_recovery; }
 
 private:
+    void _initLocked(std::function<void(Result<void>)> done);
+
     Options _options;
     std::unique_ptr<Clock> _clock;
     std::optional<ProfileDirectory> _profile;
+    std::unique_ptr<ProfileLock> _profileLock;
     MethodChannelRegistry _channels;
     std::unique_ptr<PreferencesStore> _preferences;
     std::unique_ptr<EncryptedStore> _secrets;
