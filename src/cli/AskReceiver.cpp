@@ -52,7 +52,8 @@ void AskReceiver::_onChanged(const WinReceiveState& previous, const WinReceiveSt
         QStringList lines{_texts.wtWantsToSend(TerminalText::escaped(request->senderName))};
         for (const TransferFileInfo& file : request->files) {
             files.push_back(file.toJson());
-            lines << QStringLiteral("  %1  (%2)").arg(TerminalText::escaped(file.name), TransferBytesFormat::formatTransferBytes(file.size));
+            lines << QStringLiteral("  %1  (%2)")
+                         .arg(TerminalText::escaped(file.name), TransferBytesFormat::formatTransferBytes(file.size));
         }
         lines << QStringLiteral("  ") +
                      _texts.wtTotalSize(TransferBytesFormat::formatTransferBytes(request->totalSize()));
@@ -109,8 +110,9 @@ void AskReceiver::_onChanged(const WinReceiveState& previous, const WinReceiveSt
         if (next.savedPath())
             event["savedPath"] = next.savedPath()->toStdString();
         _status(QString());
-        _output.event(event, message + (next.savedPath() ? QStringLiteral(" ") + TerminalText::escaped(*next.savedPath())
-                                                         : QString()));
+        _output.event(
+            event,
+            message + (next.savedPath() ? QStringLiteral(" ") + TerminalText::escaped(*next.savedPath()) : QString()));
         // Ready for the next request.
         QMetaObject::invokeMethod(
             this, [this] { _notifier->reset(); }, Qt::QueuedConnection);

@@ -256,7 +256,8 @@ bool SendCommand::_tryResolve(bool final) {
     _services.discovery().stop();
     _discovering = false;
     if (!unknown.isEmpty()) {
-        CliOutput::error(QStringLiteral("no device found called ") + TerminalText::escaped(unknown.join(QStringLiteral(", "))) +
+        CliOutput::error(QStringLiteral("no device found called ") +
+                         TerminalText::escaped(unknown.join(QStringLiteral(", "))) +
                          QStringLiteral(" (devices lists what is heard)"));
         _end(2);
         return true;
@@ -375,8 +376,8 @@ void SendCommand::_drawTerminal(const WinSendBatchState& state) {
     if (_drawnLines > 0)
         out += "\x1b[" + QByteArray::number(_drawnLines) + "A";
     for (const WinDeviceSend& send : state.sends)
-        out += "\r\x1b[2K" + (TerminalText::escaped(send.device.name) + QStringLiteral("  ") + _statusText(send)).toUtf8() +
-               '\n';
+        out += "\r\x1b[2K" +
+               (TerminalText::escaped(send.device.name) + QStringLiteral("  ") + _statusText(send)).toUtf8() + '\n';
     _drawnLines = int(state.sends.size());
     std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout);
     std::fflush(stdout);

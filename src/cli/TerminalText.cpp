@@ -1,5 +1,7 @@
 #include "cli/TerminalText.h"
 
+#include <QList>
+
 namespace lumadrop {
 
 namespace {

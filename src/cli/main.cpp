@@ -1,10 +1,10 @@
 #include "cli/AskReceiver.h"
-#include "cli/TerminalText.h"
 #include "cli/CliLanguage.h"
 #include "cli/CliOutput.h"
 #include "cli/CliSignalWatcher.h"
 #include "cli/ReceiveCommand.h"
 #include "cli/SendCommand.h"
+#include "cli/TerminalText.h"
 #include "composition/AppServices.h"
 #include "discovery/WinDiscoveryService.h"
 #include "identity/DeviceNameUtils.h"
@@ -34,8 +34,10 @@ const char* kUsage = "usage: lumadrop-cli [--config DIR] [--port N] COMMAND [OPT
                      "                                          default on a terminal) asks about each request\n"
                      "  send --to TARGET [--to TARGET]... [--text TEXT]... [--wait S] [--json] [PATH]...\n"
                      "                                          send files, folders and texts to up to 20 devices;\n"
-                     "                                          TARGET is a name or address heard within S seconds\n"
-                     "                                          (5), or a lumadrop://peer link\n";
+                     "                                          TARGET is an address heard within S seconds (5), a\n"
+                     "                                          name as heard over all S seconds (refused when\n"
+                     "                                          devices with different identities share it, unless\n"
+                     "                                          one is remembered), or a lumadrop://peer link\n";
 
 constexpr int kWorkerDrainMs = 10000;
 

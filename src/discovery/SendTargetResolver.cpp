@@ -9,7 +9,8 @@ namespace {
 const QString kLinkPrefix = QStringLiteral("lumadrop://");
 
 // Candidates that share a fingerprint are one device heard more than once (two interfaces, say).
-TargetResolution decide(const QList<LocalDevice>& matches, const SendTargetResolver::RememberedFingerprint& remembered) {
+TargetResolution decide(const QList<LocalDevice>& matches,
+                        const SendTargetResolver::RememberedFingerprint& remembered) {
     TargetResolution resolution;
     if (matches.isEmpty())
         return resolution;

@@ -36,7 +36,7 @@ class WinDiscoveryService : public QObject {
 public:
     struct Options {
         quint16 discoveryPort = ProtocolPorts::kDiscoveryPort; // bound, and announced to
-        quint16 transferPort = ProtocolPorts::kTransferPort;     // announced in the datagram
+        quint16 transferPort = ProtocolPorts::kTransferPort;   // announced in the datagram
     };
     using SocketFactory = std::function<std::unique_ptr<DiscoverySocket>()>;
 

@@ -19,8 +19,8 @@ void LocalLifecycleRecoveryService::init() {
     if (!_subscription && _connectivity) {
         _subscription = QObject::connect(_connectivity, &ConnectivityMonitor::changed,
                                          [this](const QStringList& kinds) { _onConnectivity(kinds); });
-        _addressSubscription = QObject::connect(_connectivity, &ConnectivityMonitor::addressesChanged,
-                                                [this] { _onAddressesChanged(); });
+        _addressSubscription =
+            QObject::connect(_connectivity, &ConnectivityMonitor::addressesChanged, [this] { _onAddressesChanged(); });
         _connectivity->start();
     }
 }

@@ -30,7 +30,8 @@ void ProfileLock::_attempt() {
     }
     if (_file.error() != QLockFile::LockFailedError) {
         std::exchange(_done, {})(Result<void>::failure(
-            "profile_lock_failed", QStringLiteral("The profile's lock file %1 cannot be created.").arg(_file.fileName())));
+            "profile_lock_failed",
+            QStringLiteral("The profile's lock file %1 cannot be created.").arg(_file.fileName())));
         return;
     }
     if (_clock.monotonicNowMs() - _startedMs >= kProfileLockWaitLimit.count()) {

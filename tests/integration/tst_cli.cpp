@@ -107,8 +107,8 @@ private Q_SLOTS:
             QVERIFY2(process->exitCode() == 0, errors.constData());
             const Json identity = Json::parse(process->readAllStandardOutput().toStdString());
             QCOMPARE(identity["fingerprint"].get<std::string>().size(), 95u);
-            identities.insert(QByteArray::fromStdString(
-                Json{identity["fingerprint"], identity["name"], identity["color"]}.dump()));
+            identities.insert(
+                QByteArray::fromStdString(Json{identity["fingerprint"], identity["name"], identity["color"]}.dump()));
         }
         QCOMPARE(identities.size(), 1);
         const Json again = [&] {

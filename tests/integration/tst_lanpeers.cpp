@@ -31,8 +31,10 @@ public:
     Peer(const QString& netns, const QString& program, const QStringList& args) {
         _process.setProgram(QStringLiteral("ip"));
         _process.setArguments(QStringList{"netns", "exec", netns, program} + args);
-        QObject::connect(&_process, &QProcess::readyReadStandardOutput, [this] { _out += _process.readAllStandardOutput(); });
-        QObject::connect(&_process, &QProcess::readyReadStandardError, [this] { _err += _process.readAllStandardError(); });
+        QObject::connect(&_process, &QProcess::readyReadStandardOutput,
+                         [this] { _out += _process.readAllStandardOutput(); });
+        QObject::connect(&_process, &QProcess::readyReadStandardError,
+                         [this] { _err += _process.readAllStandardError(); });
         _process.start();
     }
     Peer(Peer&&) = delete;
@@ -154,8 +156,8 @@ QStringList receiverArgs(const TempDir& dir) {
     return {"--config", dir.file("receiver"), "receive", "--accept-all", "--save-dir", dir.file("inbox"), "--json"};
 }
 
-const QString kForgedFingerprint = QStringLiteral(
-    "EE:01:02:03:04:05:06:07:08:09:0A:0B:0C:0D:0E:0F:10:11:12:13:14:15:16:17:18:19:1A:1B:1C:1D:1E:1F");
+const QString kForgedFingerprint =
+    QStringLiteral("EE:01:02:03:04:05:06:07:08:09:0A:0B:0C:0D:0E:0F:10:11:12:13:14:15:16:17:18:19:1A:1B:1C:1D:1E:1F");
 
 } // namespace
 
@@ -208,9 +210,9 @@ private Q_SLOTS:
         QVERIFY2(refused.exitCode == 2, refused.log().constData());
         const QString complaint = QString::fromUtf8(refused.err);
         QVERIFY2(complaint.contains("several devices are called " + b.name), qPrintable(complaint));
-        const QStringList candidates{
-            b.name + "  " + real + "  " + SendTargetResolver::shortFingerprint(b.fingerprint),
-            b.name + "  " + forged + "  " + SendTargetResolver::shortFingerprint(kForgedFingerprint)};
+        const QStringList candidates{b.name + "  " + real + "  " + SendTargetResolver::shortFingerprint(b.fingerprint),
+                                     b.name + "  " + forged + "  " +
+                                         SendTargetResolver::shortFingerprint(kForgedFingerprint)};
         for (const QString& line : candidates)
             QVERIFY2(complaint.contains(line), qPrintable(complaint));
         QVERIFY2(receiver.event("request").is_null(), qPrintable(receiver.log()));
@@ -239,7 +241,8 @@ private Q_SLOTS:
                             evil, "--fingerprint", kForgedFingerprint});
             QTRY_VERIFY_WITH_TIMEOUT(announcer.out().contains("announcing"), 10000);
             const Finished devices = run(nsA(), {"--config", dir.file("a"), "devices", "--wait", "2.5"});
-            QVERIFY2(QString::fromUtf8(devices.out).contains(shown), devices.out.toPercentEncoding(" \t\n:").constData());
+            QVERIFY2(QString::fromUtf8(devices.out).contains(shown),
+                     devices.out.toPercentEncoding(" \t\n:").constData());
             QVERIFY(!devices.out.contains('\x1b') && !devices.out.contains('\x07'));
         }
 
@@ -256,8 +259,8 @@ private Q_SLOTS:
         Peer receiver(nsB(), env("LUMADROP_CLI"),
                       {"--config", dir.file("receiver"), "receive", "--accept-all", "--save-dir", dir.file("inbox")});
         QTRY_VERIFY2_WITH_TIMEOUT(receiver.out().contains("Receiving on port"), qPrintable(receiver.log()), 30000);
-        const Finished sent = run(nsA(), {"--config", dir.file("sender"), "send", "--json", "--to",
-                                          address("LUMADROP_SUBNET", 2), file});
+        const Finished sent =
+            run(nsA(), {"--config", dir.file("sender"), "send", "--json", "--to", address("LUMADROP_SUBNET", 2), file});
         QVERIFY2(sent.exitCode == 0, sent.log().constData());
         QTRY_VERIFY2_WITH_TIMEOUT(receiver.out().contains("Received 1 file"), qPrintable(receiver.log()), 10000);
         QVERIFY2(QString::fromUtf8(receiver.out()).contains("Request from " + shown), qPrintable(receiver.log()));
@@ -282,8 +285,10 @@ private Q_SLOTS:
             move(nsA(), env("LUMADROP_LINK_A"), address("LUMADROP_OTHER_SUBNET", 1), address("LUMADROP_SUBNET", 1));
             move(nsB(), env("LUMADROP_LINK_B"), address("LUMADROP_OTHER_SUBNET", 2), address("LUMADROP_SUBNET", 2));
         });
-        QVERIFY(move(nsB(), env("LUMADROP_LINK_B"), address("LUMADROP_SUBNET", 2), address("LUMADROP_OTHER_SUBNET", 2)));
-        QVERIFY(move(nsA(), env("LUMADROP_LINK_A"), address("LUMADROP_SUBNET", 1), address("LUMADROP_OTHER_SUBNET", 1)));
+        QVERIFY(
+            move(nsB(), env("LUMADROP_LINK_B"), address("LUMADROP_SUBNET", 2), address("LUMADROP_OTHER_SUBNET", 2)));
+        QVERIFY(
+            move(nsA(), env("LUMADROP_LINK_A"), address("LUMADROP_SUBNET", 1), address("LUMADROP_OTHER_SUBNET", 1)));
         QTRY_VERIFY_WITH_TIMEOUT(hears(devicesHeard(nsA(), dir.file("a")), b.name, address("LUMADROP_OTHER_SUBNET", 2)),
                                  20000);
     }

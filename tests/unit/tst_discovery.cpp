@@ -152,7 +152,8 @@ private Q_SLOTS:
         QTest::newRow("no type") << without("type") << QString();
         QTest::newRow("array") << QByteArray("[1,2]") << QString();
         QTest::newRow("not json") << QByteArray("LUMADROP_DISCOVER PEER") << QString();
-        QTest::newRow("not utf-8") << QByteArray("{\"type\":\"LUMADROP_DISCOVER\",\"name\":\"P\xC3\x28\"}") << QString();
+        QTest::newRow("not utf-8") << QByteArray("{\"type\":\"LUMADROP_DISCOVER\",\"name\":\"P\xC3\x28\"}")
+                                   << QString();
         QTest::newRow("nested too deep") << with("extra", Json::parse("[[[[1]]]]")) << QString();
         QTest::newRow("nesting within limit") << with("extra", Json::parse("[[1]]")) << full;
         QTest::newRow("oversized") << with("extra", std::string(8 * 1024, 'x')) << QString();
@@ -532,6 +533,17 @@ private Q_SLOTS:
         rig.flush();
         QVERIFY(rig.service->isRunning());
         QVERIFY(!rig.service->myLink());
+
+        // The current link reads the addresses now, also while discovery is stopped (the CLI's identity).
+        rig.service->stop();
+        rig.flush();
+        QVERIFY(!rig.service->currentLink());
+        rig.interfaces.addresses = {"10.0.0.9"};
+        QVERIFY(!rig.service->myLink());
+        const std::optional<PeerLink> current = rig.service->currentLink();
+        QVERIFY(current);
+        QCOMPARE(current->addresses, QStringList{"10.0.0.9"});
+        QCOMPARE(current->name, QStringLiteral("MY-PC"));
     }
 
     void devicesStateStartsFollowsAndStops() {

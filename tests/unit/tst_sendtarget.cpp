@@ -6,10 +6,10 @@ using namespace lumadrop;
 
 namespace {
 
-const QString kFingerprintA = QStringLiteral(
-    "AA:01:02:03:04:05:06:07:08:09:0A:0B:0C:0D:0E:0F:10:11:12:13:14:15:16:17:18:19:1A:1B:1C:1D:1E:1F");
-const QString kFingerprintB = QStringLiteral(
-    "BB:01:02:03:04:05:06:07:08:09:0A:0B:0C:0D:0E:0F:10:11:12:13:14:15:16:17:18:19:1A:1B:1C:1D:1E:1F");
+const QString kFingerprintA =
+    QStringLiteral("AA:01:02:03:04:05:06:07:08:09:0A:0B:0C:0D:0E:0F:10:11:12:13:14:15:16:17:18:19:1A:1B:1C:1D:1E:1F");
+const QString kFingerprintB =
+    QStringLiteral("BB:01:02:03:04:05:06:07:08:09:0A:0B:0C:0D:0E:0F:10:11:12:13:14:15:16:17:18:19:1A:1B:1C:1D:1E:1F");
 
 // "NAME@IP#F" with F one of A, B, - (no fingerprint) or "" (announced empty), devices separated by ";".
 QList<LocalDevice> devicesOf(const QString& spec) {
@@ -86,42 +86,58 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QStringList none;
         const QStringList rememberA{kFingerprintA};
-        QTest::newRow("one device") << "DESK" << "DESK@10.0.0.2#A;LAPTOP@10.0.0.3#B" << none << "resolved:DESK@10.0.0.2";
-        QTest::newRow("name in other case") << "desk" << "DESK@10.0.0.2#A" << none << "resolved:DESK@10.0.0.2";
-        QTest::newRow("nobody") << "DESK" << "LAPTOP@10.0.0.3#B" << none << "notFound";
-        QTest::newRow("impostor") << "DESK" << "DESK@10.0.0.9#B;DESK@10.0.0.2#A" << none
+        QTest::newRow("one device") << "DESK"
+                                    << "DESK@10.0.0.2#A;LAPTOP@10.0.0.3#B" << none << "resolved:DESK@10.0.0.2";
+        QTest::newRow("name in other case") << "desk"
+                                            << "DESK@10.0.0.2#A" << none << "resolved:DESK@10.0.0.2";
+        QTest::newRow("nobody") << "DESK"
+                                << "LAPTOP@10.0.0.3#B" << none << "notFound";
+        QTest::newRow("impostor") << "DESK"
+                                  << "DESK@10.0.0.9#B;DESK@10.0.0.2#A" << none
                                   << "ambiguous:DESK@10.0.0.9,DESK@10.0.0.2";
-        QTest::newRow("impostor in other case") << "DESK" << "DESK@10.0.0.2#A;desk@10.0.0.9#B" << none
-                                                << "ambiguous:DESK@10.0.0.2,desk@10.0.0.9";
+        QTest::newRow("impostor in other case")
+            << "DESK"
+            << "DESK@10.0.0.2#A;desk@10.0.0.9#B" << none << "ambiguous:DESK@10.0.0.2,desk@10.0.0.9";
         QTest::newRow("impostor without fingerprint")
-            << "DESK" << "DESK@10.0.0.9#-;DESK@10.0.0.2#A" << none << "ambiguous:DESK@10.0.0.9,DESK@10.0.0.2";
-        QTest::newRow("remembered one wins") << "DESK" << "DESK@10.0.0.9#B;DESK@10.0.0.2#A" << rememberA
-                                             << "resolved:DESK@10.0.0.2";
-        QTest::newRow("both remembered") << "DESK" << "DESK@10.0.0.9#B;DESK@10.0.0.2#A"
+            << "DESK"
+            << "DESK@10.0.0.9#-;DESK@10.0.0.2#A" << none << "ambiguous:DESK@10.0.0.9,DESK@10.0.0.2";
+        QTest::newRow("remembered one wins")
+            << "DESK"
+            << "DESK@10.0.0.9#B;DESK@10.0.0.2#A" << rememberA << "resolved:DESK@10.0.0.2";
+        QTest::newRow("both remembered") << "DESK"
+                                         << "DESK@10.0.0.9#B;DESK@10.0.0.2#A"
                                          << QStringList{kFingerprintA, kFingerprintB}
                                          << "ambiguous:DESK@10.0.0.9,DESK@10.0.0.2";
-        QTest::newRow("remembered elsewhere only") << "DESK" << "DESK@10.0.0.9#B;DESK@10.0.0.2#-" << rememberA
-                                                   << "ambiguous:DESK@10.0.0.9,DESK@10.0.0.2";
+        QTest::newRow("remembered elsewhere only")
+            << "DESK"
+            << "DESK@10.0.0.9#B;DESK@10.0.0.2#-" << rememberA << "ambiguous:DESK@10.0.0.9,DESK@10.0.0.2";
         QTest::newRow("one device on two networks")
-            << "DESK" << "DESK@10.0.0.2#A;DESK@192.168.1.2#A" << none << "resolved:DESK@10.0.0.2";
-        QTest::newRow("no fingerprint yet") << "DESK" << "DESK@10.0.0.2#-" << none << "resolved:DESK@10.0.0.2";
-        QTest::newRow("empty and absent alike")
-            << "DESK" << "DESK@10.0.0.2#-;DESK@10.0.0.3#" << none << "resolved:DESK@10.0.0.2";
-        QTest::newRow("address") << "10.0.0.2" << "DESK@10.0.0.9#B;DESK@10.0.0.2#A" << none
-                                 << "resolved:DESK@10.0.0.2";
-        QTest::newRow("address not heard") << "10.0.0.4" << "DESK@10.0.0.2#A" << none << "notFound";
-        QTest::newRow("address is not a name") << "10.0.0.2" << "10.0.0.2@10.0.0.9#B" << none << "notFound";
+            << "DESK"
+            << "DESK@10.0.0.2#A;DESK@192.168.1.2#A" << none << "resolved:DESK@10.0.0.2";
+        QTest::newRow("no fingerprint yet") << "DESK"
+                                            << "DESK@10.0.0.2#-" << none << "resolved:DESK@10.0.0.2";
+        QTest::newRow("empty and absent alike") << "DESK"
+                                                << "DESK@10.0.0.2#-;DESK@10.0.0.3#" << none << "resolved:DESK@10.0.0.2";
+        QTest::newRow("address") << "10.0.0.2"
+                                 << "DESK@10.0.0.9#B;DESK@10.0.0.2#A" << none << "resolved:DESK@10.0.0.2";
+        QTest::newRow("address not heard") << "10.0.0.4"
+                                           << "DESK@10.0.0.2#A" << none << "notFound";
+        QTest::newRow("address is not a name") << "10.0.0.2"
+                                               << "10.0.0.2@10.0.0.9#B" << none << "notFound";
         QTest::newRow("two identities at one address")
-            << "10.0.0.2" << "DESK@10.0.0.2#A;OTHER@10.0.0.2#B" << none << "ambiguous:DESK@10.0.0.2,OTHER@10.0.0.2";
+            << "10.0.0.2"
+            << "DESK@10.0.0.2#A;OTHER@10.0.0.2#B" << none << "ambiguous:DESK@10.0.0.2,OTHER@10.0.0.2";
     }
     void resolution() {
         QFETCH(QString, target);
         QFETCH(QString, heard);
         QFETCH(QStringList, remembered);
         QFETCH(QString, expected);
-        const auto isRemembered = [&remembered](const QString& fingerprint) { return remembered.contains(fingerprint); };
-        const TargetResolution resolution = SendTargetResolver::resolve(SendTargetResolver::parse(target).value(),
-                                                                        devicesOf(heard), isRemembered, {});
+        const auto isRemembered = [&remembered](const QString& fingerprint) {
+            return remembered.contains(fingerprint);
+        };
+        const TargetResolution resolution =
+            SendTargetResolver::resolve(SendTargetResolver::parse(target).value(), devicesOf(heard), isRemembered, {});
         QCOMPARE(describe(resolution), expected);
     }
 
