@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <functional>
@@ -263,8 +264,11 @@ private Q_SLOTS:
             run(nsA(), {"--config", dir.file("sender"), "send", "--json", "--to", address("LUMADROP_SUBNET", 2), file});
         QVERIFY2(sent.exitCode == 0, sent.log().constData());
         QTRY_VERIFY2_WITH_TIMEOUT(receiver.out().contains("Received 1 file"), qPrintable(receiver.log()), 10000);
-        QVERIFY2(QString::fromUtf8(receiver.out()).contains("Request from " + shown), qPrintable(receiver.log()));
-        QVERIFY2(!receiver.out().contains('\x1b') && !receiver.out().contains('\x07'), qPrintable(receiver.log()));
+        // The server already drops control characters from sender names; what it keeps is shown escaped.
+        const QString printed = QString::fromUtf8(receiver.out());
+        QVERIFY2(printed.contains(QRegularExpression("Request from EVIL.*\\\\u202eNAME")), qPrintable(printed));
+        QVERIFY2(!printed.contains(QChar(0x1b)) && !printed.contains(QChar(0x07)) && !printed.contains(QChar(0x202e)),
+                 qPrintable(printed));
     }
 
     // Moving to another network of the same kind keeps the connection kinds: the new addresses must
