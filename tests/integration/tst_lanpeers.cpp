@@ -293,8 +293,12 @@ private Q_SLOTS:
             move(nsB(), env("LUMADROP_LINK_B"), address("LUMADROP_SUBNET", 2), address("LUMADROP_OTHER_SUBNET", 2)));
         QVERIFY(
             move(nsA(), env("LUMADROP_LINK_A"), address("LUMADROP_SUBNET", 1), address("LUMADROP_OTHER_SUBNET", 1)));
-        QTRY_VERIFY_WITH_TIMEOUT(hears(devicesHeard(nsA(), dir.file("a")), b.name, address("LUMADROP_OTHER_SUBNET", 2)),
-                                 20000);
+        // Each look takes a few seconds of its own: count the time, not the looks.
+        QDeadlineTimer deadline(20000);
+        bool heard = false;
+        while (!heard && !deadline.hasExpired())
+            heard = hears(devicesHeard(nsA(), dir.file("a")), b.name, address("LUMADROP_OTHER_SUBNET", 2));
+        QVERIFY2(heard, qPrintable(receiver.log()));
     }
 };
 
