@@ -1,7 +1,7 @@
 #include "cli/AskReceiver.h"
-#include "cli/TerminalText.h"
 
 #include "cli/CliLanguage.h"
+#include "cli/TerminalText.h"
 #include "composition/AppServices.h"
 #include "receive/KnownDevicesService.h"
 #include "receive/WinReceiveNotifier.h"

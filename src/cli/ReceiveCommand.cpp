@@ -1,6 +1,6 @@
 #include "cli/ReceiveCommand.h"
-#include "cli/TerminalText.h"
 
+#include "cli/TerminalText.h"
 #include "composition/AppServices.h"
 #include "identity/TlsCertService.h"
 #include "receive/ReceiveSaveDirectory.h"

@@ -1,7 +1,6 @@
 #include "cli/SendCommand.h"
 
 #include "cli/TerminalText.h"
-
 #include "composition/AppServices.h"
 #include "discovery/WinDiscoveryService.h"
 #include "identity/DeviceNameUtils.h"
@@ -143,8 +142,7 @@ SendCommand::SendCommand(AppServices& services, Options options, const AppLocali
     , _options(std::move(options))
     , _texts(texts)
     , _output(_options.json)
-    , _terminal(!_options.json && ::isatty(STDOUT_FILENO))
-    , _knownDevices(std::make_unique<KnownDevicesService>(services.secrets(), services.preferences())) {}
+    , _terminal(!_options.json && ::isatty(STDOUT_FILENO)) {}
 
 SendCommand::~SendCommand() {
     // The batch deletes its own temporary folder; one that never reached a batch goes here.
@@ -191,6 +189,9 @@ void SendCommand::_resolve() {
     }
     if (!needsDiscovery)
         return _startBatch();
+    // Remembered devices settle a name that several identities announce.
+    for (const KnownDevice& known : KnownDevicesService(_services.secrets(), _services.preferences()).getAll())
+        _remembered.insert(known.fingerprint());
 
     _discovering = true;
     _waited.start();
@@ -209,10 +210,7 @@ void SendCommand::_resolve() {
 
 bool SendCommand::_tryResolve(bool final) {
     const QList<LocalDevice> heard = _services.discovery().devices();
-    QSet<QString> remembered;
-    for (const KnownDevice& known : _knownDevices->getAll())
-        remembered.insert(known.fingerprint());
-    const auto isRemembered = [&remembered](const QString& fingerprint) { return remembered.contains(fingerprint); };
+    const auto isRemembered = [this](const QString& fingerprint) { return _remembered.contains(fingerprint); };
     QStringList unknown;
     bool complete = true;
     for (qsizetype i = 0; i < _options.targets.size(); ++i) {

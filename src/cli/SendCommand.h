@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <memory>
@@ -18,7 +19,6 @@ namespace lumadrop {
 
 class AppLocalizations;
 class AppServices;
-class KnownDevicesService;
 class WinSendBatchNotifier;
 struct WinSendPayload;
 
@@ -83,7 +83,7 @@ private:
     std::unique_ptr<WinSendBatchNotifier> _batch;
     QHash<QString, WinDeviceSend> _printed; // last reported entry per address
     int _drawnLines = 0;
-    std::unique_ptr<KnownDevicesService> _knownDevices; // remembered devices settle a name heard twice
+    QSet<QString> _remembered; // fingerprints of remembered devices
 };
 
 } // namespace lumadrop
