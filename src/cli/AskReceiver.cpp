@@ -1,5 +1,6 @@
 #include "cli/AskReceiver.h"
 
+#include "cli/TerminalText.h"
 #include "composition/AppServices.h"
 #include "receive/WinReceiveNotifier.h"
 #include "send/TransferBytesFormat.h"
@@ -44,10 +45,11 @@ void AskReceiver::_onChanged(const WinReceiveState& previous, const WinReceiveSt
                            (previous.phase() != WinReceivePhase::PendingRequest || previous.request() != request);
     if (newPrompt) {
         Json files = Json::array();
-        QStringList lines{_texts.wtWantsToSend(request->senderName)};
+        QStringList lines{_texts.wtWantsToSend(TerminalText::escaped(request->senderName))};
         for (const TransferFileInfo& file : request->files) {
             files.push_back(file.toJson());
-            lines << QStringLiteral("  %1  (%2)").arg(file.name, TransferBytesFormat::formatTransferBytes(file.size));
+            lines << QStringLiteral("  %1  (%2)")
+                         .arg(TerminalText::escaped(file.name), TransferBytesFormat::formatTransferBytes(file.size));
         }
         lines << QStringLiteral("  ") +
                      _texts.wtTotalSize(TransferBytesFormat::formatTransferBytes(request->totalSize()));
@@ -87,7 +89,7 @@ void AskReceiver::_onChanged(const WinReceiveState& previous, const WinReceiveSt
                            {"speedMiBps", next.speedMBps()}},
                           {});
             _status(QStringLiteral("%1  %2%  %3/%4  %5 MiB/s")
-                        .arg(_texts.wtReceivingFrom(request ? request->senderName : QString()))
+                        .arg(_texts.wtReceivingFrom(request ? TerminalText::escaped(request->senderName) : QString()))
                         .arg(percent)
                         .arg(TransferBytesFormat::formatTransferBytes(next.bytesReceived()),
                              TransferBytesFormat::formatTransferBytes(next.totalBytes()))
@@ -104,7 +106,9 @@ void AskReceiver::_onChanged(const WinReceiveState& previous, const WinReceiveSt
         if (next.savedPath())
             event["savedPath"] = next.savedPath()->toStdString();
         _status(QString());
-        _output.event(event, message + (next.savedPath() ? QStringLiteral(" ") + *next.savedPath() : QString()));
+        _output.event(
+            event,
+            message + (next.savedPath() ? QStringLiteral(" ") + TerminalText::escaped(*next.savedPath()) : QString()));
         // Ready for the next request.
         QMetaObject::invokeMethod(
             this, [this] { _notifier.reset(); }, Qt::QueuedConnection);

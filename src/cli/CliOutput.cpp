@@ -1,5 +1,7 @@
 #include "cli/CliOutput.h"
 
+#include "cli/TerminalText.h"
+
 #include <cstdio>
 
 namespace lumadrop {
@@ -7,7 +9,8 @@ namespace lumadrop {
 void CliOutput::event(const Json& event, const QString& humanLine) const {
     if (_json) {
         const std::string text = event.dump(-1, ' ', false, Json::error_handler_t::replace) + '\n';
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        const QByteArray bytes = TerminalText::jsonEscaped(QByteArray(text.data(), qsizetype(text.size())));
+        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
         std::fflush(stdout);
     } else if (!humanLine.isEmpty()) {
         line(humanLine);

@@ -1,5 +1,6 @@
 #include "cli/ReceiveCommand.h"
 
+#include "cli/TerminalText.h"
 #include "composition/AppServices.h"
 #include "identity/TlsCertService.h"
 #include "receive/ReceiveSaveDirectory.h"
@@ -72,7 +73,7 @@ void ReceiveCommand::_onRequest(const IncomingRequestPtr& request) {
                    {"files", filesJson(request->files)},
                    {"totalBytes", request->totalSize()}},
                   QStringLiteral("Request from %1 (%2): %3 file(s), %4")
-                      .arg(request->senderName, request->senderAddress)
+                      .arg(TerminalText::escaped(request->senderName), request->senderAddress)
                       .arg(request->files.size())
                       .arg(bytes(request->totalSize())));
 
@@ -115,7 +116,7 @@ void ReceiveCommand::_onComplete(const TransferCompleteEvent& event) {
                   QStringLiteral("Received %1 file(s), %2: %3")
                       .arg(event.savedPaths.size())
                       .arg(bytes(event.totalBytes))
-                      .arg(event.savedPaths.join(QStringLiteral(", "))));
+                      .arg(TerminalText::escaped(event.savedPaths.join(QStringLiteral(", ")))));
 }
 
 } // namespace lumadrop

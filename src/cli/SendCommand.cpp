@@ -1,11 +1,13 @@
 #include "cli/SendCommand.h"
 
+#include "cli/TerminalText.h"
 #include "composition/AppServices.h"
 #include "core/EnumNames.h"
 #include "discovery/WinDiscoveryService.h"
 #include "identity/DeviceNameUtils.h"
 #include "identity/PeerLink.h"
 #include "l10n/AppLocalizations.h"
+#include "receive/KnownDevicesService.h"
 #include "send/PeerCancelNotifier.h"
 #include "send/SendFailureText.h"
 #include "send/TransferBytesFormat.h"
@@ -33,21 +35,8 @@ constexpr int kResolvePollMs = 100;
 // How long an interrupted send waits for the receivers to hear about it.
 constexpr int kCancelDeliveryMs = 5000;
 constexpr int kCancelPollMs = 50;
-const QString kLinkPrefix = QStringLiteral("lumadrop://");
 
 std::string utf8(const QString& text) { return text.toStdString(); }
-
-LocalDevice deviceFromLink(const PeerLink& link) {
-    LocalDevice device;
-    device.name = link.name;
-    device.ip = link.addresses.value(0);
-    device.port = link.port;
-    device.color = int(link.colorIndex);
-    device.platform = link.platform;
-    device.fingerprint = link.fingerprint;
-    device.lastSeen = QDateTime::currentDateTime();
-    return device;
-}
 
 } // namespace
 
@@ -73,15 +62,12 @@ std::optional<SendCommand::Options> SendCommand::parse(const QStringList& args, 
         } else if (arg == QLatin1String("--json")) {
             options.json = true;
         } else if (arg == QLatin1String("--to") && hasValue) {
-            const QString target = args[++i].trimmed();
-            if (target.isEmpty())
+            const Result<SendTarget> target = SendTargetResolver::parse(args[++i]);
+            if (!target.ok() && target.error().code == QLatin1String("empty_target"))
                 return fail(QStringLiteral("--to needs a device name, an address or a peer link"));
-            if (target.startsWith(kLinkPrefix)) {
-                const Result<PeerLink> link = PeerLink::parse(target);
-                if (!link.ok())
-                    return fail(QStringLiteral("malformed peer link: ") + link.error().message);
-            }
-            options.targets.append(target);
+            if (!target.ok())
+                return fail(QStringLiteral("malformed peer link: ") + target.error().message);
+            options.targets.append(target.value());
         } else if (arg == QLatin1String("--text") && hasValue) {
             const QString text = args[++i];
             if (text.trimmed().isEmpty())
@@ -153,14 +139,17 @@ void SendCommand::_resolve() {
     _resolved = QList<std::optional<LocalDevice>>(_options.targets.size());
     bool needsDiscovery = false;
     for (qsizetype i = 0; i < _options.targets.size(); ++i) {
-        const QString& target = _options.targets[i];
-        if (target.startsWith(kLinkPrefix))
-            _resolved[i] = deviceFromLink(PeerLink::parse(target).value());
+        const SendTarget& target = _options.targets[i];
+        if (target.kind == SendTarget::Kind::link)
+            _resolved[i] = SendTargetResolver::deviceFromLink(*target.link, QDateTime::currentDateTime());
         else
             needsDiscovery = true;
     }
     if (!needsDiscovery)
         return _startBatch();
+    // Remembered devices settle a name that several identities announce.
+    for (const KnownDevice& known : KnownDevicesService(_services.secrets(), _services.preferences()).getAll())
+        _remembered.insert(known.fingerprint());
 
     _discovering = true;
     _waited.start();
@@ -179,37 +168,43 @@ void SendCommand::_resolve() {
 
 bool SendCommand::_tryResolve(bool final) {
     const QList<LocalDevice> heard = _services.discovery().devices();
+    const auto isRemembered = [this](const QString& fingerprint) { return _remembered.contains(fingerprint); };
     QStringList unknown;
     bool complete = true;
     for (qsizetype i = 0; i < _options.targets.size(); ++i) {
-        const QString& target = _options.targets[i];
-        if (target.startsWith(kLinkPrefix))
+        const SendTarget& target = _options.targets[i];
+        if (target.kind == SendTarget::Kind::link)
             continue;
-        QList<LocalDevice> matches;
-        const bool isAddress = !QHostAddress(target).isNull();
-        for (const LocalDevice& device : heard) {
-            if (isAddress ? device.ip == target : device.name == target)
-                matches.append(device);
-        }
-        if (matches.isEmpty() && !isAddress) {
-            for (const LocalDevice& device : heard) {
-                if (device.name.compare(target, Qt::CaseInsensitive) == 0)
-                    matches.append(device);
-            }
-        }
-        if (matches.size() > 1) {
-            CliOutput::error(QStringLiteral("several devices are called %1; give its address instead").arg(target));
-            _end(2);
-            return true;
-        }
-        if (matches.isEmpty()) {
-            unknown.append(target);
+        // Anyone can announce any name: a name is decided on everything heard in the whole window.
+        if (SendTargetResolver::waitsForWindow(target) && !final) {
             complete = false;
             continue;
         }
-        _resolved[i] = matches.first();
+        const TargetResolution resolution =
+            SendTargetResolver::resolve(target, heard, isRemembered, QDateTime::currentDateTime());
+        if (resolution.outcome == TargetResolution::Outcome::ambiguous) {
+            QStringList lines{QStringLiteral("several devices are called %1; give the address of the one you mean, or "
+                                             "its peer link:")
+                                  .arg(TerminalText::escaped(target.text))};
+            for (const LocalDevice& candidate : resolution.candidates) {
+                lines << QStringLiteral("  %1  %2  %3")
+                             .arg(TerminalText::escaped(candidate.name), candidate.ip,
+                                  TerminalText::escaped(SendTargetResolver::shortFingerprint(candidate.fingerprint)));
+            }
+            _services.discovery().stop();
+            _discovering = false;
+            CliOutput::error(lines.join(QLatin1Char('\n')));
+            _end(2);
+            return true;
+        }
+        if (resolution.outcome == TargetResolution::Outcome::notFound) {
+            unknown.append(target.text);
+            complete = false;
+            continue;
+        }
+        _resolved[i] = resolution.device;
         // A device heard before its certificate was fetched cannot be reached securely yet: wait for it.
-        if (!matches.first().fingerprint)
+        if (!resolution.device->fingerprint || resolution.device->fingerprint->isEmpty())
             complete = false;
     }
     if (!complete && !final)
@@ -217,7 +212,8 @@ bool SendCommand::_tryResolve(bool final) {
     _services.discovery().stop();
     _discovering = false;
     if (!unknown.isEmpty()) {
-        CliOutput::error(QStringLiteral("no device found called ") + unknown.join(QStringLiteral(", ")) +
+        CliOutput::error(QStringLiteral("no device found called ") +
+                         TerminalText::escaped(unknown.join(QStringLiteral(", "))) +
                          QStringLiteral(" (devices lists what is heard)"));
         _end(2);
         return true;
@@ -297,7 +293,7 @@ void SendCommand::_printPlain(const WinSendBatchState& state) {
         const auto before = _printed.find(send.device.ip);
         if (before != _printed.end() && before->phase == send.phase)
             continue;
-        CliOutput::line(send.device.name + QStringLiteral(": ") + _statusText(send));
+        CliOutput::line(TerminalText::escaped(send.device.name) + QStringLiteral(": ") + _statusText(send));
     }
 }
 
@@ -306,7 +302,7 @@ QString SendCommand::_statusText(const WinDeviceSend& send) const {
     case WinDeviceSendPhase::Preparing:
         return _texts.wtPreparing();
     case WinDeviceSendPhase::Waiting:
-        return _texts.wtWaitingFor(send.device.name) + QStringLiteral(" · ") +
+        return _texts.wtWaitingFor(TerminalText::escaped(send.device.name)) + QStringLiteral(" · ") +
                _texts.wtWaitingSeconds(send.acceptanceCountdown);
     case WinDeviceSendPhase::Sending: {
         const int percent = int(std::floor(send.progress * 100));
@@ -322,7 +318,8 @@ QString SendCommand::_statusText(const WinDeviceSend& send) const {
     case WinDeviceSendPhase::Sent:
         return _texts.wtSentToDevices(1);
     case WinDeviceSendPhase::Failed:
-        return SendFailureText::text(_texts, send.failure.value_or(WinSendFailure::Other), send.device.name);
+        return SendFailureText::text(_texts, send.failure.value_or(WinSendFailure::Other),
+                                     TerminalText::escaped(send.device.name));
     case WinDeviceSendPhase::Cancelled:
         return _texts.wtTransferEnded();
     }
@@ -335,7 +332,8 @@ void SendCommand::_drawTerminal(const WinSendBatchState& state) {
     if (_drawnLines > 0)
         out += "\x1b[" + QByteArray::number(_drawnLines) + "A";
     for (const WinDeviceSend& send : state.sends)
-        out += "\r\x1b[2K" + (send.device.name + QStringLiteral("  ") + _statusText(send)).toUtf8() + '\n';
+        out += "\r\x1b[2K" +
+               (TerminalText::escaped(send.device.name) + QStringLiteral("  ") + _statusText(send)).toUtf8() + '\n';
     _drawnLines = int(state.sends.size());
     std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout);
     std::fflush(stdout);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/CliOutput.h"
+#include "discovery/SendTargetResolver.h"
 #include "identity/LocalDevice.h"
 #include "send/WinSendBasket.h"
 #include "send/WinSendBatchState.h"
@@ -8,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <memory>
@@ -20,7 +22,7 @@ class AppServices;
 class WinSendBatchNotifier;
 struct WinSendPayload;
 
-// `send`: resolves the targets (peer links at once, names and addresses through discovery), builds the
+// `send`: resolves the targets (peer links at once, addresses and names through discovery), builds the
 // payload, sends it to every target at the same time and reports each device until all are done.
 class SendCommand : public QObject {
     Q_OBJECT
@@ -30,7 +32,7 @@ public:
     static constexpr int kExitInterrupted = 130;
 
     struct Options {
-        QStringList targets;
+        QList<SendTarget> targets;
         QStringList texts;
         QStringList paths; // absolute
         bool json = false;
@@ -81,6 +83,7 @@ private:
     WinSendBatchNotifier* _batch = nullptr; // the process's, once this command started it
     QHash<QString, WinDeviceSend> _printed; // last reported entry per address
     int _drawnLines = 0;
+    QSet<QString> _remembered; // fingerprints of remembered devices
 };
 
 } // namespace lumadrop

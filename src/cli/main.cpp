@@ -3,6 +3,7 @@
 #include "cli/CliSignalWatcher.h"
 #include "cli/ReceiveCommand.h"
 #include "cli/SendCommand.h"
+#include "cli/TerminalText.h"
 #include "composition/AppServices.h"
 #include "discovery/WinDiscoveryService.h"
 #include "identity/DeviceNameUtils.h"
@@ -33,8 +34,10 @@ const char* kUsage = "usage: lumadrop-cli [--config DIR] [--port N] COMMAND [OPT
                      "                                          default on a terminal) asks about each request\n"
                      "  send --to TARGET [--to TARGET]... [--text TEXT]... [--wait S] [--json] [PATH]...\n"
                      "                                          send files, folders and texts to up to 20 devices;\n"
-                     "                                          TARGET is a name or address heard within S seconds\n"
-                     "                                          (5), or a lumadrop://peer link\n";
+                     "                                          TARGET is an address heard within S seconds (5), a\n"
+                     "                                          name as heard over all S seconds (refused when\n"
+                     "                                          devices with different identities share it, unless\n"
+                     "                                          one is remembered), or a lumadrop://peer link\n";
 
 constexpr int kWorkerDrainMs = 10000;
 
@@ -107,7 +110,8 @@ int runIdentity(AppServices& services, const QStringList& args) {
         services.deviceNames().getDeviceName().ok() ? services.deviceNames().getDeviceName().value() : QString();
     const qint64 color =
         services.deviceNames().getDeviceColorIndex().ok() ? services.deviceNames().getDeviceColorIndex().value() : 0;
-    const std::optional<PeerLink> link = services.discovery().myLink();
+    // Discovery is not running here: the link is built from the addresses the machine has now.
+    const std::optional<PeerLink> link = services.discovery().currentLink();
     const QString linkText = link ? link->encode() : QString();
     CliOutput(json).event({{"name", name.toStdString()},
                            {"color", color},
@@ -137,10 +141,11 @@ void printDevices(const QList<LocalDevice>& devices, bool json) {
         CliOutput::line(QStringLiteral("No devices found."));
     for (const LocalDevice& device : devices) {
         CliOutput::line(QStringLiteral("%1\t%2:%3\tcolour %4\t%5\t%6")
-                            .arg(device.name, device.ip)
+                            .arg(TerminalText::escaped(device.name), device.ip)
                             .arg(device.port)
                             .arg(device.color)
-                            .arg(device.platform, device.fingerprint.value_or(QStringLiteral("-"))));
+                            .arg(TerminalText::escaped(device.platform),
+                                 TerminalText::escaped(device.fingerprint.value_or(QStringLiteral("-")))));
     }
 }
 
@@ -220,15 +225,17 @@ int main(int argc, char** argv) {
     AppServices services(options);
     CliSignalWatcher signals;
 
+    bool ready = false; // the services exist only once the profile is open
     std::unique_ptr<ReceiveCommand> receive;
     std::unique_ptr<AskReceiver> asker;
     std::unique_ptr<SendCommand> send;
-    services.init([&](Result<void> ready) {
-        if (!ready.ok()) {
-            CliOutput::error("cannot open the profile: " + ready.error().message);
+    services.init([&](Result<void> opened) {
+        if (!opened.ok()) {
+            CliOutput::error("cannot open the profile: " + opened.error().message);
             QCoreApplication::exit(1);
             return;
         }
+        ready = true;
         if (global->command == "identity") {
             QCoreApplication::exit(runIdentity(services, global->rest));
             return;
@@ -267,7 +274,8 @@ int main(int argc, char** argv) {
         asker.reset();
         if (receive)
             receive->stop();
-        services.discovery().stop();
+        if (ready)
+            services.discovery().stop();
         // Ctrl-C is how a receiver or a device listing is ended: a normal end.
         QCoreApplication::exit(0);
     });

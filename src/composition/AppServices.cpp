@@ -31,6 +31,7 @@
 #include "settings/WinAppearanceNotifier.h"
 #include "storage/EncryptedStoreFactory.h"
 #include "storage/JsonPreferencesStore.h"
+#include "storage/ProfileLock.h"
 
 #include <QProcessEnvironment>
 
@@ -52,6 +53,22 @@ void AppServices::init(std::function<void(Result<void>)> done) {
         return;
     }
     _profile = profile.value();
+    // Everything read from the profile is read under its lock: a process that finds the profile
+    // being created by another waits, then loads what that one made.
+    _profileLock = std::make_unique<ProfileLock>(*_profile, *_clock);
+    _profileLock->acquire([this, done = std::move(done)](Result<void> locked) mutable {
+        if (!locked.ok()) {
+            done(locked);
+            return;
+        }
+        _initLocked([this, done = std::move(done)](Result<void> ready) {
+            _profileLock->release();
+            done(ready);
+        });
+    });
+}
+
+void AppServices::_initLocked(std::function<void(Result<void>)> done) {
     _preferences = std::make_unique<JsonPreferencesStore>(_profile->preferencesFile());
     // The host's storage channel; the app side asks it for free space before storing files.
     StorageChannelHandler::install(_channels);
@@ -87,10 +104,16 @@ void AppServices::init(std::function<void(Result<void>)> done) {
             return;
         }
         _identity->init([this, done](Result<void> loaded) {
-            if (loaded.ok()) {
-                _recovery->init();
-                _createHolders();
+            if (!loaded.ok()) {
+                done(loaded);
+                return;
             }
+            // Name and colour are made on first read: settle them while the profile is still locked. A
+            // store failure shows again where they are needed (discovery stays stopped), as before.
+            (void)_deviceNames->getDeviceName();
+            (void)_deviceNames->getDeviceColorIndex();
+            _recovery->init();
+            _createHolders();
             done(loaded);
         });
     });

@@ -39,6 +39,7 @@ class WinDiscoveryService;
 class ConnectivityMonitor;
 class LocalLifecycleRecoveryService;
 class PreferencesStore;
+class ProfileLock;
 class ReceiveSaveDirectory;
 class StorageCapacityService;
 class TlsCertService;
@@ -105,11 +106,13 @@ public:
     DeviceSendListModel& deviceSendList() { return *_deviceSendList; }
 
 private:
+    void _initLocked(std::function<void(Result<void>)> done);
     void _createHolders();
 
     Options _options;
     std::unique_ptr<Clock> _clock;
     std::optional<ProfileDirectory> _profile;
+    std::unique_ptr<ProfileLock> _profileLock;
     MethodChannelRegistry _channels;
     std::unique_ptr<PreferencesStore> _preferences;
     std::unique_ptr<EncryptedStore> _secrets;

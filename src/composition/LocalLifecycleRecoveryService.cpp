@@ -6,7 +6,10 @@ LocalLifecycleRecoveryService::LocalLifecycleRecoveryService(Clock& clock, Conne
     : _clock(clock)
     , _connectivity(connectivity) {}
 
-LocalLifecycleRecoveryService::~LocalLifecycleRecoveryService() { QObject::disconnect(_subscription); }
+LocalLifecycleRecoveryService::~LocalLifecycleRecoveryService() {
+    QObject::disconnect(_subscription);
+    QObject::disconnect(_addressSubscription);
+}
 
 void LocalLifecycleRecoveryService::init() {
     if (!_coordinator) {
@@ -16,6 +19,8 @@ void LocalLifecycleRecoveryService::init() {
     if (!_subscription && _connectivity) {
         _subscription = QObject::connect(_connectivity, &ConnectivityMonitor::changed,
                                          [this](const QStringList& kinds) { _onConnectivity(kinds); });
+        _addressSubscription =
+            QObject::connect(_connectivity, &ConnectivityMonitor::addressesChanged, [this] { _onAddressesChanged(); });
         _connectivity->start();
     }
 }
@@ -32,6 +37,14 @@ void LocalLifecycleRecoveryService::_onConnectivity(const QStringList& kinds) {
     const bool connected =
         std::any_of(kinds.begin(), kinds.end(), [](const QString& kind) { return kind != QLatin1String("none"); });
     if (connected && _coordinator)
+        _coordinator->request();
+}
+
+void LocalLifecycleRecoveryService::_onAddressesChanged() {
+    // Discovery collects its own addresses only when it starts: a new address on a network of the
+    // same kind needs a restart as much as a new kind does. Losing every network starts nothing.
+    const bool offline = _lastKinds && *_lastKinds == QStringList{QStringLiteral("none")};
+    if (!offline && _coordinator)
         _coordinator->request();
 }
 

@@ -31,6 +31,7 @@ public:
 private:
     void _recoverDiscovery(std::function<void()> done);
     void _onConnectivity(const QStringList& kinds);
+    void _onAddressesChanged();
 
     Clock& _clock;
     ConnectivityMonitor* _connectivity;
@@ -38,6 +39,7 @@ private:
     Step _recoverServer;
     std::unique_ptr<LocalRecoveryCoordinator> _coordinator;
     QMetaObject::Connection _subscription;
+    QMetaObject::Connection _addressSubscription;
     std::optional<QStringList> _lastKinds;
 };
 

@@ -8,7 +8,6 @@ namespace lumadrop::DiscoveryLimits {
 
 using namespace std::chrono_literals;
 
-inline constexpr quint16 kDiscoveryPort = 53317;
 inline constexpr std::chrono::milliseconds kAnnounceInterval = 2s;
 inline constexpr std::chrono::milliseconds kCleanupInterval = 3s;
 // A device is dropped once its last announcement is this many whole seconds old.
@@ -16,6 +15,8 @@ inline constexpr qint64 kExpirySeconds = 10;
 // Pause before falling back to a system-chosen port when the discovery port cannot be bound.
 inline constexpr std::chrono::milliseconds kBindRetryDelay = 500ms;
 inline constexpr int kMaxDirectAddresses = 10;
+// A direct address that has not asked again for this long is dropped (checked with the cleanup).
+inline constexpr std::chrono::milliseconds kDirectAddressLifetime = 3min;
 
 // Limits that keep forged or oversized datagrams from exhausting memory or the device list: a
 // datagram larger than this is dropped unread, one nested deeper is dropped unparsed, and new

@@ -1,7 +1,7 @@
 #include "discovery/WinDiscoveryService.h"
 
 #include "core/Clock.h"
-#include "core/Json.h"
+#include "discovery/DiscoveryDatagram.h"
 #include "discovery/DiscoverySocket.h"
 #include "discovery/UdpDiscoverySocket.h"
 #include "identity/DeviceNameUtils.h"
@@ -12,41 +12,7 @@
 
 namespace lumadrop {
 
-namespace {
-
 using namespace DiscoveryLimits;
-
-// Integer members of the datagram as signed values; nlohmann keeps large positive ones unsigned.
-qint64 integerOf(const Json& value) {
-    if (value.is_number_unsigned())
-        return qint64(std::min<std::uint64_t>(value.get<std::uint64_t>(), std::uint64_t(INT64_MAX)));
-    return value.get<std::int64_t>();
-}
-
-// A present member must have the expected type, else the datagram is dropped.
-enum class Read { Absent, Ok, WrongType };
-
-Read readString(const Json& object, const char* key, QString& out) {
-    const auto it = object.find(key);
-    if (it == object.end())
-        return Read::Absent;
-    if (!it->is_string())
-        return Read::WrongType;
-    out = QString::fromStdString(it->get<std::string>());
-    return Read::Ok;
-}
-
-Read readInteger(const Json& object, const char* key, qint64& out) {
-    const auto it = object.find(key);
-    if (it == object.end())
-        return Read::Absent;
-    if (!it->is_number_integer())
-        return Read::WrongType;
-    out = integerOf(*it);
-    return Read::Ok;
-}
-
-} // namespace
 
 WinDiscoveryService::WinDiscoveryService(Clock& clock, DeviceNameUtils& names, const TlsCertService& identity,
                                          const InterfaceAddressSource& interfaces, Options options,
@@ -215,28 +181,29 @@ void WinDiscoveryService::_teardown() {
 
 quint16 WinDiscoveryService::boundPort() const { return _socket ? _socket->localPort() : 0; }
 
-void WinDiscoveryService::_collectOwnAddresses() {
-    _ownAddresses.clear();
+void WinDiscoveryService::_collectOwnAddresses() { _ownAddresses = _usableAddresses(); }
+
+QStringList WinDiscoveryService::_usableAddresses() const {
+    QStringList addresses;
     for (const QHostAddress& address : _interfaces.ipv4Addresses()) {
         if (address.protocol() != QAbstractSocket::IPv4Protocol || address.isLoopback() || address.isLinkLocal())
             continue;
         const QString text = address.toString();
-        if (!_ownAddresses.contains(text))
-            _ownAddresses.append(text);
+        if (!addresses.contains(text))
+            addresses.append(text);
     }
+    return addresses;
 }
 
 QByteArray WinDiscoveryService::announcement() const {
-    Json datagram = Json::object();
-    datagram["type"] = kDatagramType;
-    datagram["name"] = _ownName.toStdString();
-    datagram["color"] = _ownColor;
-    datagram["port"] = _options.transferPort;
-    datagram["fingerprint"] = _identity.fingerprint().toStdString();
-    datagram["version"] = kVersion;
-    datagram["platform"] = kPlatform;
-    const std::string text = datagram.dump(-1, ' ', false, Json::error_handler_t::replace);
-    return QByteArray(text.data(), qsizetype(text.size()));
+    DiscoveryAnnouncement own;
+    own.name = _ownName;
+    own.color = _ownColor;
+    own.port = _options.transferPort;
+    own.fingerprint = _identity.fingerprint();
+    own.version = QString::fromLatin1(kVersion);
+    own.platform = QString::fromLatin1(kPlatform);
+    return DiscoveryDatagram::encode(own);
 }
 
 void WinDiscoveryService::_announce() {
@@ -267,59 +234,31 @@ void WinDiscoveryService::_onDatagram(const QByteArray& datagram, const QHostAdd
     if (_ownAddresses.contains(sourceText))
         return;
 
-    const Result<Json> parsed =
-        JsonParser::parse(std::string_view(datagram.constData(), std::size_t(datagram.size())), kMaxDatagramJsonDepth);
-    if (!parsed.ok() || !parsed->is_object())
-        return;
-    const Json& object = parsed.value();
-    const auto type = object.find("type");
-    if (type == object.end() || !type->is_string() || type->get<std::string>() != kDatagramType)
+    const std::optional<DiscoveryAnnouncement> read = DiscoveryDatagram::decode(datagram);
+    if (!read || read->name == _ownName)
         return;
 
-    QString name;
-    if (readString(object, "name", name) == Read::WrongType)
-        return;
-    name = name.trimmed();
-    if (name.isEmpty() || name == _ownName)
-        return;
-
-    const auto direct = object.find("direct");
-    if (direct != object.end() && direct->is_boolean() && direct->get<bool>()) {
-        if (!_directAddresses.contains(sourceText) && _directAddresses.size() < kMaxDirectAddresses) {
+    if (read->direct) {
+        if (_directAddresses.contains(sourceText)) {
+            _directHeardMs.insert(sourceText, _clock.monotonicNowMs());
+        } else if (_directAddresses.size() < kMaxDirectAddresses) {
             _directAddresses.append(sourceText);
+            _directHeardMs.insert(sourceText, _clock.monotonicNowMs());
             _announce(); // the asking peer hears this device without waiting for the next tick
         }
     }
 
-    qint64 port = _options.transferPort;
-    qint64 color = 0;
-    QString platform = QString::fromLatin1(kUnknownPlatform);
-    QString version = QString::fromLatin1(kVersion);
-    QString fingerprint;
-    if (readInteger(object, "port", port) == Read::WrongType || port < 1 || port > 65535)
-        return;
-    if (readInteger(object, "color", color) == Read::WrongType)
-        return;
-    if (readString(object, "platform", platform) == Read::WrongType)
-        return;
-    if (readString(object, "version", version) == Read::WrongType)
-        return;
-    const Read fingerprintRead = readString(object, "fingerprint", fingerprint);
-    if (fingerprintRead == Read::WrongType)
-        return;
-
     LocalDevice device;
-    device.name = name;
+    device.name = read->name;
     device.ip = sourceText;
-    device.port = int(port);
-    device.color = int(std::clamp<qint64>(color, 0, DeviceNameUtils::kColorCount - 1));
-    device.platform = platform;
-    device.version = version;
+    device.port = read->port;
+    device.color = int(read->color);
+    device.platform = read->platform;
+    device.version = read->version;
     device.lastSeen = QDateTime::fromMSecsSinceEpoch(_clock.utcNowMs()).toLocalTime();
-    if (fingerprintRead == Read::Ok)
-        device.fingerprint = fingerprint;
+    device.fingerprint = read->fingerprint;
 
-    const QString key = name + QLatin1Char('@') + sourceText;
+    const QString key = device.name + QLatin1Char('@') + sourceText;
     const auto earlier = _devices.constFind(key);
     if (earlier == _devices.constEnd()) {
         if (_devices.size() >= kMaxDevices)
@@ -349,6 +288,14 @@ void WinDiscoveryService::_cleanUp() {
     });
     if (_deviceOrder.size() < before)
         _emitDevices();
+    // A forged "direct" request must not turn this device into a reflector for good.
+    const qint64 monotonicMs = _clock.monotonicNowMs();
+    _directAddresses.removeIf([&](const QString& address) {
+        if (monotonicMs - _directHeardMs.value(address) < kDirectAddressLifetime.count())
+            return false;
+        _directHeardMs.remove(address);
+        return true;
+    });
 }
 
 QList<LocalDevice> WinDiscoveryService::devices() const {
@@ -365,16 +312,27 @@ void WinDiscoveryService::_emitDevices() {
         this, [this, list = devices()] { Q_EMIT devicesChanged(list); }, Qt::QueuedConnection);
 }
 
-std::optional<PeerLink> WinDiscoveryService::myLink() const {
-    const QString fingerprint = _identity.fingerprint();
-    if (_ownName.isEmpty() || fingerprint.isEmpty())
+std::optional<PeerLink> WinDiscoveryService::myLink() const { return _link(_ownName, _ownColor, _ownAddresses); }
+
+std::optional<PeerLink> WinDiscoveryService::currentLink() const {
+    const Result<QString> name = _names.getDeviceName();
+    const Result<qint64> color = _names.getDeviceColorIndex();
+    if (!name.ok() || !color.ok())
         return std::nullopt;
-    const QStringList addresses = PeerLink::rankAddresses(_ownAddresses);
+    return _link(name.value(), color.value(), _usableAddresses());
+}
+
+std::optional<PeerLink> WinDiscoveryService::_link(const QString& name, qint64 color,
+                                                   const QStringList& ownAddresses) const {
+    const QString fingerprint = _identity.fingerprint();
+    if (name.isEmpty() || fingerprint.isEmpty())
+        return std::nullopt;
+    const QStringList addresses = PeerLink::rankAddresses(ownAddresses);
     if (addresses.isEmpty())
         return std::nullopt;
     PeerLink link;
-    link.name = _ownName;
-    link.colorIndex = _ownColor;
+    link.name = name;
+    link.colorIndex = color;
     link.port = _options.transferPort;
     link.platform = QString::fromLatin1(kPlatform);
     link.fingerprint = fingerprint;

@@ -3,7 +3,7 @@
 #include "discovery/DiscoveryLimits.h"
 #include "identity/LocalDevice.h"
 #include "identity/PeerLink.h"
-#include "receive/ServerLimits.h"
+#include "protocol/ProtocolPorts.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -35,8 +35,8 @@ class WinDiscoveryService : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        quint16 discoveryPort = DiscoveryLimits::kDiscoveryPort; // bound, and announced to
-        quint16 transferPort = ServerLimits::kTransferPort;      // announced in the datagram
+        quint16 discoveryPort = ProtocolPorts::kDiscoveryPort; // bound, and announced to
+        quint16 transferPort = ProtocolPorts::kTransferPort;   // announced in the datagram
     };
     using SocketFactory = std::function<std::unique_ptr<DiscoverySocket>()>;
 
@@ -57,6 +57,9 @@ public:
 
     // This device's link, or none while name, fingerprint or a usable address is missing.
     std::optional<PeerLink> myLink() const;
+    // The same link from the name, colour and addresses as they are now, also while stopped (a start
+    // reads them only once).
+    std::optional<PeerLink> currentLink() const;
     // The devices heard, in the order their keys were first entered.
     QList<LocalDevice> devices() const;
 
@@ -93,6 +96,8 @@ private:
     std::unique_ptr<DiscoverySocket> _createSocket() const;
 
     void _collectOwnAddresses();
+    QStringList _usableAddresses() const;
+    std::optional<PeerLink> _link(const QString& name, qint64 color, const QStringList& addresses) const;
     void _announce();
     void _onDatagram(const QByteArray& datagram, const QHostAddress& source);
     void _cleanUp();
@@ -119,6 +124,8 @@ private:
     QStringList _deviceOrder;
     QHash<QString, LocalDevice> _devices;
     QStringList _directAddresses;
+    // Monotonic time each direct address last asked; an address silent for long is forgotten.
+    QHash<QString, qint64> _directHeardMs;
 };
 
 } // namespace lumadrop

@@ -22,6 +22,9 @@ public:
 
 Q_SIGNALS:
     void changed(const QStringList& kinds);
+    // The machine's set of IPv4 addresses changed, whether or not the connection kinds did (moving
+    // from one Wi-Fi network to another keeps the kinds and changes the address).
+    void addressesChanged();
 };
 
 } // namespace lumadrop

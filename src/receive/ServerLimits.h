@@ -8,7 +8,6 @@ namespace lumadrop::ServerLimits {
 
 using namespace std::chrono_literals;
 
-inline constexpr quint16 kTransferPort = 53318;
 inline constexpr int kMaxPendingRequests = 32;
 inline constexpr int kMaxSessions = 8;
 inline constexpr std::chrono::milliseconds kPendingRequestLifetime = 180s;

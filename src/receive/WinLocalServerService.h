@@ -4,6 +4,7 @@
 #include "core/Json.h"
 #include "protocol/LocalTransferReplayGuard.h"
 #include "protocol/LocalTransferSession.h"
+#include "protocol/ProtocolPorts.h"
 #include "receive/ReceiveProgress.h"
 #include "receive/ServerLimits.h"
 #include "receive/TransferCancelledEvent.h"
@@ -37,7 +38,7 @@ class WinLocalServerService : public QObject {
 public:
     struct Options {
         QHostAddress bindAddress = QHostAddress::AnyIPv4;
-        quint16 port = ServerLimits::kTransferPort; // 0: any free port (tests)
+        quint16 port = ProtocolPorts::kTransferPort; // 0: any free port (tests)
     };
     using SessionPtr = std::shared_ptr<LocalTransferSession>;
 

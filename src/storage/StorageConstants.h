@@ -11,6 +11,8 @@ inline constexpr char kPreferencesFileName[] = "preferences.json";
 inline constexpr char kSecretsFileName[] = "secrets.bin";
 inline constexpr char kKeyFileName[] = "secrets.key";
 inline constexpr char kDpapiKeyFileName[] = "secrets.key.dpapi";
+// Held while a process sets the profile up, so that processes starting together create one identity.
+inline constexpr char kProfileLockFileName[] = "profile.lock";
 // A preferences file that could not be read is kept under this suffix before it is first replaced.
 inline constexpr char kCorruptCopySuffix[] = ".corrupt";
 
@@ -23,6 +25,11 @@ inline constexpr char kKeyringItemPrefix[] = "data-key:";
 inline constexpr int kKeyringItemHashDigits = 16;
 // A locked keyring may prompt and wait forever; past this the open fails instead of hanging.
 inline constexpr std::chrono::milliseconds kKeyringTimeout = std::chrono::seconds(15);
+
+// How often a process that finds the profile being set up looks again, and how long it waits in all
+// (the first start generates an RSA key and may wait for the keyring).
+inline constexpr std::chrono::milliseconds kProfileLockRetry = std::chrono::milliseconds(50);
+inline constexpr std::chrono::milliseconds kProfileLockWaitLimit = std::chrono::seconds(60);
 
 inline constexpr int kDataKeyBytes = 32;
 inline constexpr int kGcmNonceBytes = 12;

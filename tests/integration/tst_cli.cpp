@@ -83,6 +83,44 @@ private Q_SLOTS:
         QCOMPARE(Json::parse(second.readAllStandardOutput().toStdString())["fingerprint"], one["fingerprint"]);
     }
 
+    // Processes started together on a new profile (the app at login and a command in a terminal, say)
+    // wait for each other while it is set up, and all end with the one identity that was made.
+    void processesStartedTogetherShareOneIdentity_data() {
+        QTest::addColumn<int>("processes");
+        QTest::newRow("2") << 2;
+        QTest::newRow("3") << 3;
+        QTest::newRow("10") << 10;
+    }
+    void processesStartedTogetherShareOneIdentity() {
+        QFETCH(int, processes);
+        QTemporaryDir parent;
+        const QString profile = parent.filePath("new/profile"); // not there yet: the folder is raced for too
+        std::vector<std::unique_ptr<QProcess>> started;
+        for (int i = 0; i < processes; ++i) {
+            started.push_back(std::make_unique<QProcess>());
+            started.back()->start(cliPath(), {"--config", profile, "identity", "--json"});
+        }
+        QSet<QByteArray> identities;
+        for (const auto& process : started) {
+            QVERIFY(process->waitForFinished(60000));
+            const QByteArray errors = process->readAllStandardError();
+            QVERIFY2(process->exitCode() == 0, errors.constData());
+            const Json identity = Json::parse(process->readAllStandardOutput().toStdString());
+            QCOMPARE(identity["fingerprint"].get<std::string>().size(), 95u);
+            identities.insert(
+                QByteArray::fromStdString(Json{identity["fingerprint"], identity["name"], identity["color"]}.dump()));
+        }
+        QCOMPARE(identities.size(), 1);
+        const Json again = [&] {
+            QProcess later;
+            later.start(cliPath(), {"--config", profile, "identity", "--json"});
+            later.waitForFinished(30000);
+            const Json identity = Json::parse(later.readAllStandardOutput().toStdString());
+            return Json{identity["fingerprint"], identity["name"], identity["color"]};
+        }();
+        QCOMPARE(QByteArray::fromStdString(again.dump()), *identities.begin());
+    }
+
     void badInputIsOneClearLine_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("no command") << QStringList{};

@@ -8,5 +8,6 @@ class FakeConnectivityMonitor : public lumadrop::ConnectivityMonitor {
 public:
     void start() override { ++starts; }
     void deliver(const QStringList& kinds) { Q_EMIT changed(kinds); }
+    void deliverAddressChange() { Q_EMIT addressesChanged(); }
     int starts = 0;
 };

@@ -4,6 +4,7 @@
 #include "core/Json.h"
 #include "core/VirtualClock.h"
 #include "discovery/DiscoveredDevicesState.h"
+#include "discovery/DiscoveryDatagram.h"
 #include "discovery/WinDiscoveryService.h"
 #include "identity/DeviceNameUtils.h"
 #include "identity/TlsCertService.h"
@@ -127,10 +128,9 @@ private Q_SLOTS:
         QCOMPARE(rig.network.sent.size(), 12);
     }
 
-    void receiveRules_data() {
-        QTest::addColumn<QString>("source");
+    void datagramDecoding_data() {
         QTest::addColumn<QByteArray>("datagram");
-        QTest::addColumn<QString>("listed"); // "name|port|color|platform|version|fingerprint", or empty
+        QTest::addColumn<QString>("read"); // "name|port|color|platform|version|fingerprint|direct", or empty
         const auto with = [](const char* key, Json value) {
             Json json = announcement();
             json[key] = std::move(value);
@@ -141,54 +141,103 @@ private Q_SLOTS:
             json.erase(key);
             return bytesOf(json);
         };
-        const QString peer = kPeerAddress;
-        const QString full = QStringLiteral("PEER|53318|2|windows|1.0.0|AA:BB");
-        QTest::newRow("complete") << peer << bytesOf(announcement()) << full;
-        QTest::newRow("own address") << QStringLiteral("192.168.1.10") << bytesOf(announcement()) << QString();
-        QTest::newRow("loopback") << QStringLiteral("127.0.0.1") << bytesOf(announcement()) << QString();
-        QTest::newRow("other loopback") << QStringLiteral("127.8.0.1") << bytesOf(announcement()) << QString();
-        QTest::newRow("own name") << peer << with("name", "MY-PC") << QString();
-        QTest::newRow("own name padded") << peer << with("name", "  MY-PC\t") << QString();
-        QTest::newRow("name trimmed") << peer << with("name", "  PEER ") << full;
-        QTest::newRow("blank name") << peer << with("name", "   ") << QString();
-        QTest::newRow("no name") << peer << without("name") << QString();
-        QTest::newRow("name not text") << peer << with("name", 5) << QString();
-        QTest::newRow("other type") << peer << with("type", "LUMADROP_DISCOVER_V2") << QString();
-        QTest::newRow("type not text") << peer << with("type", true) << QString();
-        QTest::newRow("no type") << peer << without("type") << QString();
-        QTest::newRow("array") << peer << QByteArray("[1,2]") << QString();
-        QTest::newRow("not json") << peer << QByteArray("LUMADROP_DISCOVER PEER") << QString();
-        QTest::newRow("not utf-8") << peer << QByteArray("{\"type\":\"LUMADROP_DISCOVER\",\"name\":\"P\xC3\x28\"}")
+        const QString full = QStringLiteral("PEER|53318|2|windows|1.0.0|AA:BB|-");
+        QTest::newRow("complete") << bytesOf(announcement()) << full;
+        QTest::newRow("name trimmed") << with("name", "  PEER ") << full;
+        QTest::newRow("blank name") << with("name", "   ") << QString();
+        QTest::newRow("no name") << without("name") << QString();
+        QTest::newRow("name not text") << with("name", 5) << QString();
+        QTest::newRow("other type") << with("type", "LUMADROP_DISCOVER_V2") << QString();
+        QTest::newRow("type not text") << with("type", true) << QString();
+        QTest::newRow("no type") << without("type") << QString();
+        QTest::newRow("array") << QByteArray("[1,2]") << QString();
+        QTest::newRow("not json") << QByteArray("LUMADROP_DISCOVER PEER") << QString();
+        QTest::newRow("not utf-8") << QByteArray("{\"type\":\"LUMADROP_DISCOVER\",\"name\":\"P\xC3\x28\"}")
                                    << QString();
-        QTest::newRow("nested too deep") << peer << with("extra", Json::parse("[[[[1]]]]")) << QString();
-        QTest::newRow("nesting within limit") << peer << with("extra", Json::parse("[[1]]")) << full;
-        QTest::newRow("colour 9") << peer << with("color", 9) << "PEER|53318|3|windows|1.0.0|AA:BB";
-        QTest::newRow("colour -2") << peer << with("color", -2) << "PEER|53318|0|windows|1.0.0|AA:BB";
-        QTest::newRow("colour huge") << peer << with("color", std::uint64_t(18446744073709551615ULL))
-                                     << "PEER|53318|3|windows|1.0.0|AA:BB";
-        QTest::newRow("no colour") << peer << without("color") << "PEER|53318|0|windows|1.0.0|AA:BB";
-        QTest::newRow("colour fraction") << peer << with("color", 2.0) << QString();
-        QTest::newRow("port as text") << peer << with("port", "53318") << QString();
-        QTest::newRow("port fraction") << peer << with("port", 53318.5) << QString();
-        QTest::newRow("port 0") << peer << with("port", 0) << QString();
-        QTest::newRow("port 65536") << peer << with("port", 65536) << QString();
-        QTest::newRow("port 65535") << peer << with("port", 65535) << "PEER|65535|2|windows|1.0.0|AA:BB";
-        QTest::newRow("no port") << peer << without("port") << full;
-        QTest::newRow("no platform") << peer << without("platform") << "PEER|53318|2|unknown|1.0.0|AA:BB";
-        QTest::newRow("platform not text") << peer << with("platform", Json::array()) << QString();
-        QTest::newRow("no version") << peer << with("version", "2.1.0") << "PEER|53318|2|windows|2.1.0|AA:BB";
-        QTest::newRow("version missing") << peer << without("version") << full;
-        QTest::newRow("version not text") << peer << with("version", 1) << QString();
-        QTest::newRow("no fingerprint") << peer << without("fingerprint") << "PEER|53318|2|windows|1.0.0|<none>";
-        QTest::newRow("empty fingerprint") << peer << with("fingerprint", "") << "PEER|53318|2|windows|1.0.0|";
-        QTest::newRow("fingerprint not text") << peer << with("fingerprint", nullptr) << QString();
-        QTest::newRow("unknown members") << peer << with("future", Json::object()) << full;
-        QTest::newRow("direct not boolean") << peer << with("direct", "true") << full;
+        QTest::newRow("nested too deep") << with("extra", Json::parse("[[[[1]]]]")) << QString();
+        QTest::newRow("nesting within limit") << with("extra", Json::parse("[[1]]")) << full;
+        QTest::newRow("oversized") << with("extra", std::string(8 * 1024, 'x')) << QString();
+        QTest::newRow("colour 9") << with("color", 9) << "PEER|53318|3|windows|1.0.0|AA:BB|-";
+        QTest::newRow("colour -2") << with("color", -2) << "PEER|53318|0|windows|1.0.0|AA:BB|-";
+        QTest::newRow("colour huge") << with("color", std::uint64_t(18446744073709551615ULL))
+                                     << "PEER|53318|3|windows|1.0.0|AA:BB|-";
+        QTest::newRow("no colour") << without("color") << "PEER|53318|0|windows|1.0.0|AA:BB|-";
+        QTest::newRow("colour fraction") << with("color", 2.0) << QString();
+        QTest::newRow("port as text") << with("port", "53318") << QString();
+        QTest::newRow("port fraction") << with("port", 53318.5) << QString();
+        QTest::newRow("port 0") << with("port", 0) << QString();
+        QTest::newRow("port 22") << with("port", 22) << QString();
+        QTest::newRow("port 1023") << with("port", 1023) << QString();
+        QTest::newRow("port 1024") << with("port", 1024) << "PEER|1024|2|windows|1.0.0|AA:BB|-";
+        QTest::newRow("port 65535") << with("port", 65535) << "PEER|65535|2|windows|1.0.0|AA:BB|-";
+        QTest::newRow("port 65536") << with("port", 65536) << QString();
+        QTest::newRow("port negative") << with("port", -53318) << QString();
+        QTest::newRow("no port") << without("port") << full;
+        QTest::newRow("no platform") << without("platform") << "PEER|53318|2|unknown|1.0.0|AA:BB|-";
+        QTest::newRow("platform not text") << with("platform", Json::array()) << QString();
+        QTest::newRow("other version") << with("version", "2.1.0") << "PEER|53318|2|windows|2.1.0|AA:BB|-";
+        QTest::newRow("version missing") << without("version") << full;
+        QTest::newRow("version not text") << with("version", 1) << QString();
+        QTest::newRow("no fingerprint") << without("fingerprint") << "PEER|53318|2|windows|1.0.0|<none>|-";
+        QTest::newRow("empty fingerprint") << with("fingerprint", "") << "PEER|53318|2|windows|1.0.0||-";
+        QTest::newRow("fingerprint not text") << with("fingerprint", nullptr) << QString();
+        QTest::newRow("unknown members") << with("future", Json::object()) << full;
+        QTest::newRow("direct") << with("direct", true) << "PEER|53318|2|windows|1.0.0|AA:BB|direct";
+        QTest::newRow("direct false") << with("direct", false) << full;
+        QTest::newRow("direct not boolean") << with("direct", "true") << full;
+    }
+    void datagramDecoding() {
+        QFETCH(QByteArray, datagram);
+        QFETCH(QString, read);
+        const std::optional<DiscoveryAnnouncement> decoded = DiscoveryDatagram::decode(datagram);
+        if (read.isEmpty()) {
+            QVERIFY2(!decoded, qPrintable(decoded ? decoded->name : QString()));
+            return;
+        }
+        QVERIFY(decoded);
+        const QString fields = QStringList{decoded->name,
+                                           QString::number(decoded->port),
+                                           QString::number(decoded->color),
+                                           decoded->platform,
+                                           decoded->version,
+                                           decoded->fingerprint.value_or(QStringLiteral("<none>")),
+                                           decoded->direct ? QStringLiteral("direct") : QStringLiteral("-")}
+                                   .join(QLatin1Char('|'));
+        QCOMPARE(fields, read);
+    }
+
+    void datagramEncodingIsCompactAndRoundTrips() {
+        DiscoveryAnnouncement own{QStringLiteral("MY PC \u00e9"), 7, 53318, std::nullopt, "1.0.0", "windows", false};
+        QCOMPARE(DiscoveryDatagram::encode(own),
+                 QByteArray("{\"type\":\"LUMADROP_DISCOVER\",\"name\":\"MY PC \xC3\xA9\",\"color\":7,\"port\":53318,"
+                            "\"fingerprint\":\"\",\"version\":\"1.0.0\",\"platform\":\"windows\"}"));
+        own.fingerprint = QStringLiteral("AA:BB");
+        own.direct = true;
+        const std::optional<DiscoveryAnnouncement> back = DiscoveryDatagram::decode(DiscoveryDatagram::encode(own));
+        QVERIFY(back);
+        own.color = 3; // read clamped
+        QCOMPARE(*back, own);
+    }
+
+    // What the service itself filters, beyond what the datagram decoding refuses.
+    void receiveRules_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<bool>("listed");
+        const auto named = [](const char* name) { return bytesOf(announcement(name)); };
+        const QString peer = kPeerAddress;
+        QTest::newRow("complete") << peer << named("PEER") << true;
+        QTest::newRow("own address") << QStringLiteral("192.168.1.10") << named("PEER") << false;
+        QTest::newRow("loopback") << QStringLiteral("127.0.0.1") << named("PEER") << false;
+        QTest::newRow("other loopback") << QStringLiteral("127.8.0.1") << named("PEER") << false;
+        QTest::newRow("own name") << peer << named("MY-PC") << false;
+        QTest::newRow("own name padded") << peer << named("  MY-PC\t") << false;
+        QTest::newRow("malformed") << peer << QByteArray("{\"type\":\"LUMADROP_DISCOVER\"") << false;
     }
     void receiveRules() {
         QFETCH(QString, source);
         QFETCH(QByteArray, datagram);
-        QFETCH(QString, listed);
+        QFETCH(bool, listed);
         Rig rig;
         QVERIFY(rig.start());
         rig.lists.clear();
@@ -196,7 +245,7 @@ private Q_SLOTS:
         rig.network.deliver(datagram, source);
         rig.flush();
         const QList<LocalDevice> devices = rig.service->devices();
-        if (listed.isEmpty()) {
+        if (!listed) {
             QVERIFY2(devices.isEmpty(), qPrintable(namesOf(devices).join(',')));
             QVERIFY(rig.lists.isEmpty());
             return;
@@ -204,15 +253,11 @@ private Q_SLOTS:
         QCOMPARE(devices.size(), 1);
         QCOMPARE(rig.lists, QList<QList<LocalDevice>>{devices});
         const LocalDevice& device = devices.first();
-        const QString fields = QStringList{device.name,
-                                           QString::number(device.port),
-                                           QString::number(device.color),
-                                           device.platform,
-                                           device.version,
-                                           device.fingerprint.value_or(QStringLiteral("<none>"))}
-                                   .join(QLatin1Char('|'));
-        QCOMPARE(fields, listed);
-        QCOMPARE(device.ip, source);
+        QCOMPARE(device.toString(), QStringLiteral("LocalDevice(PEER @ 192.168.1.20:53318)"));
+        QCOMPARE(device.color, 2);
+        QCOMPARE(device.platform, QStringLiteral("windows"));
+        QCOMPARE(device.version, QStringLiteral("1.0.0"));
+        QCOMPARE(device.fingerprint, std::optional<QString>(QStringLiteral("AA:BB")));
         QCOMPARE(device.lastSeen.toMSecsSinceEpoch(), rig.clock.utcNowMs());
         QCOMPARE(device.lastSeen.timeSpec(), Qt::LocalTime);
     }
@@ -330,6 +375,18 @@ private Q_SLOTS:
             held.append(QStringLiteral("10.1.0.%1").arg(i));
         QCOMPARE(rig.service->directAddresses(), held); // a stop keeps them, in the order they came
         QCOMPARE(rig.network.targets().mid(1, 10), held);
+
+        // Addresses that stop asking are forgotten after a few minutes, which frees their places.
+        rig.clock.advance(DiscoveryLimits::kDirectAddressLifetime / 2);
+        rig.hear(asking, QStringLiteral("10.1.0.7"));
+        rig.clock.advance(DiscoveryLimits::kDirectAddressLifetime / 2 + DiscoveryLimits::kCleanupInterval);
+        QCOMPARE(rig.service->directAddresses(), QStringList{"10.1.0.7"});
+        rig.network.sent.clear();
+        rig.hear(asking, QStringLiteral("10.1.0.11"));
+        QCOMPARE(rig.service->directAddresses(), (QStringList{"10.1.0.7", "10.1.0.11"}));
+        QVERIFY(rig.network.targets().contains("10.1.0.11"));
+        rig.clock.advance(DiscoveryLimits::kDirectAddressLifetime + DiscoveryLimits::kCleanupInterval);
+        QVERIFY(rig.service->directAddresses().isEmpty());
     }
 
     void stopEmptiesTheListAndReleasesEverything() {
@@ -476,6 +533,17 @@ private Q_SLOTS:
         rig.flush();
         QVERIFY(rig.service->isRunning());
         QVERIFY(!rig.service->myLink());
+
+        // The current link reads the addresses now, also while discovery is stopped (the CLI's identity).
+        rig.service->stop();
+        rig.flush();
+        QVERIFY(!rig.service->currentLink());
+        rig.interfaces.addresses = {"10.0.0.9"};
+        QVERIFY(!rig.service->myLink());
+        const std::optional<PeerLink> current = rig.service->currentLink();
+        QVERIFY(current);
+        QCOMPARE(current->addresses, QStringList{"10.0.0.9"});
+        QCOMPARE(current->name, QStringLiteral("MY-PC"));
     }
 
     void devicesStateStartsFollowsAndStops() {

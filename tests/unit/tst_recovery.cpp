@@ -86,6 +86,11 @@ private Q_SLOTS:
         // an unchanged list is suppressed, so two identical changes in separate bursts still give one run
         QTest::newRow("repeated list") << QList<QStringList>{{"wifi"}, {"wifi"}} << 1;
         QTest::newRow("lost then back") << QList<QStringList>{{"wifi"}, {"none"}, {"wifi"}} << 2;
+        // "addresses": the address set changed; "+addresses" after kinds: both in one netlink burst
+        QTest::newRow("new address, same kind") << QList<QStringList>{{"wifi"}, {"addresses"}} << 2;
+        QTest::newRow("address before any kind") << QList<QStringList>{{"addresses"}} << 1;
+        QTest::newRow("address lost while offline") << QList<QStringList>{{"wifi"}, {"none"}, {"addresses"}} << 1;
+        QTest::newRow("kind and address at once") << QList<QStringList>{{"ethernet", "+addresses"}} << 1;
     }
 
     void connectivityChangesAndResumes() {
@@ -103,8 +108,15 @@ private Q_SLOTS:
         service.init();
         service.init();
         QCOMPARE(connectivity.starts, 1);
-        for (const QStringList& kinds : changes) {
-            connectivity.deliver(kinds);
+        for (QStringList kinds : changes) {
+            if (kinds == QStringList{"addresses"}) {
+                connectivity.deliverAddressChange();
+            } else {
+                const bool alsoAddresses = kinds.removeAll("+addresses") > 0;
+                connectivity.deliver(kinds);
+                if (alsoAddresses)
+                    connectivity.deliverAddressChange();
+            }
             clock.advance(2s); // each change its own burst
         }
         QCOMPARE(networkRuns, runs);

@@ -23,6 +23,7 @@ void LinuxConnectivityMonitor::start() {
         return;
     _started = true;
     _last = currentKinds();
+    _lastAddresses = currentAddresses();
 
     _netlinkFd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
     if (_netlinkFd >= 0) {
@@ -54,11 +55,32 @@ void LinuxConnectivityMonitor::_drainNetlink() {
 }
 
 void LinuxConnectivityMonitor::_check() {
+    QStringList addresses = currentAddresses();
+    const bool addressesMoved = addresses != _lastAddresses;
+    _lastAddresses = std::move(addresses);
     QStringList kinds = currentKinds();
-    if (kinds == _last)
-        return;
-    _last = kinds;
-    Q_EMIT changed(kinds);
+    if (kinds != _last) {
+        _last = kinds;
+        Q_EMIT changed(kinds);
+    }
+    if (addressesMoved)
+        Q_EMIT addressesChanged();
+}
+
+QStringList LinuxConnectivityMonitor::currentAddresses() {
+    QStringList addresses;
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& interface : interfaces) {
+        const auto flags = interface.flags();
+        if (!(flags & QNetworkInterface::IsUp) || (flags & QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                addresses.append(entry.ip().toString());
+        }
+    }
+    addresses.sort();
+    return addresses;
 }
 
 QStringList LinuxConnectivityMonitor::currentKinds() {

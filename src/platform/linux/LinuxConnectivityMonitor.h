@@ -18,6 +18,8 @@ public:
 
     // The active connection kinds right now, sorted; {"none"} when nothing but loopback is up.
     static QStringList currentKinds();
+    // The IPv4 addresses of the interfaces that are up, sorted; loopback excluded.
+    static QStringList currentAddresses();
 
 private:
     void _drainNetlink();
@@ -26,6 +28,7 @@ private:
     int _netlinkFd = -1;
     QSocketNotifier* _notifier = nullptr;
     QStringList _last;
+    QStringList _lastAddresses;
     bool _started = false;
 };
 

@@ -10,7 +10,8 @@ class WinSingleInstance {
 public:
     enum class Status { First, AlreadyRunning, Failed };
 
-    static constexpr std::wstring_view kDefaultName = L"Local\\Lumadrop.SingleInstance";
+    // Per session; a second start finds the first by this exact name.
+    static constexpr std::wstring_view kDefaultName = L"Local\\OrvaneStudio.Lumadrop";
 
     explicit WinSingleInstance(std::wstring_view name = kDefaultName);
     ~WinSingleInstance();

@@ -11,7 +11,7 @@ using namespace lumadrop;
 namespace {
 
 // A name of this test process's own, so a concurrent run elsewhere in the session cannot interfere.
-std::wstring privateName() { return L"Local\\Lumadrop.SingleInstance.Test." + std::to_wstring(GetCurrentProcessId()); }
+std::wstring privateName() { return L"Local\\OrvaneStudio.Lumadrop.Test." + std::to_wstring(GetCurrentProcessId()); }
 
 void secondHolderSeesTheFirst() {
     const std::wstring name = privateName();
@@ -31,12 +31,17 @@ void secondHolderSeesTheFirst() {
 }
 
 void defaultNameIsTheApplicationsOwn() {
-    CHECK(WinSingleInstance::kDefaultName == L"Local\\Lumadrop.SingleInstance");
+    CHECK(WinSingleInstance::kDefaultName == L"Local\\OrvaneStudio.Lumadrop");
     // The application itself may be running in this session, so only the second holder is certain.
     WinSingleInstance first;
     WinSingleInstance second;
     CHECK(first.status() != WinSingleInstance::Status::Failed);
     CHECK_EQ(second.status(), WinSingleInstance::Status::AlreadyRunning);
+    // The system knows the mutex by exactly that name, which is what an older or newer build looks for.
+    HANDLE opened = OpenMutexW(SYNCHRONIZE, FALSE, L"Local\\OrvaneStudio.Lumadrop");
+    CHECK(opened != nullptr);
+    if (opened != nullptr)
+        CloseHandle(opened);
 }
 
 void invalidNameFails() {
