@@ -23,6 +23,7 @@ struct WinDeviceSend {
         std::optional<int> totalFiles{};
         std::optional<int> acceptanceCountdown{};
         std::optional<std::optional<WinSendFailure>> failure{};
+        std::optional<std::optional<QString>> failureMessage{};
     };
 
     LocalDevice device;
@@ -35,6 +36,8 @@ struct WinDeviceSend {
     int totalFiles = 0;
     int acceptanceCountdown = kAcceptanceSeconds;
     std::optional<WinSendFailure> failure;
+    // The English technical text behind the failure, for kinds too vague to act on (`other`).
+    std::optional<QString> failureMessage;
 
     static WinDeviceSend fresh(const LocalDevice& device) {
         WinDeviceSend send;
@@ -62,6 +65,8 @@ struct WinDeviceSend {
             copy.acceptanceCountdown = *changes.acceptanceCountdown;
         if (changes.failure)
             copy.failure = *changes.failure;
+        if (changes.failureMessage)
+            copy.failureMessage = *changes.failureMessage;
         return copy;
     }
 
