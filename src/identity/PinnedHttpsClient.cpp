@@ -49,7 +49,9 @@ QSslConfiguration PinnedHttpsClient::_sslConfiguration() const {
 }
 
 QNetworkReply* PinnedHttpsClient::get(const QUrl& url) {
-    return _send(url, {.operation = QNetworkAccessManager::GetOperation});
+    PinnedUploadReply::Outgoing outgoing;
+    outgoing.operation = QNetworkAccessManager::GetOperation;
+    return _send(url, outgoing);
 }
 
 QNetworkReply* PinnedHttpsClient::post(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
@@ -57,16 +59,22 @@ QNetworkReply* PinnedHttpsClient::post(const QUrl& url, const QByteArray& body, 
     auto* buffer = new QBuffer();
     buffer->setData(body);
     buffer->open(QIODevice::ReadOnly);
-    QNetworkReply* reply = _send(url, {.body = buffer,
-                                       .length = body.size(),
-                                       .contentType = contentType,
-                                       .keepAlive = connection == Connection::KeepAlive});
+    PinnedUploadReply::Outgoing outgoing;
+    outgoing.body = buffer;
+    outgoing.length = body.size();
+    outgoing.contentType = contentType;
+    outgoing.keepAlive = connection == Connection::KeepAlive;
+    QNetworkReply* reply = _send(url, outgoing);
     buffer->setParent(reply); // the body goes with the reply
     return reply;
 }
 
 QNetworkReply* PinnedHttpsClient::post(const QUrl& url, QIODevice* body, qint64 length, const QByteArray& contentType) {
-    return _send(url, {.body = body, .length = length, .contentType = contentType});
+    PinnedUploadReply::Outgoing outgoing;
+    outgoing.body = body;
+    outgoing.length = length;
+    outgoing.contentType = contentType;
+    return _send(url, outgoing);
 }
 
 QNetworkReply* PinnedHttpsClient::_send(const QUrl& url, const PinnedUploadReply::Outgoing& outgoing) {

@@ -154,7 +154,7 @@ void PinnedUploadReply::_sendHead() {
 
 void PinnedUploadReply::_pumpBody() {
     // An answer that arrived before the end of the body ends the body.
-    while (_socket && _headSent && !_headReceived && !isFinished() && _sent < _length &&
+    while (_socket && _headSent && !_headReceived && !_bodyEnded && !isFinished() && _sent < _length &&
            _socket->bytesToWrite() + _socket->encryptedBytesToWrite() < kWriteAheadBytes) {
         const qint64 want = std::min(kBodyReadBytes, _length - _sent);
         _chunk.resize(want);
@@ -162,7 +162,12 @@ void PinnedUploadReply::_pumpBody() {
         if (isFinished() || !_socket)
             return;
         if (got < 0 || (got == 0 && _body->atEnd())) {
-            _fail(UnknownNetworkError, tr("The upload data ended before its announced length"));
+            // Usually inside the socket's own write signals: aborting it there leaves its queued flush
+            // on a torn-down connection, so the reply fails once control is back in the event loop.
+            _bodyEnded = true;
+            QMetaObject::invokeMethod(
+                this, [this] { _fail(UnknownNetworkError, tr("The upload data ended before its announced length")); },
+                Qt::QueuedConnection);
             return;
         }
         if (got == 0) { // a device that fills later says so with readyRead

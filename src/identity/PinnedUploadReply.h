@@ -85,6 +85,7 @@ private:
     qint64 _sent = 0;
     bool _headSent = false;
     bool _headReceived = false;
+    bool _bodyEnded = false; // the body device ended or failed before the announced length
     std::optional<Parser> _parser;
     QByteArray _inbox;
     QByteArray _answer;

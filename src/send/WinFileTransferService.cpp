@@ -64,6 +64,8 @@ struct WinFileTransferService::Upload {
     std::unique_ptr<Timer> responseTimer;
     bool responseTimedOut = false;
     QPointer<FileUploadDevice> body;
+    // Why the body ended early, read when the reply finishes: the body goes with the reply.
+    FileUploadDevice::Problem bodyProblem = FileUploadDevice::Problem::None;
     QPointer<QNetworkReply> reply;
     qint64 fileBytesRead = 0;
 };
@@ -221,6 +223,10 @@ void WinFileTransferService::_sendFile(int index) {
         // The reply reads the body until it finishes; the body goes with it.
         body->setParent(reply);
         connect(reply, &QNetworkReply::metaDataChanged, upload.responseTimer.get(), &Timer::stop);
+        connect(reply, &QNetworkReply::finished, this, [this, body, call = upload.call] {
+            if (_upload && _upload->call == call)
+                _upload->bodyProblem = body->problem();
+        });
     }
     upload.reply = reply;
     upload.watchdog->arm();
@@ -270,8 +276,7 @@ double WinFileTransferService::_averageSpeed() const {
 
 void WinFileTransferService::_onFileAnswer(const PeerAnswer& answer) {
     Upload& upload = *_upload;
-    const FileUploadDevice::Problem bodyProblem =
-        upload.body ? upload.body->problem() : FileUploadDevice::Problem::None;
+    const FileUploadDevice::Problem bodyProblem = std::exchange(upload.bodyProblem, FileUploadDevice::Problem::None);
     upload.watchdog.reset();
     upload.responseTimer.reset();
     upload.body = nullptr;
