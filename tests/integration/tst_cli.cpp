@@ -192,7 +192,7 @@ private Q_SLOTS:
         const CliRun tooMany =
             runWhileServing({"--config", profile.path(), "send", "--to", peer.link(), folder.path()});
         QCOMPARE(tooMany.exitCode, 2);
-        QVERIFY2(tooMany.err.contains("Too many files to send at once (1,025; the limit is 1,024)."),
+        QVERIFY2(tooMany.err.contains("Too many files to send at once (1025; the limit is 1024)."),
                  tooMany.err.constData());
         QCOMPARE(peer.server.connections(), 1); // only the first run's
     }
