@@ -131,6 +131,12 @@ void SendCommand::_onPayload(const WinSendPayload& payload) {
                                        : QStringLiteral("nothing to send: the folders are empty"));
         return _end(2);
     }
+    // Beyond what one transfer request carries: say so before looking for anyone.
+    if (const std::optional<WinSendRefusal> refusal = WinSendBatchNotifier::checkLimits(
+            payload.files, _services.identity(), _services.clock(), _services.deviceNames())) {
+        CliOutput::error(SendFailureText::refusal(_texts, *refusal, payload.files.size()));
+        return _end(2);
+    }
     _files = payload.files;
     _resolve();
 }
@@ -264,7 +270,9 @@ void SendCommand::_printJson(const WinSendBatchState& state) {
             event["phase"] = utf8(EnumNames::wireName(send.phase));
             if (send.failure) {
                 event["failure"] = utf8(EnumNames::wireName(*send.failure));
-                event["message"] = utf8(SendFailureText::text(_texts, *send.failure, send.device.name));
+                event["message"] = utf8(_failureText(send));
+                if (send.failureMessage)
+                    event["detail"] = utf8(*send.failureMessage);
             }
         } else if (newPhase) {
             event["event"] = "phase";
@@ -318,12 +326,20 @@ QString SendCommand::_statusText(const WinDeviceSend& send) const {
     case WinDeviceSendPhase::Sent:
         return _texts.wtSentToDevices(1);
     case WinDeviceSendPhase::Failed:
-        return SendFailureText::text(_texts, send.failure.value_or(WinSendFailure::Other),
-                                     TerminalText::escaped(send.device.name));
+        return _failureText(send);
     case WinDeviceSendPhase::Cancelled:
         return _texts.wtTransferEnded();
     }
     return {};
+}
+
+QString SendCommand::_failureText(const WinDeviceSend& send) const {
+    const WinSendFailure failure = send.failure.value_or(WinSendFailure::Other);
+    QString text = SendFailureText::text(_texts, failure, TerminalText::escaped(send.device.name));
+    // `other` reads like an unreachable device; the technical text is what tells the cases apart.
+    if (failure == WinSendFailure::Other && send.failureMessage)
+        text += QStringLiteral(" (") + TerminalText::escaped(*send.failureMessage) + QLatin1Char(')');
+    return text;
 }
 
 void SendCommand::_drawTerminal(const WinSendBatchState& state) {

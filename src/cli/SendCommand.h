@@ -62,6 +62,7 @@ private:
     void _printPlain(const WinSendBatchState& state);
     void _drawTerminal(const WinSendBatchState& state);
     QString _statusText(const WinDeviceSend& send) const;
+    QString _failureText(const WinDeviceSend& send) const;
     void _onBatchDone();
     void _end(int exitCode);
     void _endWhenCancelsDelivered(int exitCode);

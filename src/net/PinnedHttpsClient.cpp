@@ -4,11 +4,9 @@
 #include "core/Clock.h"
 #include "net/PinnedUploadReply.h"
 
+#include <QBuffer>
 #include <QIODevice>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -33,12 +31,7 @@ void fail(QNetworkReply* reply, PinnedHttpsClient::Failure failure) {
 PinnedHttpsClient::PinnedHttpsClient(QString expectedFingerprint, Clock& clock, QObject* parent)
     : QObject(parent)
     , _expectedFingerprint(std::move(expectedFingerprint))
-    , _clock(clock)
-    , _manager(new QNetworkAccessManager(this)) {
-    // Peers are on the local network: never through a proxy, never to another host.
-    _manager->setProxy(QNetworkProxy::NoProxy);
-    _manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-}
+    , _clock(clock) {}
 
 PinnedHttpsClient::~PinnedHttpsClient() { _dropIdle(); }
 
@@ -55,32 +48,40 @@ QSslConfiguration PinnedHttpsClient::_sslConfiguration() const {
     return ssl;
 }
 
-QNetworkRequest PinnedHttpsClient::_request(const QUrl& url) const {
-    QNetworkRequest request(url);
-    request.setSslConfiguration(_sslConfiguration());
-    // Connections are pooled by host, port and verify name: with the pin as the name a connection made
-    // for one identity is never reused for another.
-    request.setPeerVerifyName(_expectedFingerprint);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    return request;
+QNetworkReply* PinnedHttpsClient::get(const QUrl& url) {
+    PinnedUploadReply::Outgoing outgoing;
+    outgoing.operation = QNetworkAccessManager::GetOperation;
+    return _send(url, outgoing);
 }
 
-QNetworkReply* PinnedHttpsClient::get(const QUrl& url) { return _track(_manager->get(_request(url)), 0); }
-
-QNetworkReply* PinnedHttpsClient::post(const QUrl& url, const QByteArray& body, const QByteArray& contentType) {
-    QNetworkRequest request = _request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    return _track(_manager->post(request, body), body.size());
+QNetworkReply* PinnedHttpsClient::post(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
+                                       Connection connection) {
+    auto* buffer = new QBuffer();
+    buffer->setData(body);
+    buffer->open(QIODevice::ReadOnly);
+    PinnedUploadReply::Outgoing outgoing;
+    outgoing.body = buffer;
+    outgoing.length = body.size();
+    outgoing.contentType = contentType;
+    outgoing.keepAlive = connection == Connection::KeepAlive;
+    QNetworkReply* reply = _send(url, outgoing);
+    buffer->setParent(reply); // the body goes with the reply
+    return reply;
 }
 
 QNetworkReply* PinnedHttpsClient::post(const QUrl& url, QIODevice* body, qint64 length, const QByteArray& contentType) {
-    // Not through the access manager: it moves upload data between threads in small steps, which caps
-    // the rate far below what one core encrypts.
+    PinnedUploadReply::Outgoing outgoing;
+    outgoing.body = body;
+    outgoing.length = length;
+    outgoing.contentType = contentType;
+    return _send(url, outgoing);
+}
+
+QNetworkReply* PinnedHttpsClient::_send(const QUrl& url, const PinnedUploadReply::Outgoing& outgoing) {
     const QString endpoint = endpointOf(url);
     QPointer<PinnedHttpsClient> self(this);
     auto* reply = new PinnedUploadReply(
-        url, body, length, contentType, _takeIdleSocket(endpoint), _sslConfiguration(),
+        url, outgoing, _takeIdleSocket(endpoint), _sslConfiguration(),
         [self, endpoint](QSslSocket* socket) {
             if (self)
                 self->_keepIdle(endpoint, socket);
@@ -88,7 +89,7 @@ QNetworkReply* PinnedHttpsClient::post(const QUrl& url, QIODevice* body, qint64 
                 socket->deleteLater();
         },
         this);
-    return _track(reply, length);
+    return _track(reply, outgoing.length);
 }
 
 QSslSocket* PinnedHttpsClient::_takeIdleSocket(const QString& endpoint) {
@@ -138,7 +139,6 @@ void PinnedHttpsClient::close() {
         if (reply && !reply->isFinished())
             reply->abort();
     }
-    _manager->clearConnectionCache();
     _dropIdle();
 }
 

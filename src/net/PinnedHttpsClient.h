@@ -1,14 +1,14 @@
 #pragma once
 
+#include "net/PinnedUploadReply.h"
+
 #include <QObject>
 #include <QString>
 
 #include <chrono>
 
 class QIODevice;
-class QNetworkAccessManager;
 class QNetworkReply;
-class QNetworkRequest;
 class QSslConfiguration;
 class QSslSocket;
 class QUrl;
@@ -18,7 +18,9 @@ namespace lumadrop {
 class Clock;
 
 // HTTPS to one peer, trusting exactly the certificate whose fingerprint was announced: no CA roots,
-// no host name or date checks, no redirects. Requests after a mismatch fail before a byte is sent.
+// no host name or date checks, no redirects, no proxy. Requests after a mismatch fail before a byte is
+// sent. Every request runs on sockets of the calling thread over at most one kept-alive connection, so
+// closing or deleting the client only closes sockets and returns at once, even mid-handshake.
 // Replies belong to the client (delete them with deleteLater when done); deleting the client aborts them.
 class PinnedHttpsClient : public QObject {
     Q_OBJECT
@@ -43,11 +45,14 @@ public:
     std::chrono::milliseconds connectTimeout() const { return _connectTimeout; }
     std::chrono::milliseconds responseTimeout() const { return _responseTimeout; }
 
+    // Whether a request leaves its connection open for the next one.
+    enum class Connection { KeepAlive, Close };
+
     QNetworkReply* get(const QUrl& url);
-    QNetworkReply* post(const QUrl& url, const QByteArray& body, const QByteArray& contentType);
+    QNetworkReply* post(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
+                        Connection connection = Connection::KeepAlive);
     // Streams body (open, readable, possibly sequential) without buffering it; length becomes the
-    // Content-Length and must be exact. Runs on this thread over one kept-alive connection of its own,
-    // reading the body only as the connection drains.
+    // Content-Length and must be exact. The body is read only as the connection drains.
     QNetworkReply* post(const QUrl& url, QIODevice* body, qint64 length,
                         const QByteArray& contentType = QByteArrayLiteral("application/octet-stream"));
 
@@ -57,7 +62,7 @@ public:
     static Failure failureOf(const QNetworkReply* reply);
 
 private:
-    QNetworkRequest _request(const QUrl& url) const;
+    QNetworkReply* _send(const QUrl& url, const PinnedUploadReply::Outgoing& outgoing);
     QNetworkReply* _track(QNetworkReply* reply, qint64 bodyLength);
     bool _matchesPin(const QNetworkReply* reply) const;
     QSslConfiguration _sslConfiguration() const;
@@ -67,10 +72,9 @@ private:
 
     QString _expectedFingerprint;
     Clock& _clock;
-    QNetworkAccessManager* _manager;
     std::chrono::milliseconds _connectTimeout{0};
     std::chrono::milliseconds _responseTimeout{0};
-    QSslSocket* _idleSocket = nullptr; // the streamed uploads' connection between two requests
+    QSslSocket* _idleSocket = nullptr; // the kept-alive connection between two requests
     QString _idleEndpoint;
 };
 

@@ -41,22 +41,24 @@ QByteArray bytesOf(boost::beast::string_view text) { return QByteArray(text.data
 
 } // namespace
 
-PinnedUploadReply::PinnedUploadReply(const QUrl& url, QIODevice* body, qint64 length, const QByteArray& contentType,
-                                     QSslSocket* socket, const QSslConfiguration& sslConfiguration,
-                                     SocketReturn giveBack, QObject* parent)
+PinnedUploadReply::PinnedUploadReply(const QUrl& url, const Outgoing& outgoing, QSslSocket* socket,
+                                     const QSslConfiguration& sslConfiguration, SocketReturn giveBack, QObject* parent)
     : QNetworkReply(parent)
     , _socket(socket)
     , _sslConfiguration(sslConfiguration)
     , _giveBack(std::move(giveBack))
-    , _body(body)
-    , _length(length)
-    , _contentType(contentType) {
+    , _body(outgoing.body)
+    , _length(outgoing.length)
+    , _contentType(outgoing.contentType)
+    , _keepAlive(outgoing.keepAlive) {
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    request.setHeader(QNetworkRequest::ContentLengthHeader, length);
+    if (outgoing.operation == QNetworkAccessManager::PostOperation) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, _contentType);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, _length);
+    }
     setRequest(request);
     setUrl(url);
-    setOperation(QNetworkAccessManager::PostOperation);
+    setOperation(outgoing.operation);
     QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     if (_socket) {
         _socket->setParent(this);
@@ -130,13 +132,16 @@ void PinnedUploadReply::_sendHead() {
     QByteArray host = target.host(QUrl::FullyEncoded).toLatin1();
     if (host.contains(':'))
         host = '[' + host + ']';
+    const bool post = operation() == QNetworkAccessManager::PostOperation;
     QByteArray head;
     head.reserve(256 + path.size());
-    head += "POST " + path + " HTTP/1.1\r\n";
+    head += (post ? "POST " : "GET ") + path + " HTTP/1.1\r\n";
     head += "Host: " + host + ':' + QByteArray::number(target.port(443)) + "\r\n";
-    head += "Content-Type: " + _contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(_length) + "\r\n";
-    head += "Connection: keep-alive\r\n\r\n";
+    if (post) {
+        head += "Content-Type: " + _contentType + "\r\n";
+        head += "Content-Length: " + QByteArray::number(_length) + "\r\n";
+    }
+    head += _keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     _socket->write(head);
     _headSent = true;
     Q_EMIT requestSent();
@@ -149,7 +154,7 @@ void PinnedUploadReply::_sendHead() {
 
 void PinnedUploadReply::_pumpBody() {
     // An answer that arrived before the end of the body ends the body.
-    while (_socket && _headSent && !_headReceived && !isFinished() && _sent < _length &&
+    while (_socket && _headSent && !_headReceived && !_bodyEnded && !isFinished() && _sent < _length &&
            _socket->bytesToWrite() + _socket->encryptedBytesToWrite() < kWriteAheadBytes) {
         const qint64 want = std::min(kBodyReadBytes, _length - _sent);
         _chunk.resize(want);
@@ -157,7 +162,12 @@ void PinnedUploadReply::_pumpBody() {
         if (isFinished() || !_socket)
             return;
         if (got < 0 || (got == 0 && _body->atEnd())) {
-            _fail(UnknownNetworkError, tr("The upload data ended before its announced length"));
+            // Usually inside the socket's own write signals: aborting it there leaves its queued flush
+            // on a torn-down connection, so the reply fails once control is back in the event loop.
+            _bodyEnded = true;
+            QMetaObject::invokeMethod(
+                this, [this] { _fail(UnknownNetworkError, tr("The upload data ended before its announced length")); },
+                Qt::QueuedConnection);
             return;
         }
         if (got == 0) { // a device that fills later says so with readyRead
@@ -256,7 +266,7 @@ void PinnedUploadReply::_onSocketError() {
 }
 
 void PinnedUploadReply::_complete() {
-    const bool reusable = _sent == _length && _parser->keep_alive() && _inbox.isEmpty() && _socket &&
+    const bool reusable = _keepAlive && _sent == _length && _parser->keep_alive() && _inbox.isEmpty() && _socket &&
                           _socket->state() == QAbstractSocket::ConnectedState && _socket->bytesAvailable() == 0;
     _releaseSocket(reusable);
     setFinished(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSslConfiguration>
@@ -15,7 +16,8 @@ class QSslSocket;
 
 namespace lumadrop {
 
-// One streamed HTTP/1.1 POST over a TLS socket owned by the calling thread. The body is read from its
+// One HTTP/1.1 request (GET, or POST with a streamed body) over a TLS socket owned by the calling thread,
+// so aborting it only closes a socket and never waits for another thread. The body is read from its
 // device only while little is waiting to be sent, so a peer that stops reading also stops the reading of
 // the body. Trust is decided by whoever handles sslErrors and encrypted: nothing is written before
 // encrypted() has been emitted and the reply is still running afterwards.
@@ -31,11 +33,19 @@ public:
     // Takes an idle socket that is already connected and trusted, and returns it after a clean answer.
     using SocketReturn = std::function<void(QSslSocket*)>;
 
+    // What the request carries besides its URL. A GET has no body (null device, length 0).
+    struct Outgoing {
+        QNetworkAccessManager::Operation operation = QNetworkAccessManager::PostOperation;
+        QIODevice* body = nullptr;
+        qint64 length = 0;
+        QByteArray contentType;
+        bool keepAlive = true; // false: asks the peer to close the connection after its answer
+    };
+
     // socket: an idle connection to reuse, or null to connect with sslConfiguration. Starts from the
     // event loop, so the caller can connect to the signals first.
-    PinnedUploadReply(const QUrl& url, QIODevice* body, qint64 length, const QByteArray& contentType,
-                      QSslSocket* socket, const QSslConfiguration& sslConfiguration, SocketReturn giveBack,
-                      QObject* parent = nullptr);
+    PinnedUploadReply(const QUrl& url, const Outgoing& outgoing, QSslSocket* socket,
+                      const QSslConfiguration& sslConfiguration, SocketReturn giveBack, QObject* parent = nullptr);
     ~PinnedUploadReply() override;
 
     void abort() override;
@@ -70,10 +80,12 @@ private:
     QPointer<QIODevice> _body;
     qint64 _length;
     QByteArray _contentType;
+    bool _keepAlive;
     QByteArray _chunk;
     qint64 _sent = 0;
     bool _headSent = false;
     bool _headReceived = false;
+    bool _bodyEnded = false; // the body device ended or failed before the announced length
     std::optional<Parser> _parser;
     QByteArray _inbox;
     QByteArray _answer;

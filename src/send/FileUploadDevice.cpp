@@ -18,7 +18,7 @@ FileUploadDevice::~FileUploadDevice() = default;
 
 bool FileUploadDevice::open(OpenMode mode) {
     if ((mode & (WriteOnly | Append)) || !_file.open(QIODevice::ReadOnly)) {
-        _fileMissing = !_file.exists();
+        _problem = _file.exists() ? Problem::Unreadable : Problem::Missing;
         return false;
     }
     return QIODevice::open(ReadOnly | Unbuffered);
@@ -30,20 +30,19 @@ void FileUploadDevice::close() {
 }
 
 qint64 FileUploadDevice::bytesAvailable() const {
-    if (_failed)
+    if (failed())
         return QIODevice::bytesAvailable();
     return _length - _delivered + QIODevice::bytesAvailable();
 }
 
-bool FileUploadDevice::atEnd() const { return _failed || _delivered >= _length; }
+bool FileUploadDevice::atEnd() const { return failed() || _delivered >= _length; }
 
-void FileUploadDevice::_fail() {
-    _failed = true;
-    _fileMissing = !QFileInfo::exists(_file.fileName());
+void FileUploadDevice::_fail(Problem problem) {
+    _problem = QFileInfo::exists(_file.fileName()) ? problem : Problem::Missing;
 }
 
 qint64 FileUploadDevice::readData(char* data, qint64 maxSize) {
-    if (_failed)
+    if (failed())
         return -1;
     if (_chunkPos >= _chunk.size()) {
         const qint64 want = std::min(_chunkBytes, _length - _readFromFile);
@@ -52,7 +51,14 @@ qint64 FileUploadDevice::readData(char* data, qint64 maxSize) {
         _chunk.resize(want);
         const qint64 got = _file.read(_chunk.data(), want);
         if (got <= 0) {
-            _fail(); // shorter than announced, or unreadable: never pad the body
+            // Shorter than announced, or unreadable: never pad the body.
+            _fail(got == 0 ? Problem::Changed : Problem::Unreadable);
+            return -1;
+        }
+        // A file that grew must not go out as its first bytes: the last chunk is held back, so the
+        // receiver never gets a complete body.
+        if (_readFromFile + got >= _length && _file.size() != _length) {
+            _fail(Problem::Changed);
             return -1;
         }
         _chunk.resize(got);

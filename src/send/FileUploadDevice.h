@@ -23,16 +23,19 @@ public:
     qint64 bytesAvailable() const override;
     bool atEnd() const override;
 
-    // The file could not be read to its length (it vanished, shrank or failed).
-    bool failed() const { return _failed; }
-    bool fileMissing() const { return _fileMissing; }
+    // Why the file could not be sent as picked: it vanished, its size changed (it shrank, or it grew, which
+    // would otherwise send only its first bytes), or reading it failed.
+    enum class Problem { None, Missing, Changed, Unreadable };
+    Problem problem() const { return _problem; }
+    bool failed() const { return _problem != Problem::None; }
+    bool fileMissing() const { return _problem == Problem::Missing; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    void _fail();
+    void _fail(Problem problem);
 
     QFile _file;
     qint64 _length;
@@ -42,8 +45,7 @@ private:
     qsizetype _chunkPos = 0;
     qint64 _readFromFile = 0;
     qint64 _delivered = 0;
-    bool _failed = false;
-    bool _fileMissing = false;
+    Problem _problem = Problem::None;
 };
 
 } // namespace lumadrop

@@ -1,6 +1,7 @@
 #include "send/SendFailureText.h"
 
 #include "l10n/AppLocalizations.h"
+#include "protocol/TransferLimits.h"
 
 namespace lumadrop {
 
@@ -31,6 +32,16 @@ QString SendFailureText::text(const AppLocalizations& texts, WinSendFailure fail
         break;
     }
     return texts.wtNotReachable();
+}
+
+QString SendFailureText::refusal(const AppLocalizations& texts, WinSendRefusal refusal, qint64 fileCount) {
+    switch (refusal) {
+    case WinSendRefusal::tooManyFiles:
+        return texts.wtTooManyFiles(fileCount, TransferLimits::kMaxFilesPerManifest);
+    case WinSendRefusal::requestTooLarge:
+        break;
+    }
+    return texts.wtFileListTooLong();
 }
 
 } // namespace lumadrop

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "send/WinSendFailure.h"
+#include "send/WinSendRefusal.h"
 
 #include <QString>
 
@@ -12,6 +13,8 @@ class AppLocalizations;
 class SendFailureText {
 public:
     static QString text(const AppLocalizations& texts, WinSendFailure failure, const QString& deviceName);
+    // Why a basket of fileCount files cannot be sent.
+    static QString refusal(const AppLocalizations& texts, WinSendRefusal refusal, qint64 fileCount);
 };
 
 } // namespace lumadrop

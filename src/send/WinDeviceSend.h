@@ -39,6 +39,7 @@ public:
         std::optional<int> totalFiles{};
         std::optional<int> acceptanceCountdown{};
         std::optional<std::optional<WinSendFailure>> failure{};
+        std::optional<std::optional<QString>> failureMessage{};
     };
 
     LocalDevice device;
@@ -51,6 +52,8 @@ public:
     int totalFiles = 0;
     int acceptanceCountdown = kAcceptanceSeconds;
     std::optional<WinSendFailure> failure;
+    // The English technical text behind the failure, for kinds too vague to act on (`other`).
+    std::optional<QString> failureMessage;
 
     static WinDeviceSend fresh(const LocalDevice& device) {
         WinDeviceSend send;
@@ -78,6 +81,8 @@ public:
             copy.acceptanceCountdown = *changes.acceptanceCountdown;
         if (changes.failure)
             copy.failure = *changes.failure;
+        if (changes.failureMessage)
+            copy.failureMessage = *changes.failureMessage;
         return copy;
     }
 

@@ -4,12 +4,10 @@
 #include "core/Json.h"
 #include "core/Timer.h"
 #include "core/UriEncoding.h"
-#include "identity/TlsCertService.h"
 #include "net/PinnedHttpsClient.h"
 #include "protocol/LocalTransferStallWatchdog.h"
 #include "send/FileUploadDevice.h"
 #include "send/PeerAnswerReader.h"
-#include "send/PeerCancelNotifier.h"
 #include "send/SendLimits.h"
 
 #include <QFileInfo>
@@ -30,6 +28,9 @@ const QString kFileNotFound = QStringLiteral("File not found. Please choose the 
 QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 QString couldNotRead(const QString& name) {
     return QStringLiteral("Could not read ") + quoted(name) + QStringLiteral(". Check file permissions.");
+}
+QString changedAfterSelection(const QString& name) {
+    return quoted(name) + QStringLiteral(" changed after it was selected. Select it again.");
 }
 
 enum class FileCheck { Same, Missing, Different, Unreadable };
@@ -63,16 +64,18 @@ struct WinFileTransferService::Upload {
     std::unique_ptr<Timer> responseTimer;
     bool responseTimedOut = false;
     QPointer<FileUploadDevice> body;
+    // Why the body ended early, read when the reply finishes: the body goes with the reply.
+    FileUploadDevice::Problem bodyProblem = FileUploadDevice::Problem::None;
     QPointer<QNetworkReply> reply;
     qint64 fileBytesRead = 0;
 };
 
 WinFileTransferService::WinFileTransferService(const TlsCertService& identity, Clock& clock, QObject* parent)
     : QObject(parent)
-    , _identity(identity)
-    , _clock(clock) {}
+    , _clock(clock)
+    , _peer(identity, clock) {}
 
-WinFileTransferService::~WinFileTransferService() { _dropClient(); }
+WinFileTransferService::~WinFileTransferService() = default;
 
 std::unique_ptr<WinFileTransferService> WinFileTransferService::createSession(const TlsCertService& identity,
                                                                               Clock& clock) {
@@ -94,6 +97,21 @@ QString WinFileTransferService::friendlyError(PeerErrorKind kind) {
     return QStringLiteral("Could not send files. Check both devices are still connected.");
 }
 
+WinSendFailure WinFileTransferService::failureOf(PeerErrorKind kind) {
+    switch (kind) {
+    case PeerErrorKind::TimedOut:
+        return WinSendFailure::TimedOut;
+    case PeerErrorKind::Secure:
+        return WinSendFailure::SecureFailed;
+    case PeerErrorKind::Unreachable:
+        return WinSendFailure::Network;
+    case PeerErrorKind::Refused:
+    case PeerErrorKind::Other:
+        break;
+    }
+    return WinSendFailure::NotReachable;
+}
+
 void WinFileTransferService::_post(std::function<void()> callback) {
     QMetaObject::invokeMethod(this, std::move(callback), Qt::QueuedConnection);
 }
@@ -101,29 +119,30 @@ void WinFileTransferService::_post(std::function<void()> callback) {
 void WinFileTransferService::uploadFiles(const LocalDevice& device, const QString& transferId, const QStringList& names,
                                          const QStringList& paths, const QList<qint64>& sizes, Progress onProgress,
                                          Complete onComplete, Failed onError) {
-    const auto refuse = [this, onError](const QString& message) { _post([onError, message] { onError(message); }); };
+    const auto refuse = [this, onError](WinSendFailure kind, const QString& message) {
+        _post([onError, error = SendError{kind, message}] { onError(error); });
+    };
     if (_busy)
-        return refuse(kBusy);
+        return refuse(WinSendFailure::Other, kBusy);
     _cancelled = false;
-    _device = device;
-    _transferId = transferId;
     if (!device.fingerprint || device.fingerprint->isEmpty())
-        return refuse(kNoFingerprint);
+        return refuse(WinSendFailure::StillConnecting, kNoFingerprint);
     if (paths.isEmpty())
-        return refuse(kNoFiles);
+        return refuse(WinSendFailure::FileChanged, kNoFiles);
     if (names.size() != paths.size() || sizes.size() != paths.size())
-        return refuse(kInconsistent);
+        return refuse(WinSendFailure::FileChanged, kInconsistent);
 
     auto upload = std::make_unique<Upload>();
     for (qsizetype i = 0; i < paths.size(); ++i) {
         switch (checkFile(paths[i], sizes[i])) {
         case FileCheck::Missing:
-            return refuse(QStringLiteral("File not found: ") + quoted(names[i]) +
-                          QStringLiteral(". Please re-select files."));
+            return refuse(WinSendFailure::FileChanged, QStringLiteral("File not found: ") + quoted(names[i]) +
+                                                           QStringLiteral(". Please re-select files."));
         case FileCheck::Different:
-            return refuse(quoted(names[i]) + QStringLiteral(" changed. Please re-select it."));
+            return refuse(WinSendFailure::FileChanged,
+                          quoted(names[i]) + QStringLiteral(" changed. Please re-select it."));
         case FileCheck::Unreadable:
-            return refuse(couldNotRead(names[i]));
+            return refuse(WinSendFailure::FileChanged, couldNotRead(names[i]));
         case FileCheck::Same:
             break;
         }
@@ -137,8 +156,7 @@ void WinFileTransferService::uploadFiles(const LocalDevice& device, const QStrin
     upload->onComplete = std::move(onComplete);
     upload->onError = std::move(onError);
 
-    _client = _identity.getTrustedClient(*device.fingerprint);
-    _client->setConnectTimeout(SendLimits::kUploadConnectTimeout);
+    _peer.open(device, transferId, SendLimits::kUploadConnectTimeout);
     _busy = true;
     upload->startedMs = _clock.monotonicNowMs();
     upload->lastReportMs = upload->startedMs;
@@ -149,27 +167,28 @@ void WinFileTransferService::uploadFiles(const LocalDevice& device, const QStrin
 void WinFileTransferService::_sendFile(int index) {
     Upload& upload = *_upload;
     upload.index = index;
-    if (_cancelled || !_client)
-        return _fail(kCancelled);
+    PinnedHttpsClient* client = _peer.client();
+    if (_cancelled || !client)
+        return _fail(WinSendFailure::Other, kCancelled);
     const QString& name = upload.names[index];
     const qint64 length = upload.sizes[index];
     switch (checkFile(upload.paths[index], length)) {
     case FileCheck::Missing:
     case FileCheck::Different:
-        return _fail(quoted(name) + QStringLiteral(" changed after it was selected. Select it again."));
+        return _fail(WinSendFailure::FileChanged, changedAfterSelection(name));
     case FileCheck::Unreadable:
-        return _fail(couldNotRead(name));
+        return _fail(WinSendFailure::FileChanged, couldNotRead(name));
     case FileCheck::Same:
         break;
     }
 
-    const QUrl url = PeerCancelNotifier::url(
-        *_device, QStringLiteral("/transfer/send/") + QString::fromLatin1(UriEncoding::encodeComponent(*_transferId)) +
-                      QLatin1Char('/') + QString::fromLatin1(UriEncoding::encodeComponent(name)));
+    const QUrl url = _peer.url(QStringLiteral("/transfer/send/") +
+                               QString::fromLatin1(UriEncoding::encodeComponent(*_peer.transferId())) +
+                               QLatin1Char('/') + QString::fromLatin1(UriEncoding::encodeComponent(name)));
     upload.watchdog = std::make_unique<LocalTransferStallWatchdog>(_clock, SendLimits::kStallTimeout, [this] {
         _upload->stalled = true;
-        if (_client)
-            _client->close();
+        if (PinnedHttpsClient* stalledClient = _peer.client())
+            stalledClient->close();
     });
     upload.fileBytesRead = 0;
     upload.responseTimedOut = false;
@@ -182,12 +201,12 @@ void WinFileTransferService::_sendFile(int index) {
     });
     QNetworkReply* reply = nullptr;
     if (length == 0) {
-        _client->setResponseTimeout(SendLimits::kUploadResponseTimeout);
-        reply = _client->post(url, QByteArray(), QByteArrayLiteral("application/octet-stream"));
+        client->setResponseTimeout(SendLimits::kUploadResponseTimeout);
+        reply = client->post(url, QByteArray(), QByteArrayLiteral("application/octet-stream"));
     } else {
         // A streamed body reports its progress against what was read so far, not against its length:
         // the wait for the answer is timed here, from the moment the last byte was handed over.
-        _client->setResponseTimeout(std::chrono::milliseconds(0));
+        client->setResponseTimeout(std::chrono::milliseconds(0));
         QPointer<WinFileTransferService> self(this);
         auto* body = new FileUploadDevice(upload.paths[index], length, SendLimits::kUploadChunkBytes,
                                           [self, call = upload.call](qint64 chunk) {
@@ -197,14 +216,17 @@ void WinFileTransferService::_sendFile(int index) {
         if (!body->open(QIODevice::ReadOnly)) {
             const bool missing = body->fileMissing();
             delete body;
-            return _fail(missing ? quoted(name) + QStringLiteral(" changed after it was selected. Select it again.")
-                                 : couldNotRead(name));
+            return _fail(WinSendFailure::FileChanged, missing ? changedAfterSelection(name) : couldNotRead(name));
         }
         upload.body = body;
-        reply = _client->post(url, body, length);
+        reply = client->post(url, body, length);
         // The reply reads the body until it finishes; the body goes with it.
         body->setParent(reply);
         connect(reply, &QNetworkReply::metaDataChanged, upload.responseTimer.get(), &Timer::stop);
+        connect(reply, &QNetworkReply::finished, this, [this, body, call = upload.call] {
+            if (_upload && _upload->call == call)
+                _upload->bodyProblem = body->problem();
+        });
     }
     upload.reply = reply;
     upload.watchdog->arm();
@@ -254,39 +276,49 @@ double WinFileTransferService::_averageSpeed() const {
 
 void WinFileTransferService::_onFileAnswer(const PeerAnswer& answer) {
     Upload& upload = *_upload;
-    const bool bodyFailed = upload.body && upload.body->failed();
-    const bool fileMissing = upload.body && upload.body->fileMissing();
+    const FileUploadDevice::Problem bodyProblem = std::exchange(upload.bodyProblem, FileUploadDevice::Problem::None);
     upload.watchdog.reset();
     upload.responseTimer.reset();
     upload.body = nullptr;
     upload.reply = nullptr;
     const QString& name = upload.names[upload.index];
-    const QString deviceName = _device ? _device->name : QString();
+    const QString deviceName = _peer.device() ? _peer.device()->name : QString();
 
     if (!answer.answered()) {
         if (_cancelled)
-            return _fail(kCancelled);
+            return _fail(WinSendFailure::Other, kCancelled);
         if (upload.stalled)
-            return _fail(kStalled);
+            return _fail(WinSendFailure::ReceiverStopped, kStalled);
         if (upload.responseTimedOut)
-            return _fail(friendlyError(PeerErrorKind::TimedOut));
-        if (bodyFailed)
-            return _fail(fileMissing ? kFileNotFound : friendlyError(PeerErrorKind::Other));
-        return _fail(friendlyError(answer.errorKind()));
+            return _fail(WinSendFailure::TimedOut, friendlyError(PeerErrorKind::TimedOut));
+        // The file, not the network, ended the body: it is not the file that was picked any more.
+        switch (bodyProblem) {
+        case FileUploadDevice::Problem::Missing:
+            return _fail(WinSendFailure::FileChanged, kFileNotFound);
+        case FileUploadDevice::Problem::Changed:
+            return _fail(WinSendFailure::FileChanged, changedAfterSelection(name));
+        case FileUploadDevice::Problem::Unreadable:
+            return _fail(WinSendFailure::FileChanged, couldNotRead(name));
+        case FileUploadDevice::Problem::None:
+            break;
+        }
+        return _fail(failureOf(answer.errorKind()), friendlyError(answer.errorKind()));
     }
     const Result<Json> parsed =
         JsonParser::parse(std::string_view(answer.body.constData(), std::size_t(answer.body.size())));
     const Json* object = parsed && parsed->is_object() ? &parsed.value() : nullptr;
     if (answer.status == 200) {
         if (object && object->contains("cancelled") && (*object)["cancelled"] == Json(true))
-            return _fail(QStringLiteral("Cancelled by ") + deviceName + QLatin1Char('.'));
+            return _fail(WinSendFailure::CancelledByDevice,
+                         QStringLiteral("Cancelled by ") + deviceName + QLatin1Char('.'));
         if (upload.index + 1 < upload.names.size())
             return _sendFile(upload.index + 1);
         return _complete();
     }
     if (object && object->contains("error") && (*object)["error"] == Json("insufficient_storage"))
-        return _fail(deviceName + QStringLiteral(" does not have enough free storage."));
-    _fail(QStringLiteral("Device returned error (%1) for ").arg(answer.status) + quoted(name) + QLatin1Char('.'));
+        return _fail(WinSendFailure::StorageFull, deviceName + QStringLiteral(" does not have enough free storage."));
+    _fail(WinSendFailure::Other,
+          QStringLiteral("Device returned error (%1) for ").arg(answer.status) + quoted(name) + QLatin1Char('.'));
 }
 
 void WinFileTransferService::_complete() {
@@ -298,35 +330,23 @@ void WinFileTransferService::_complete() {
                name = upload.names.last()] { onProgress(1.0, total, total, speed, files - 1, files, name); });
     _post(std::move(upload.onComplete));
     _busy = false;
-    _device.reset();
-    _transferId.reset();
-    _dropClient();
+    _peer.reset();
     _upload.reset();
 }
 
-void WinFileTransferService::_fail(const QString& message) {
-    _post([onError = std::move(_upload->onError), message] { onError(message); });
+void WinFileTransferService::_fail(WinSendFailure kind, const QString& message) {
+    _post([onError = std::move(_upload->onError), error = SendError{kind, message}] { onError(error); });
     _busy = false;
-    _device.reset();
-    _transferId.reset();
-    _dropClient();
+    _peer.reset();
     _upload.reset();
-}
-
-void WinFileTransferService::_dropClient() {
-    if (!_client)
-        return;
-    _client->close();
-    _client.release()->deleteLater();
 }
 
 void WinFileTransferService::cancel() {
     _cancelled = true;
     if (!_busy)
         return;
-    if (_device && _transferId)
-        PeerCancelNotifier::notify(_identity, _clock, *_device, *_transferId);
-    _dropClient();
+    // Tells the receiver, and aborts the file in flight.
+    _peer.cancel();
 }
 
 } // namespace lumadrop

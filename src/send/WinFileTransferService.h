@@ -1,7 +1,9 @@
 #pragma once
 
 #include "identity/LocalDevice.h"
+#include "send/PeerConnection.h"
 #include "send/PeerErrorKind.h"
+#include "send/SendError.h"
 
 #include <QList>
 #include <QObject>
@@ -18,7 +20,6 @@ namespace lumadrop {
 class Clock;
 class FileUploadDevice;
 class LocalTransferStallWatchdog;
-class PinnedHttpsClient;
 class TlsCertService;
 struct PeerAnswer;
 
@@ -30,7 +31,7 @@ public:
     using Progress = std::function<void(double progress, qint64 bytesSent, qint64 totalBytes, double speedMBps,
                                         int fileIndex, int totalFiles, const QString& fileName)>;
     using Complete = std::function<void()>;
-    using Failed = std::function<void(const QString& message)>;
+    using Failed = std::function<void(const SendError& error)>;
 
     WinFileTransferService(const TlsCertService& identity, Clock& clock, QObject* parent = nullptr);
     ~WinFileTransferService() override;
@@ -49,6 +50,8 @@ public:
     bool isBusy() const { return _busy; }
 
     static QString friendlyError(PeerErrorKind kind);
+    // The failure kind of friendlyError(kind).
+    static WinSendFailure failureOf(PeerErrorKind kind);
 
 private:
     struct Upload;
@@ -59,18 +62,14 @@ private:
     void _report(double progress, qint64 bytesSent, int fileIndex, const QString& fileName);
     double _averageSpeed() const;
     void _complete();
-    void _fail(const QString& message);
+    void _fail(WinSendFailure kind, const QString& message);
     void _post(std::function<void()> callback);
-    void _dropClient();
 
-    const TlsCertService& _identity;
     Clock& _clock;
     bool _cancelled = false;
     bool _busy = false;
     quint64 _calls = 0;
-    std::unique_ptr<PinnedHttpsClient> _client;
-    std::optional<LocalDevice> _device;
-    std::optional<QString> _transferId;
+    PeerConnection _peer;
     std::unique_ptr<Upload> _upload;
 };
 

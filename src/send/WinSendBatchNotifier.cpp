@@ -76,12 +76,25 @@ WinSendBatchNotifier::~WinSendBatchNotifier() {
     WinSendPayload::discard(_tempDir);
 }
 
-void WinSendBatchNotifier::start(const QList<LocalDevice>& devices, const QList<PickedFile>& files, int itemCount,
-                                 const std::optional<QString>& tempDir, Done done) {
-    if (_state.isRunning() || devices.isEmpty() || files.isEmpty()) {
+std::optional<WinSendRefusal> WinSendBatchNotifier::checkLimits(const QList<PickedFile>& files,
+                                                                const TlsCertService& identity, const Clock& clock,
+                                                                DeviceNameUtils& deviceNames) {
+    const Result<QString> name = deviceNames.getDeviceName();
+    const Result<qint64> color = deviceNames.getDeviceColorIndex();
+    return WinTransferRequestService::checkLimits(files, name.ok() ? name.value() : QString(),
+                                                  color.ok() ? int(color.value()) : 0, identity, clock);
+}
+
+std::optional<WinSendRefusal> WinSendBatchNotifier::start(const QList<LocalDevice>& devices,
+                                                          const QList<PickedFile>& files, int itemCount,
+                                                          const std::optional<QString>& tempDir, Done done) {
+    std::optional<WinSendRefusal> refusal;
+    if (!_state.isRunning() && !devices.isEmpty() && !files.isEmpty())
+        refusal = checkLimits(files, _identity, _clock, _deviceNames);
+    if (_state.isRunning() || devices.isEmpty() || files.isEmpty() || refusal) {
         if (done)
             done();
-        return;
+        return refusal;
     }
     _files = files;
     _manifest.reset();
@@ -98,6 +111,7 @@ void WinSendBatchNotifier::start(const QList<LocalDevice>& devices, const QList<
     if (done)
         _waiters.append(std::move(done));
     _launch(devices);
+    return std::nullopt;
 }
 
 void WinSendBatchNotifier::_launch(const QList<LocalDevice>& devices) {
@@ -116,7 +130,8 @@ void WinSendBatchNotifier::_launch(const QList<LocalDevice>& devices) {
                 return;
             if (!manifest.ok()) {
                 for (const LocalDevice& device : devices)
-                    _finish(device.ip, WinDeviceSendPhase::Failed, WinSendFailure::FileChanged);
+                    _finish(device.ip, WinDeviceSendPhase::Failed,
+                            SendError{WinSendFailure::FileChanged, manifest.error().message});
                 return;
             }
             _manifest = manifest.value();
@@ -131,8 +146,9 @@ void WinSendBatchNotifier::_sendAll(const QList<LocalDevice>& devices) {
     const Result<qint64> color = _deviceNames.getDeviceColorIndex();
     if (!name.ok() || !color.ok()) {
         // Without its own name the device cannot introduce itself; nothing more specific to say.
+        const SendError error{WinSendFailure::Other, QStringLiteral("The name of this device could not be read.")};
         for (const LocalDevice& device : devices)
-            _finish(device.ip, WinDeviceSendPhase::Failed, WinSendFailure::Other);
+            _finish(device.ip, WinDeviceSendPhase::Failed, error);
         return;
     }
     for (const LocalDevice& device : devices)
@@ -155,24 +171,34 @@ void WinSendBatchNotifier::_sendTo(const LocalDevice& device, const QString& sen
     DeviceSession* session = owned.get();
     _sessions[key] = std::move(owned);
     _update(key, {.phase = WinDeviceSendPhase::Waiting, .acceptanceCountdown = WinDeviceSend::kAcceptanceSeconds});
+    if (session->cancelled) // by someone watching the state change: nothing was asked yet
+        return _finish(key, WinDeviceSendPhase::Cancelled);
 
     QPointer<WinSendBatchNotifier> self(this);
-    session->request->sendRequest(device, *_manifest, senderName, senderColor,
-                                  [self, key, session, device](const WinTransferRequestResult& result) {
-                                      if (!self || !self->_alive || self->_sessionFor(key) != session)
-                                          return;
-                                      if (session->cancelled || result.outcome == WinTransferOutcome::cancelled)
-                                          return self->_finish(key, WinDeviceSendPhase::Cancelled);
-                                      if (result.outcome == WinTransferOutcome::accepted && result.transferId &&
-                                          !result.transferId->isEmpty())
-                                          return self->_upload(device, session, *result.transferId);
-                                      WinSendFailure failure = classifySendError(result.message);
-                                      if (result.outcome == WinTransferOutcome::declined)
-                                          failure = WinSendFailure::Declined;
-                                      else if (result.outcome == WinTransferOutcome::timedOut)
-                                          failure = WinSendFailure::NoResponse;
-                                      self->_finish(key, WinDeviceSendPhase::Failed, failure);
-                                  });
+    session->request->sendRequest(
+        device, *_manifest, senderName, senderColor,
+        [self, key, session, device](const WinTransferRequestResult& result) {
+            if (!self || !self->_alive || self->_sessionFor(key) != session)
+                return;
+            const bool accepted =
+                result.outcome == WinTransferOutcome::accepted && result.transferId && !result.transferId->isEmpty();
+            if (session->cancelled || result.outcome == WinTransferOutcome::cancelled) {
+                // Cancelled after the request service had finished: an acceptance on its way would leave
+                // the receiver waiting for files.
+                if (accepted)
+                    PeerCancelNotifier::notify(self->_identity, self->_clock, device, *result.transferId);
+                return self->_finish(key, WinDeviceSendPhase::Cancelled);
+            }
+            if (accepted)
+                return self->_upload(device, session, *result.transferId);
+            if (result.outcome == WinTransferOutcome::declined)
+                return self->_finish(key, WinDeviceSendPhase::Failed, SendError{WinSendFailure::Declined, {}});
+            if (result.outcome == WinTransferOutcome::timedOut)
+                return self->_finish(key, WinDeviceSendPhase::Failed, SendError{WinSendFailure::NoResponse, {}});
+            self->_finish(
+                key, WinDeviceSendPhase::Failed,
+                SendError{result.failure.value_or(WinSendFailure::Other), result.message.value_or(QString())});
+        });
 }
 
 void WinSendBatchNotifier::_upload(const LocalDevice& device, DeviceSession* session, const QString& transferId) {
@@ -213,12 +239,12 @@ void WinSendBatchNotifier::_upload(const LocalDevice& device, DeviceSession* ses
             if (current())
                 self->_finish(key, WinDeviceSendPhase::Sent);
         },
-        [self, key, session, current](const QString& message) {
+        [self, key, session, current](const SendError& error) {
             if (!current())
                 return;
             if (session->cancelled)
                 return self->_finish(key, WinDeviceSendPhase::Cancelled);
-            self->_finish(key, WinDeviceSendPhase::Failed, classifySendError(message));
+            self->_finish(key, WinDeviceSendPhase::Failed, error);
         });
 }
 
@@ -238,12 +264,18 @@ void WinSendBatchNotifier::_update(const QString& key, const WinDeviceSend::Chan
 }
 
 void WinSendBatchNotifier::_finish(const QString& key, WinDeviceSendPhase phase,
-                                   std::optional<WinSendFailure> failure) {
+                                   const std::optional<SendError>& failure) {
     if (!_alive)
         return;
     const bool wasRunning = _state.isRunning();
-    WinDeviceSend::Changes changes{.phase = phase,
-                                   .failure = phase == WinDeviceSendPhase::Failed ? failure : std::nullopt};
+    std::optional<WinSendFailure> kind;
+    std::optional<QString> message;
+    if (phase == WinDeviceSendPhase::Failed) {
+        kind = failure ? failure->kind : WinSendFailure::Other;
+        if (failure && !failure->message.isEmpty())
+            message = failure->message;
+    }
+    WinDeviceSend::Changes changes{.phase = phase, .failure = kind, .failureMessage = message};
     if (phase == WinDeviceSendPhase::Sent)
         changes.progress = 1.0;
     _update(key, changes);

@@ -2,8 +2,10 @@
 
 #include "protocol/TransferFileInfo.h"
 #include "send/PickedFile.h"
+#include "send/SendError.h"
 #include "send/WinSendBatchState.h"
 #include "send/WinSendFailure.h"
+#include "send/WinSendRefusal.h"
 
 #include <QList>
 #include <QObject>
@@ -39,17 +41,22 @@ public:
 
     const WinSendBatchState& state() const { return _state; }
 
-    // Ignored (done runs at once) while a batch runs or without devices or files. done runs when every
-    // device has reached a final phase.
-    void start(const QList<LocalDevice>& devices, const QList<PickedFile>& files, int itemCount,
-               const std::optional<QString>& tempDir, Done done = {});
-    Q_INVOKABLE void cancelAll();
+    // Ignored (done runs at once) while a batch runs or without devices or files. Refused the same way,
+    // with the reason returned, when the files are more than one transfer request can carry: then no
+    // file is hashed and no device asked. done runs when every device has reached a final phase.
+    std::optional<WinSendRefusal> start(const QList<LocalDevice>& devices, const QList<PickedFile>& files,
+                                        int itemCount, const std::optional<QString>& tempDir, Done done = {});
+    // Whether these files fit in one transfer request from this device (see start).
+    static std::optional<WinSendRefusal> checkLimits(const QList<PickedFile>& files, const TlsCertService& identity,
+                                                     const Clock& clock, DeviceNameUtils& deviceNames);
+    void cancelAll();
     // Sends again, with the same manifest, to the devices of a finished batch that did not get the files.
     void retryFailed(Done done = {});
     // Forgets a finished batch and deletes its temporary folder.
     Q_INVOKABLE void clear();
 
-    // The failure kind an English error text of the request or upload client stands for. Texts that
+    // The failure kind an English error text of the request or upload client stands for (the clients
+    // report their kinds along with the texts; this is the contract of the texts themselves). Texts that
     // carry a device or file name are judged on their fixed words only.
     static WinSendFailure classifySendError(const std::optional<QString>& message);
     static QString formatTransferBytes(qint64 bytes);
@@ -67,7 +74,7 @@ private:
     void _sendTo(const LocalDevice& device, const QString& senderName, int senderColor);
     void _upload(const LocalDevice& device, DeviceSession* session, const QString& transferId);
     void _update(const QString& key, const WinDeviceSend::Changes& changes);
-    void _finish(const QString& key, WinDeviceSendPhase phase, std::optional<WinSendFailure> failure = {});
+    void _finish(const QString& key, WinDeviceSendPhase phase, const std::optional<SendError>& failure = {});
     void _tick();
     void _stopCountdown();
     void _publish(WinSendBatchState state);

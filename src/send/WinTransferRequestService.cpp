@@ -6,6 +6,7 @@
 #include "identity/TlsCertService.h"
 #include "net/PinnedHttpsClient.h"
 #include "protocol/LocalTransferAuth.h"
+#include "protocol/TransferLimits.h"
 #include "send/PeerAnswerReader.h"
 #include "send/PeerCancelNotifier.h"
 #include "send/SendLimits.h"
@@ -51,6 +52,24 @@ std::optional<Json> parseObject(const QByteArray& body) {
 }
 
 using Manifest = Result<QList<TransferFileInfo>>;
+
+// The signed body of a transfer request; fails only when the local identity cannot sign.
+Result<QByteArray> requestBody(const QList<TransferFileInfo>& files, const QString& senderName, int senderColor,
+                               const QString& receiverFingerprint, const TlsCertService& identity, const Clock& clock) {
+    Json request = Json::object();
+    request["senderName"] = senderName.toStdString();
+    request["senderColor"] = senderColor;
+    Json manifest = Json::array();
+    for (const TransferFileInfo& file : files)
+        manifest.push_back(file.toJson());
+    request["files"] = std::move(manifest);
+    Result<Json> proof = LocalTransferAuth::createProof(receiverFingerprint, request, identity.certificatePem(),
+                                                        identity.privateKeyPem(), clock);
+    if (!proof)
+        return proof.error();
+    request["auth"] = std::move(proof).value();
+    return QByteArray::fromStdString(JsonParser::dump(request));
+}
 
 // Runs on a worker thread: nothing here touches the event loop's objects.
 Manifest hashFiles(const QList<PickedFile>& files) {
@@ -104,12 +123,13 @@ WinTransferRequestService::WinTransferRequestService(const TlsCertService& ident
     : QObject(parent)
     , _identity(identity)
     , _clock(clock)
+    , _peer(identity, clock)
     , _pollTimer(clock.createTimer()) {
     _pollTimer->setSingleShot(true);
     connect(_pollTimer.get(), &Timer::timeout, this, [this] { _poll(); });
 }
 
-WinTransferRequestService::~WinTransferRequestService() { _dropClient(); }
+WinTransferRequestService::~WinTransferRequestService() = default;
 
 std::unique_ptr<WinTransferRequestService> WinTransferRequestService::createSession(const TlsCertService& identity,
                                                                                     Clock& clock) {
@@ -179,13 +199,47 @@ QString WinTransferRequestService::friendlyError(PeerErrorKind kind) {
     return QStringLiteral("Connection error. Check that both devices are on the same network.");
 }
 
+WinSendFailure WinTransferRequestService::failureOf(PeerErrorKind kind) {
+    switch (kind) {
+    case PeerErrorKind::Refused:
+        return WinSendFailure::NotReachable;
+    case PeerErrorKind::TimedOut:
+        return WinSendFailure::TimedOut;
+    case PeerErrorKind::Secure:
+        return WinSendFailure::SecureFailed;
+    case PeerErrorKind::Unreachable:
+    case PeerErrorKind::Other:
+        break;
+    }
+    return WinSendFailure::Network;
+}
+
+std::optional<WinSendRefusal> WinTransferRequestService::checkLimits(const QList<PickedFile>& files,
+                                                                     const QString& senderName, int senderColor,
+                                                                     const TlsCertService& identity,
+                                                                     const Clock& clock) {
+    if (files.size() > TransferLimits::kMaxFilesPerManifest)
+        return WinSendRefusal::tooManyFiles;
+    // Every digest has the same length, and the proof's size does not depend on what it signs.
+    const QString digest(64, QLatin1Char('0'));
+    QList<TransferFileInfo> manifest;
+    manifest.reserve(files.size());
+    for (const PickedFile& file : files)
+        manifest.append(TransferFileInfo{file.name, file.size, mimeTypeFor(file.name), digest});
+    const Result<QByteArray> body =
+        requestBody(manifest, senderName, senderColor, QString(95, QLatin1Char('0')), identity, clock);
+    if (body && body->size() > TransferLimits::kMaxRequestBodyBytes)
+        return WinSendRefusal::requestTooLarge;
+    return std::nullopt;
+}
+
 void WinTransferRequestService::sendRequest(const LocalDevice& device, const QList<TransferFileInfo>& files,
                                             const QString& senderName, int senderColor, Done done) {
     if (_busy) {
         QMetaObject::invokeMethod(
             this,
             [done] {
-                done(WinTransferRequestResult{WinTransferOutcome::error, std::nullopt, kBusy});
+                done(WinTransferRequestResult{WinTransferOutcome::error, std::nullopt, kBusy, WinSendFailure::Other});
             },
             Qt::QueuedConnection);
         return;
@@ -193,36 +247,24 @@ void WinTransferRequestService::sendRequest(const LocalDevice& device, const QLi
     _busy = true;
     ++_call;
     _cancelled = false;
-    _device = device;
-    _transferId.reset();
     _done = std::move(done);
-
-    if (!device.fingerprint || device.fingerprint->isEmpty())
-        return _finishError(kNoFingerprint);
-    _client = _identity.getTrustedClient(*device.fingerprint);
-    _client->setConnectTimeout(SendLimits::kRequestConnectTimeout);
+    _peer.open(device, std::nullopt, SendLimits::kRequestConnectTimeout);
+    if (!_peer.client())
+        return _finishError(WinSendFailure::StillConnecting, kNoFingerprint);
     if (_identity.certificatePem().isEmpty() || _identity.privateKeyPem().isEmpty())
-        return _finishError(kNoIdentity);
-
-    Json request = Json::object();
-    request["senderName"] = senderName.toStdString();
-    request["senderColor"] = senderColor;
-    Json manifest = Json::array();
-    for (const TransferFileInfo& file : files)
-        manifest.push_back(file.toJson());
-    request["files"] = std::move(manifest);
-    Result<Json> proof = LocalTransferAuth::createProof(*device.fingerprint, request, _identity.certificatePem(),
-                                                        _identity.privateKeyPem(), _clock);
-    if (!proof)
-        return _finishError(kNoIdentity);
-    request["auth"] = std::move(proof).value();
-    _postRequest(QByteArray::fromStdString(JsonParser::dump(request)));
+        return _finishError(WinSendFailure::SecureFailed, kNoIdentity);
+    const Result<QByteArray> body = requestBody(files, senderName, senderColor, *device.fingerprint, _identity, _clock);
+    if (!body)
+        return _finishError(WinSendFailure::SecureFailed, kNoIdentity);
+    _postRequest(*body);
 }
 
 void WinTransferRequestService::_postRequest(const QByteArray& body) {
-    _client->setResponseTimeout(SendLimits::kRequestResponseTimeout);
-    QNetworkReply* reply = _client->post(PeerCancelNotifier::url(*_device, QStringLiteral("/transfer/request")), body,
-                                         QByteArrayLiteral("application/json"));
+    PinnedHttpsClient* client = _peer.client();
+    client->setResponseTimeout(SendLimits::kRequestResponseTimeout);
+    // The request's connection is not kept: the polls that follow start on a fresh one.
+    QNetworkReply* reply = client->post(_peer.url(QStringLiteral("/transfer/request")), body,
+                                        QByteArrayLiteral("application/json"), PinnedHttpsClient::Connection::Close);
     PeerAnswerReader::read(reply, _clock, SendLimits::kMaxAnswerBytes, SendLimits::kRequestResponseTimeout, this,
                            [this, call = _call](const PeerAnswer& answer) {
                                if (_isCurrent(call))
@@ -234,25 +276,24 @@ void WinTransferRequestService::_onRequestAnswer(const PeerAnswer& answer) {
     if (!answer.answered()) {
         if (_cancelled)
             return _finish(WinTransferOutcome::cancelled);
-        return _finishError(answer.tooLarge ? kInvalidResponse : friendlyError(answer.errorKind()));
+        if (answer.tooLarge)
+            return _finishError(WinSendFailure::Other, kInvalidResponse);
+        return _finishError(failureOf(answer.errorKind()), friendlyError(answer.errorKind()));
     }
-    // The request's connection is not kept: polls start on a fresh one.
-    if (_client)
-        _client->close();
     if (answer.status != 200)
-        return _finishError(QStringLiteral("Device returned error (%1).").arg(answer.status));
+        return _finishError(WinSendFailure::Other, QStringLiteral("Device returned error (%1).").arg(answer.status));
     const std::optional<Json> object = parseObject(answer.body);
     if (!object)
-        return _finishError(kInvalidResponse);
+        return _finishError(WinSendFailure::Other, kInvalidResponse);
     const auto member = object->find("transferId");
     if (member == object->end() || member->is_null() || (member->is_string() && member->get<std::string>().empty()))
-        return _finishError(kMissingTransferId);
+        return _finishError(WinSendFailure::Other, kMissingTransferId);
     if (!member->is_string() || !isTransferId(QString::fromStdString(member->get<std::string>())))
-        return _finishError(kInvalidResponse);
-    _transferId = QString::fromStdString(member->get<std::string>());
+        return _finishError(WinSendFailure::Other, kInvalidResponse);
+    _peer.setTransferId(QString::fromStdString(member->get<std::string>()));
     if (_cancelled) {
         // Cancelled while the answer was on its way: the receiver holds a request that nobody will poll.
-        PeerCancelNotifier::notify(_identity, _clock, *_device, *_transferId);
+        _peer.cancel();
         return _finish(WinTransferOutcome::cancelled);
     }
     _deadlineMs = _clock.monotonicNowMs() + SendLimits::kDecisionDeadline.count();
@@ -262,13 +303,13 @@ void WinTransferRequestService::_onRequestAnswer(const PeerAnswer& answer) {
 void WinTransferRequestService::_poll() {
     if (!_busy)
         return;
-    if (_cancelled || !_client)
+    if (_cancelled || !_peer.client())
         return _cancelAndFinish(WinTransferOutcome::cancelled);
     if (_clock.monotonicNowMs() >= _deadlineMs)
         return _cancelAndFinish(WinTransferOutcome::timedOut);
-    _client->setResponseTimeout(SendLimits::kPollResponseTimeout);
-    QNetworkReply* reply =
-        _client->get(PeerCancelNotifier::url(*_device, QStringLiteral("/transfer/result/") + *_transferId));
+    PinnedHttpsClient* client = _peer.client();
+    client->setResponseTimeout(SendLimits::kPollResponseTimeout);
+    QNetworkReply* reply = client->get(_peer.url(QStringLiteral("/transfer/result/") + *_peer.transferId()));
     PeerAnswerReader::read(reply, _clock, SendLimits::kMaxAnswerBytes, SendLimits::kPollResponseTimeout, this,
                            [this, call = _call](const PeerAnswer& answer) {
                                if (_isCurrent(call))
@@ -277,10 +318,10 @@ void WinTransferRequestService::_poll() {
 }
 
 void WinTransferRequestService::_onPollAnswer(const PeerAnswer& answer) {
-    if (_cancelled || !_client)
+    if (_cancelled || !_peer.client())
         return _cancelAndFinish(WinTransferOutcome::cancelled);
     if (answer.answered() && answer.status == 404)
-        return _finishError(kSessionExpired);
+        return _finishError(WinSendFailure::NoResponse, kSessionExpired);
     if (answer.answered() && answer.status == 200) {
         if (const std::optional<Json> object = parseObject(answer.body)) {
             const auto status = object->find("status");
@@ -299,12 +340,12 @@ void WinTransferRequestService::_onPollAnswer(const PeerAnswer& answer) {
 void WinTransferRequestService::_schedulePoll() { _pollTimer->start(SendLimits::kPollInterval); }
 
 void WinTransferRequestService::_cancelAndFinish(WinTransferOutcome outcome) {
-    if (!_client || !_transferId)
+    PinnedHttpsClient* client = _peer.client();
+    if (!client || !_peer.transferId())
         return _finish(outcome);
-    _client->setResponseTimeout(SendLimits::kCancelResponseTimeout);
-    QNetworkReply* reply =
-        _client->post(PeerCancelNotifier::url(*_device, QStringLiteral("/transfer/cancel/") + *_transferId),
-                      QByteArray(), PeerCancelNotifier::kNoBodyType);
+    client->setResponseTimeout(SendLimits::kCancelResponseTimeout);
+    QNetworkReply* reply = client->post(_peer.url(QStringLiteral("/transfer/cancel/") + *_peer.transferId()),
+                                        QByteArray(), PeerCancelNotifier::kNoBodyType);
     PeerAnswerReader::read(reply, _clock, SendLimits::kMaxAnswerBytes, SendLimits::kCancelResponseTimeout, this,
                            [this, call = _call, outcome](const PeerAnswer&) {
                                if (_isCurrent(call))
@@ -312,35 +353,30 @@ void WinTransferRequestService::_cancelAndFinish(WinTransferOutcome outcome) {
                            });
 }
 
-void WinTransferRequestService::_finishError(const QString& message) { _finish(WinTransferOutcome::error, message); }
+void WinTransferRequestService::_finishError(WinSendFailure kind, const QString& message) {
+    _finish(WinTransferOutcome::error, SendError{kind, message});
+}
 
-void WinTransferRequestService::_finish(WinTransferOutcome outcome, std::optional<QString> message) {
-    const WinTransferRequestResult result{outcome, _transferId, std::move(message)};
+void WinTransferRequestService::_finish(WinTransferOutcome outcome, std::optional<SendError> error) {
+    WinTransferRequestResult result{outcome, _peer.transferId(), std::nullopt, std::nullopt};
+    if (error) {
+        result.message = error->message;
+        result.failure = error->kind;
+    }
     _busy = false;
-    _device.reset();
-    _transferId.reset();
     _pollTimer->stop();
-    _dropClient();
+    _peer.reset();
     QMetaObject::invokeMethod(
         this, [done = std::move(_done), result] { done(result); }, Qt::QueuedConnection);
     _done = nullptr;
-}
-
-void WinTransferRequestService::_dropClient() {
-    if (!_client)
-        return;
-    _client->close();
-    // Its replies may still be delivering their last signals.
-    _client.release()->deleteLater();
 }
 
 void WinTransferRequestService::cancel() {
     _cancelled = true;
     if (!_busy)
         return;
-    if (_device && _transferId)
-        PeerCancelNotifier::notify(_identity, _clock, *_device, *_transferId);
-    _dropClient();
+    // Tells the receiver when it had issued an identifier, and aborts the request or poll in flight.
+    _peer.cancel();
     // A poll that is only waiting for its turn notices the flag now rather than after the pause.
     if (_pollTimer->isActive()) {
         _pollTimer->stop();

@@ -3,8 +3,11 @@
 #include "core/Result.h"
 #include "identity/LocalDevice.h"
 #include "protocol/TransferFileInfo.h"
+#include "send/PeerConnection.h"
 #include "send/PeerErrorKind.h"
 #include "send/PickedFile.h"
+#include "send/SendError.h"
+#include "send/WinSendRefusal.h"
 #include "send/WinTransferRequestResult.h"
 
 #include <QList>
@@ -18,7 +21,6 @@
 namespace lumadrop {
 
 class Clock;
-class PinnedHttpsClient;
 class TlsCertService;
 class Timer;
 struct PeerAnswer;
@@ -43,6 +45,14 @@ public:
     // "type" for a file name, by its extension.
     static QString mimeTypeFor(const QString& fileName);
 
+    // Whether a request for these files stays within what a receiver takes (the number of files and the
+    // size of the request body), judged before anything is hashed: the digests and the proof are
+    // sized, not computed from the files. Nothing when it fits, or when the identity is unusable (the
+    // request then fails on its own).
+    static std::optional<WinSendRefusal> checkLimits(const QList<PickedFile>& files, const QString& senderName,
+                                                     int senderColor, const TlsCertService& identity,
+                                                     const Clock& clock);
+
     // Never fails: done runs once, later, with the outcome. One request at a time per service.
     void sendRequest(const LocalDevice& device, const QList<TransferFileInfo>& files, const QString& senderName,
                      int senderColor, Done done);
@@ -50,6 +60,8 @@ public:
     void cancel();
 
     static QString friendlyError(PeerErrorKind kind);
+    // The failure kind of friendlyError(kind).
+    static WinSendFailure failureOf(PeerErrorKind kind);
 
 private:
     void _postRequest(const QByteArray& body);
@@ -58,9 +70,8 @@ private:
     void _onPollAnswer(const PeerAnswer& answer);
     void _schedulePoll();
     void _cancelAndFinish(WinTransferOutcome outcome);
-    void _finishError(const QString& message);
-    void _finish(WinTransferOutcome outcome, std::optional<QString> message = std::nullopt);
-    void _dropClient();
+    void _finishError(WinSendFailure kind, const QString& message);
+    void _finish(WinTransferOutcome outcome, std::optional<SendError> error = std::nullopt);
     bool _isCurrent(quint64 call) const { return _busy && call == _call; }
 
     const TlsCertService& _identity;
@@ -68,9 +79,7 @@ private:
     bool _cancelled = false;
     bool _busy = false;
     quint64 _call = 0;
-    std::unique_ptr<PinnedHttpsClient> _client;
-    std::optional<LocalDevice> _device;
-    std::optional<QString> _transferId;
+    PeerConnection _peer;
     qint64 _deadlineMs = 0;
     std::unique_ptr<Timer> _pollTimer;
     Done _done;

@@ -1,3 +1,4 @@
+#include "ScriptedHttpsServer.h"
 #include "TestHttpsClient.h"
 #include "TestIdentities.h"
 #include "core/SystemClock.h"
@@ -6,6 +7,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -60,6 +63,49 @@ QByteArray signedRequest(const QString& receiverFingerprint, const QByteArray& c
     request["auth"] =
         LocalTransferAuth::createProof(receiverFingerprint, request, b.certificatePem, b.privateKeyPem, clock).value();
     return QByteArray::fromStdString(request.dump());
+}
+
+// A peer with identity A whose every answer the test writes, and the link that leads to it.
+struct ScriptedPeer {
+    explicit ScriptedPeer(QByteArray answer)
+        : server(configuration(), [answer](const ScriptedHttpsServer::Request&) { return answer; }) {}
+    static QSslConfiguration configuration() {
+        const TestIdentities::Identity& a = TestIdentities::a();
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(QSslCertificate(a.certificatePem.toUtf8()));
+        configuration.setPrivateKey(QSslKey(a.privateKeyPem.toUtf8(), QSsl::Rsa));
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        return configuration;
+    }
+    QString link() const {
+        return QStringLiteral("lumadrop://peer?v=1&n=Peer&c=0&p=%1&o=linux&f=%2&a=127.0.0.1")
+            .arg(server.port())
+            .arg(QString(TestIdentities::a().fingerprint).remove(QLatin1Char(':')));
+    }
+    ScriptedHttpsServer server;
+};
+
+// Runs the command line to its end while this process keeps answering as a peer.
+struct CliRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+CliRun runWhileServing(const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("LC_ALL");
+    environment.remove("LC_MESSAGES");
+    environment.insert("LANG", "en_US.UTF-8");
+    process.setProcessEnvironment(environment);
+    process.start(cliPath(), arguments);
+    QDeadlineTimer deadline(30000);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(20);
+    if (process.state() != QProcess::NotRunning)
+        process.kill();
+    process.waitForFinished(5000);
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
 } // namespace
@@ -163,6 +209,30 @@ private Q_SLOTS:
         QCOMPARE(outcome.value("failure", std::string()), std::string("notReachable"));
         QVERIFY(unreachable.process.waitForFinished(10000));
         QCOMPARE(unreachable.process.exitCode(), 1);
+    }
+
+    // A failure too vague for its own advice shows what the device said; a basket beyond the protocol's
+    // limits is refused before anyone is asked.
+    void sendFailuresSayWhatHappened() {
+        QTemporaryDir profile;
+        ScriptedPeer peer(ScriptedHttpsServer::json(401, "{\"error\":\"unauthorized\"}"));
+        const CliRun refused =
+            runWhileServing({"--config", profile.path(), "send", "--to", peer.link(), "/etc/hostname"});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.out.contains("Peer: Couldn\u2019t connect. Is Lumadrop open on the other device? (Device "
+                                      "returned error (401).)"),
+                 refused.out.constData());
+        QCOMPARE(peer.server.countPathPrefix("/transfer/request"), 1);
+
+        QTemporaryDir folder;
+        for (int i = 0; i < 1025; ++i)
+            QFile(folder.filePath(QStringLiteral("f%1.txt").arg(i))).open(QIODevice::WriteOnly);
+        const CliRun tooMany =
+            runWhileServing({"--config", profile.path(), "send", "--to", peer.link(), folder.path()});
+        QCOMPARE(tooMany.exitCode, 2);
+        QVERIFY2(tooMany.err.contains("Too many files to send at once (1025; the limit is 1024)."),
+                 tooMany.err.constData());
+        QCOMPARE(peer.server.connections(), 1); // only the first run's
     }
 
     void askPromptsAndAnswerYesReceives() {

@@ -16,6 +16,7 @@ using namespace lumadrop;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(lumadrop::WinSendFailure)
+Q_DECLARE_METATYPE(lumadrop::WinSendRefusal)
 Q_DECLARE_METATYPE(lumadrop::WinSendBatchState)
 
 namespace {
@@ -219,10 +220,72 @@ private Q_SLOTS:
         for (const WinDeviceSend& send : sender.notifier.state().sends) {
             QCOMPARE(send.phase, deleteFile ? WinDeviceSendPhase::Failed : WinDeviceSendPhase::Cancelled);
             QCOMPARE(send.failure, deleteFile ? std::optional(WinSendFailure::FileChanged) : std::nullopt);
+            QCOMPARE(send.failureMessage.value_or("").startsWith("File changed after selection"), deleteFile);
         }
         QTest::qWait(200); // a late manifest must not start anything
         QVERIFY(yes.requests.isEmpty());
         QVERIFY(sender.notifier.state().isFinished());
+    }
+
+    // A basket beyond what one request carries is refused before any file is read or any device asked.
+    void refusesBasketsBeyondTheLimits_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("nameLength");
+        QTest::addColumn<WinSendRefusal>("refusal");
+        QTest::newRow("1025 files") << 1025 << 10 << WinSendRefusal::tooManyFiles;
+        QTest::newRow("names too long for the body") << 1000 << 240 << WinSendRefusal::requestTooLarge;
+    }
+    void refusesBasketsBeyondTheLimits() {
+        QFETCH(int, count);
+        QFETCH(int, nameLength);
+        QFETCH(WinSendRefusal, refusal);
+        ServerFixture fixture;
+        Decider yes(fixture, true);
+        Sender sender(fixture.clock);
+        QList<PickedFile> files; // none exists: reading any of them would fail the batch instead
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("%1-").arg(i) + QString(nameLength, QLatin1Char('n'));
+            files.append({QStringLiteral("/nonexistent/") + name, name, 1});
+        }
+        QSignalSpy states(&sender.notifier, &WinSendBatchNotifier::stateChanged);
+        bool done = false;
+        const std::optional<WinSendRefusal> refused = sender.notifier.start(
+            {deviceOf(fixture, "Kitchen", "127.0.0.1")}, files, count, std::nullopt, [&] { done = true; });
+        QCOMPARE(refused, std::optional(refusal));
+        QVERIFY(done);
+        QVERIFY(states.isEmpty());
+        QVERIFY(!sender.notifier.state().isActive());
+        QTest::qWait(100);
+        QVERIFY(yes.requests.isEmpty());
+        // One file fewer of each kind of trouble is sent as usual.
+        QCOMPARE(WinSendBatchNotifier::checkLimits(files.mid(0, refusal == WinSendRefusal::tooManyFiles ? 1024 : 600),
+                                                   *sender.identity.identity, fixture.clock, sender.names),
+                 std::nullopt);
+    }
+
+    // A cancel from someone watching the device go to waiting is not lost: the receiver is never left
+    // holding a request that it may accept.
+    void cancelWhileWaitingIsPublished() {
+        ServerFixture fixture;
+        Decider yes(fixture, true);
+        QSignalSpy remoteCancels(fixture.server.get(), &WinLocalServerService::remoteCancel);
+        Sender sender(fixture.clock);
+        QTemporaryDir dir;
+        const LocalDevice device = deviceOf(fixture, "Kitchen", "127.0.0.1");
+        connect(&sender.notifier, &WinSendBatchNotifier::stateChanged, this, [&](const WinSendBatchState& state) {
+            if (state.transferFor(device.ip)->phase == WinDeviceSendPhase::Waiting)
+                sender.notifier.cancelAll();
+        });
+        bool done = false;
+        sender.notifier.start({device}, {writeFile(dir, "a.txt", "a")}, 1, std::nullopt, [&] { done = true; });
+        QTRY_VERIFY(done);
+        QCOMPARE(phaseOf(sender.notifier, device.ip), WinDeviceSendPhase::Cancelled);
+        QTest::qWait(200);
+        // Asked and then told, or never asked: no accepted transfer waits for files.
+        QCOMPARE(remoteCancels.size(), yes.requests.size());
+        QVERIFY(fixture.saveFolderEntries().isEmpty());
+        for (const IncomingRequestPtr& request : yes.requests)
+            QVERIFY(!fixture.server->session(request->transferId));
     }
 
     // The countdown runs while the receiver's user decides; a second start is refused meanwhile; cancel

@@ -2,6 +2,7 @@
 #include "SenderB.h"
 #include "ServerFixture.h"
 #include "StallingTlsListener.h"
+#include "TestHttpsClient.h"
 #include "TestIdentities.h"
 #include "core/VirtualClock.h"
 #include "identity/TlsCertService.h"
@@ -9,16 +10,19 @@
 #include "send/PeerCancelNotifier.h"
 #include "send/SendLimits.h"
 #include "send/WinFileTransferService.h"
+#include "send/WinSendBatchNotifier.h"
 #include "send/WinTransferRequestService.h"
 #include "storage/InMemoryEncryptedStore.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslKey>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,6 +31,7 @@ using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(lumadrop::WinTransferOutcome)
 Q_DECLARE_METATYPE(lumadrop::PeerErrorKind)
+Q_DECLARE_METATYPE(lumadrop::WinSendFailure)
 
 namespace {
 
@@ -85,6 +90,7 @@ QList<TransferFileInfo> manifestOf(const QList<ServerFixture::FileSpec>& files) 
 
 struct UploadRun {
     std::optional<QString> error;
+    std::optional<WinSendFailure> failure;
     bool completed = false;
     int endings = 0;
     struct Report {
@@ -108,8 +114,9 @@ struct UploadRun {
                 completed = true;
                 ++endings;
             },
-            [this](const QString& message) {
-                error = message;
+            [this](const SendError& e) {
+                error = e.message;
+                failure = e.kind;
                 ++endings;
             });
     }
@@ -283,6 +290,7 @@ private Q_SLOTS:
         QCOMPARE(result->outcome, WinTransferOutcome::error);
         QCOMPARE(result->transferId, std::optional<QString>(seen->transferId));
         QCOMPARE(result->message.value_or("<none>"), QString("Transfer session expired on device."));
+        QCOMPARE(result->failure, std::optional(WinSendFailure::NoResponse));
     }
 
     void requestTimesOutAndCancelsOnce() {
@@ -359,6 +367,7 @@ private Q_SLOTS:
         const ScriptedHttpsServer::Request& first = peer.requests().first();
         QCOMPARE(first.method, QByteArray("POST"));
         QVERIFY(first.head.contains("Content-Type: application/json"));
+        QVERIFY(first.head.contains("Connection: close")); // the polls start on a connection of their own
         QVERIFY(
             first.head.contains(QByteArray(QByteArray("Content-Length: ") + QByteArray::number(first.body.size()))));
         const Json body = Json::parse(first.body.toStdString());
@@ -429,6 +438,7 @@ private Q_SLOTS:
         QTRY_VERIFY(result);
         QCOMPARE(result->outcome, WinTransferOutcome::error);
         QCOMPARE(result->message.value_or("<none>"), QString(message));
+        QCOMPARE(result->failure, std::optional(WinSendFailure::Other));
         QCOMPARE(result->transferId, std::optional<QString>());
         QCOMPARE(peer.requests().size(), 1); // no poll, no cancel, no redirect
     }
@@ -448,6 +458,7 @@ private Q_SLOTS:
             QCOMPARE(result->message,
                      std::optional<QString>("TLS fingerprint not yet received for this device. Wait a moment for "
                                             "discovery to complete and try again."));
+            QCOMPARE(result->failure, std::optional(WinSendFailure::StillConnecting));
         }
         QTest::qWait(20);
         QCOMPARE(peer.connections(), 0);
@@ -466,6 +477,7 @@ private Q_SLOTS:
         QCOMPARE(result->outcome, WinTransferOutcome::error);
         QCOMPARE(result->message.value_or("<none>"),
                  QString("Secure connection failed. Rediscover the device and try again."));
+        QCOMPARE(result->failure, std::optional(WinSendFailure::SecureFailed));
         QCOMPARE(fixture.server->pendingRequestCount(), 0);
 
         QTemporaryDir dir;
@@ -476,6 +488,7 @@ private Q_SLOTS:
         QTRY_VERIFY(run.ended());
         QCOMPARE(run.error.value_or("<none>"),
                  QString("Secure connection failed. Rediscover the device and try again."));
+        QCOMPARE(run.failure, std::optional(WinSendFailure::SecureFailed));
     }
 
     void refusedConnectionsGetTheirTexts() {
@@ -494,6 +507,7 @@ private Q_SLOTS:
         QTRY_VERIFY(result);
         QCOMPARE(result->message.value_or("<none>"),
                  QString("Could not connect. Is Lumadrop open on the other device?"));
+        QCOMPARE(result->failure, std::optional(WinSendFailure::NotReachable));
     }
 
     void friendlyTexts_data() {
@@ -520,6 +534,9 @@ private Q_SLOTS:
         QFETCH(QString, upload);
         QCOMPARE(WinTransferRequestService::friendlyError(kind), request);
         QCOMPARE(WinFileTransferService::friendlyError(kind), upload);
+        // The kind a client reports is the one its text stands for.
+        QCOMPARE(WinTransferRequestService::failureOf(kind), WinSendBatchNotifier::classifySendError(request));
+        QCOMPARE(WinFileTransferService::failureOf(kind), WinSendBatchNotifier::classifySendError(upload));
     }
 
     void uploadStoresEveryFile() {
@@ -600,25 +617,40 @@ private Q_SLOTS:
 
     void uploadAnswers_data() {
         QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("device");
         QTest::addColumn<QString>("error"); // empty: completes
-        QTest::newRow("stored") << ScriptedHttpsServer::json(200, "{\"received\":true,\"bytes\":5}") << QString();
-        QTest::newRow("not json counts as stored") << ScriptedHttpsServer::json(200, "fine") << QString();
-        QTest::newRow("cancelled") << ScriptedHttpsServer::json(200, "{\"cancelled\":true}")
-                                   << "Cancelled by Receiver A.";
+        QTest::addColumn<WinSendFailure>("failure");
+        const QString a = "Receiver A";
+        const WinSendFailure none = WinSendFailure::Other; // not compared when the upload completes
+        QTest::newRow("stored") << ScriptedHttpsServer::json(200, "{\"received\":true,\"bytes\":5}") << a << QString()
+                                << none;
+        QTest::newRow("not json counts as stored") << ScriptedHttpsServer::json(200, "fine") << a << QString() << none;
+        QTest::newRow("cancelled") << ScriptedHttpsServer::json(200, "{\"cancelled\":true}") << a
+                                   << "Cancelled by Receiver A." << WinSendFailure::CancelledByDevice;
         QTest::newRow("cancelled only when true")
-            << ScriptedHttpsServer::json(200, "{\"cancelled\":\"true\"}") << QString();
-        QTest::newRow("out of storage") << ScriptedHttpsServer::json(507, "{\"error\":\"insufficient_storage\"}")
-                                        << "Receiver A does not have enough free storage.";
+            << ScriptedHttpsServer::json(200, "{\"cancelled\":\"true\"}") << a << QString() << none;
+        QTest::newRow("out of storage") << ScriptedHttpsServer::json(507, "{\"error\":\"insufficient_storage\"}") << a
+                                        << "Receiver A does not have enough free storage."
+                                        << WinSendFailure::StorageFull;
         QTest::newRow("other error") << ScriptedHttpsServer::json(404,
                                                                   "{\"error\":\"Transfer not found or cancelled\"}")
-                                     << "Device returned error (404) for \"a b/c.txt\".";
+                                     << a << "Device returned error (404) for \"a b/c.txt\"." << WinSendFailure::Other;
         QTest::newRow("answer past the cap")
-            << ScriptedHttpsServer::json(200, QByteArray(SendLimits::kMaxAnswerBytes + 1, ' '))
-            << "Could not send files. Check both devices are still connected.";
+            << ScriptedHttpsServer::json(200, QByteArray(SendLimits::kMaxAnswerBytes + 1, ' ')) << a
+            << "Could not send files. Check both devices are still connected." << WinSendFailure::NotReachable;
+        // Names chosen by other people never decide the kind.
+        QTest::newRow("cancelled by a device named CHANGED")
+            << ScriptedHttpsServer::json(200, "{\"cancelled\":true}") << "CHANGED"
+            << "Cancelled by CHANGED." << WinSendFailure::CancelledByDevice;
+        QTest::newRow("a device named network is full")
+            << ScriptedHttpsServer::json(507, "{\"error\":\"insufficient_storage\"}") << "network"
+            << "network does not have enough free storage." << WinSendFailure::StorageFull;
     }
     void uploadAnswers() {
         QFETCH(QByteArray, answer);
+        QFETCH(QString, device);
         QFETCH(QString, error);
+        QFETCH(WinSendFailure, failure);
         VirtualClock clock;
         SenderB sender(clock);
         ScriptedHttpsServer peer(identityAConfiguration(), [&](const ScriptedHttpsServer::Request&) { return answer; });
@@ -626,10 +658,12 @@ private Q_SLOTS:
         WinFileTransferService service(*sender.identity, clock);
         UploadRun run;
         const QString id = "0f8fad5b-d9cb-469f-a165-70867728950e";
-        run.start(service, deviceAt(peer.port(), TestIdentities::a().fingerprint), id, {"a b/c.txt"},
-                  {writeFile(dir, "x", "hello")}, {5});
+        LocalDevice target = deviceAt(peer.port(), TestIdentities::a().fingerprint);
+        target.name = device;
+        run.start(service, target, id, {"a b/c.txt"}, {writeFile(dir, "x", "hello")}, {5});
         QTRY_VERIFY(run.ended());
         QCOMPARE(run.error.value_or(QString()), error);
+        QCOMPARE(run.failure, error.isEmpty() ? std::nullopt : std::optional(failure));
         QCOMPARE(peer.requests().size(), 1);
         const ScriptedHttpsServer::Request& upload = peer.requests().first();
         QCOMPARE(upload.path, "/transfer/send/" + id.toLatin1() + "/a%20b%2Fc.txt");
@@ -641,22 +675,26 @@ private Q_SLOTS:
     void uploadChecksFilesFirst_data() {
         QTest::addColumn<QString>("problem");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<WinSendFailure>("failure");
         QTest::newRow("busy") << "busy"
-                              << "Another transfer is already in progress.";
+                              << "Another transfer is already in progress." << WinSendFailure::Other;
         QTest::newRow("no fingerprint") << "fingerprint"
-                                        << "TLS fingerprint missing. Rediscover the device and try again.";
+                                        << "TLS fingerprint missing. Rediscover the device and try again."
+                                        << WinSendFailure::StillConnecting;
         QTest::newRow("no files") << "empty"
-                                  << "No files to send.";
+                                  << "No files to send." << WinSendFailure::FileChanged;
         QTest::newRow("lists differ") << "lists"
-                                      << "The selected file list is inconsistent. Please re-select files.";
+                                      << "The selected file list is inconsistent. Please re-select files."
+                                      << WinSendFailure::FileChanged;
         QTest::newRow("missing") << "missing"
-                                 << "File not found: \"b.txt\". Please re-select files.";
+                                 << "File not found: \"b.txt\". Please re-select files." << WinSendFailure::FileChanged;
         QTest::newRow("resized") << "resized"
-                                 << "\"b.txt\" changed. Please re-select it.";
+                                 << "\"b.txt\" changed. Please re-select it." << WinSendFailure::FileChanged;
     }
     void uploadChecksFilesFirst() {
         QFETCH(QString, problem);
         QFETCH(QString, message);
+        QFETCH(WinSendFailure, failure);
         VirtualClock clock;
         SenderB sender(clock);
         ScriptedHttpsServer peer(identityAConfiguration(),
@@ -686,6 +724,7 @@ private Q_SLOTS:
                   sizes);
         QTRY_VERIFY(run.ended());
         QCOMPARE(run.error.value_or("<none>"), QString(message));
+        QCOMPARE(run.failure, std::optional(failure));
         if (problem == "busy") {
             QVERIFY(!first.ended()); // the first upload goes on
             QVERIFY(service.isBusy());
@@ -710,6 +749,7 @@ private Q_SLOTS:
         writeFile(dir, "b", "bbbbb"); // after the pre-check, before its turn
         QTRY_VERIFY(run.ended());
         QCOMPARE(run.error.value_or("<none>"), QString("\"b.txt\" changed after it was selected. Select it again."));
+        QCOMPARE(run.failure, std::optional(WinSendFailure::FileChanged));
         QCOMPARE(fixture.saveFolderEntries(), QStringList({"a.txt"}));
     }
 
@@ -804,6 +844,7 @@ private Q_SLOTS:
                   sizes);
         QTRY_VERIFY_WITH_TIMEOUT(run.ended(), 20000);
         QCOMPARE(run.error.value_or("<none>"), QString("Cancelled by Receiver A."));
+        QCOMPARE(run.failure, std::optional(WinSendFailure::CancelledByDevice));
         QCOMPARE(seenFiles, QSet<int>({0, 1, 2}));
     }
 
@@ -826,6 +867,146 @@ private Q_SLOTS:
             fixture.clock, [&] { return run.ended(); }, 120s, 50ms);
         QTRY_VERIFY_WITH_TIMEOUT(run.ended(), 20000);
         QCOMPARE(run.error.value_or("<none>"), QString("Receiver A does not have enough free storage."));
+        QCOMPARE(run.failure, std::optional(WinSendFailure::StorageFull));
+    }
+
+    // Closing a client only closes sockets: a cancel while the receiver holds the TLS handshake gives the
+    // event loop back at once and ends the call as cancelled.
+    void cancelDuringAStalledHandshakeReturnsAtOnce_data() {
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("request") << false;
+        QTest::newRow("upload") << true;
+    }
+    void cancelDuringAStalledHandshakeReturnsAtOnce() {
+        QFETCH(bool, upload);
+        VirtualClock clock;
+        SenderB sender(clock);
+        QTcpServer stalling; // accepts TCP, never answers the TLS hello
+        QVERIFY(stalling.listen(QHostAddress::LocalHost, 0));
+        const LocalDevice device = deviceAt(stalling.serverPort(), TestIdentities::a().fingerprint);
+        QTemporaryDir dir;
+        WinTransferRequestService requests(*sender.identity, clock);
+        WinFileTransferService uploads(*sender.identity, clock);
+        std::optional<WinTransferRequestResult> result;
+        UploadRun run;
+        if (upload)
+            run.start(uploads, device, "0f8fad5b-d9cb-469f-a165-70867728950e", {"a.txt"},
+                      {writeFile(dir, "a", "hello")}, {5});
+        else
+            requests.sendRequest(device, manifestOf({{"a.txt", "x"}}), "B", 0,
+                                 [&](const WinTransferRequestResult& r) { result = r; });
+        QTRY_VERIFY(stalling.hasPendingConnections());
+        QTest::qWait(20); // the client hello is out and unanswered
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        if (upload)
+            uploads.cancel();
+        else
+            requests.cancel();
+        const auto ended = [&] { return upload ? run.ended() : result.has_value(); };
+        while (!ended() && elapsed.elapsed() < 5000)
+            QCoreApplication::processEvents();
+        const qint64 ms = elapsed.elapsed();
+        QVERIFY(ended());
+        QVERIFY2(ms < 50, qPrintable(QString::number(ms)));
+        if (upload)
+            QCOMPARE(run.error.value_or("<none>"), QString("Transfer cancelled."));
+        else
+            QCOMPARE(result->outcome, WinTransferOutcome::cancelled);
+        // The upload's notice to the receiver is stuck in a handshake of its own until its time-out.
+        clock.advance(SendLimits::kCancelConnectTimeout);
+        QTRY_COMPARE(PeerCancelNotifier::pending(), 0);
+    }
+
+    // A file that changes size once its upload has begun is not sent: not as its first bytes when it
+    // grew, and not as a network failure when it shrank.
+    void uploadOfAFileThatChangesSize_data() {
+        QTest::addColumn<bool>("grow");
+        QTest::newRow("grows") << true;
+        QTest::newRow("shrinks") << false;
+    }
+    void uploadOfAFileThatChangesSize() {
+        QFETCH(bool, grow);
+        ServerFixture fixture;
+        SenderB sender(fixture.clock);
+        QTemporaryDir dir;
+        const QByteArray content = randomBytes(3 * 1024 * 1024 + 3);
+        TestHttpsClient http(fixture.port());
+        const IncomingRequestPtr request = fixture.openSession(http, {{"big.bin", content}});
+        QVERIFY(request);
+        const QString path = writeFile(dir, "big", content);
+        WinFileTransferService service(*sender.identity, fixture.clock);
+        UploadRun run;
+        run.start(service, deviceAt(fixture.port(), fixture.identity->fingerprint()), request->transferId, {"big.bin"},
+                  {path}, {content.size()});
+        // Checked and opened by now; not a byte read yet.
+        QFile file(path);
+        if (grow) {
+            QVERIFY(file.open(QIODevice::Append));
+            QCOMPARE(file.write("more"), 4);
+            file.close();
+        } else {
+            QVERIFY(file.resize(content.size() / 2));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(run.ended(), 20000);
+        QCOMPARE(run.error.value_or("<none>"), QString("\"big.bin\" changed after it was selected. Select it again."));
+        QCOMPARE(run.failure, std::optional(WinSendFailure::FileChanged));
+        QTest::qWait(50);
+        QCOMPARE(fixture.saveFolderEntries(), QStringList());
+    }
+
+    // The limits are judged on the request exactly as it will be sent: the largest basket that passes
+    // is taken by a receiver, one byte more is what the receiver refuses.
+    void limitsMatchWhatAReceiverTakes() {
+        ServerFixture fixture;
+        SenderB sender(fixture.clock);
+        // count files, names of 90 characters plus `extra` more spread over them (at most 150 each).
+        const auto basket = [](int count, int extra) {
+            QList<PickedFile> files;
+            for (int i = 0; i < count; ++i) {
+                const int pad = std::clamp(extra - i * 150, 0, 150);
+                files.append({QString(), QString(90 + pad, QLatin1Char('n')) + QStringLiteral("-%1.txt").arg(i), 0});
+            }
+            return files;
+        };
+        const auto check = [&](const QList<PickedFile>& files) {
+            return WinTransferRequestService::checkLimits(files, "Sender B", 2, *sender.identity, fixture.clock);
+        };
+        QCOMPARE(check(basket(1024, 0)), std::nullopt);
+        QCOMPARE(check(basket(1025, 0)), std::optional(WinSendRefusal::tooManyFiles));
+        int fits = 0;
+        int tooLong = 1024 * 150;
+        QCOMPARE(check(basket(1024, tooLong)), std::optional(WinSendRefusal::requestTooLarge));
+        while (tooLong - fits > 1) {
+            const int middle = (fits + tooLong) / 2;
+            (check(basket(1024, middle)) ? tooLong : fits) = middle;
+        }
+
+        QObject context;
+        int admitted = 0;
+        fixture.server->subscribeTransferRequests(&context, [&](const IncomingRequestPtr& r) {
+            ++admitted;
+            r->decline();
+        });
+        for (const int extra : {fits, tooLong}) {
+            QList<TransferFileInfo> manifest;
+            for (const PickedFile& file : basket(1024, extra))
+                manifest.append({file.name, 0, WinTransferRequestService::mimeTypeFor(file.name),
+                                 QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855")});
+            WinTransferRequestService service(*sender.identity, fixture.clock);
+            std::optional<WinTransferRequestResult> result;
+            service.sendRequest(deviceAt(fixture.port(), fixture.identity->fingerprint()), manifest, "Sender B", 2,
+                                [&](const WinTransferRequestResult& r) { result = r; });
+            QTRY_VERIFY_WITH_TIMEOUT(result, 20000);
+            if (extra == fits) {
+                QCOMPARE(result->outcome, WinTransferOutcome::declined);
+                QCOMPARE(admitted, 1);
+            } else {
+                QCOMPARE(result->message.value_or("<none>"), QString("Device returned error (413)."));
+                QCOMPARE(admitted, 1);
+            }
+        }
     }
 
     void receiverThatStopsReadingStalls() {
@@ -860,6 +1041,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(run.ended());
         QCOMPARE(run.error.value_or("<none>"), QString("Transfer timed out because the receiver stopped responding."));
+        QCOMPARE(run.failure, std::optional(WinSendFailure::ReceiverStopped));
         QVERIFY(clock.monotonicNowMs() - lastReadAt >= SendLimits::kStallTimeout.count());
         // Reading the file stopped with the network: most of it was never read.
         QVERIFY(run.reports.isEmpty() || run.reports.last().sent < size / 8);

@@ -1,0 +1,47 @@
+#include "send/PeerConnection.h"
+
+#include "identity/TlsCertService.h"
+#include "send/PeerCancelNotifier.h"
+
+namespace lumadrop {
+
+PeerConnection::PeerConnection(const TlsCertService& identity, Clock& clock) : _identity(identity), _clock(clock) {}
+
+PeerConnection::~PeerConnection() { drop(); }
+
+void PeerConnection::open(const LocalDevice& device, const std::optional<QString>& transferId,
+                          std::chrono::milliseconds connectTimeout) {
+    drop();
+    _device = device;
+    _transferId = transferId;
+    if (!device.fingerprint || device.fingerprint->isEmpty())
+        return;
+    _client = _identity.getTrustedClient(*device.fingerprint);
+    _client->setConnectTimeout(connectTimeout);
+}
+
+QUrl PeerConnection::url(const QString& path) const {
+    return _device ? PeerCancelNotifier::url(*_device, path) : QUrl();
+}
+
+void PeerConnection::drop() {
+    if (!_client)
+        return;
+    _client->close();
+    // Its replies may still be delivering their last signals.
+    _client.release()->deleteLater();
+}
+
+void PeerConnection::cancel() {
+    if (_device && _transferId)
+        PeerCancelNotifier::notify(_identity, _clock, *_device, *_transferId);
+    drop();
+}
+
+void PeerConnection::reset() {
+    drop();
+    _device.reset();
+    _transferId.reset();
+}
+
+} // namespace lumadrop
