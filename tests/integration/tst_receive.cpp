@@ -358,9 +358,8 @@ private Q_SLOTS:
         stalled.sendHead("POST", "/transfer/send/" + request->transferId.toLatin1() + "/big.bin", 100000);
         stalled.sendRaw(QByteArray(5000, 'b'));
         QTRY_COMPARE(fixture.saveFolderEntries().filter(".part").size(), 1);
-        // Fast enough for the rate rule until the sender stalls.
-        stalled.sendRaw(QByteArray(95000, 'b'));
-        fixture.clock.advance(ServerLimits::kBodyIdleTimeout - 1s);
+        // Long before the body's idle time-out, the minimum rate ends it.
+        fixture.clock.advance(ServerLimits::kUploadRateWindow - 1s);
         QVERIFY(fixture.server->session(request->transferId));
         fixture.clock.advance(1s);
         QTRY_VERIFY(!fixture.server->session(request->transferId));
@@ -474,7 +473,7 @@ private Q_SLOTS:
         QCOMPARE(fixture.upload(client, request->transferId, "b.txt", "two")->status, 200);
         QCOMPARE(readFile(real + "/b.txt"), QByteArray("two"));
         QCOMPARE(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
-        QCOMPARE(fixture.upload(client, request->transferId, "c.txt", "bad")->status, 422);
+        QCOMPARE(fixture.upload(client, request->transferId, "c.txt", "thrEE")->status, 422);
         QCOMPARE(readFile(elsewhere + "/a.txt"), QByteArray("theirs"));
         QCOMPARE(QDir(real).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
     }

@@ -33,7 +33,7 @@ Json requestWith(const char* member, Json value) {
 }
 
 // Further sender keys, made once per run (key generation is slow).
-const TestIdentities::Identity& sender(int index) {
+const TestIdentities::Identity& senderKey(int index) {
     static std::map<int, TestIdentities::Identity> made;
     auto it = made.find(index);
     if (it == made.end())
@@ -231,7 +231,7 @@ private Q_SLOTS:
             const int who = i / ServerLimits::kMaxPendingPerSender;
             if (i % ServerLimits::kMaxPendingPerSender == 0)
                 clients.push_back(std::make_unique<TestHttpsClient>(fixture.port(), address(10 + who)));
-            held.append(fixture.admit(*clients.back(), kOneFile, &sender(who)));
+            held.append(fixture.admit(*clients.back(), kOneFile, &senderKey(who)));
             QVERIFY(held.last());
         }
         // Refused before the body is even looked at.
@@ -261,7 +261,7 @@ private Q_SLOTS:
     void hostilePeers() {
         QFETCH(Attack, attack);
         ServerFixture fixture;
-        const TestIdentities::Identity& mallory = sender(0);
+        const TestIdentities::Identity& mallory = senderKey(0);
         std::vector<std::unique_ptr<TestHttpsClient>> crowd;
         auto join = [&](const QString& from) -> TestHttpsClient& {
             crowd.push_back(std::make_unique<TestHttpsClient>(fixture.port(), from));
@@ -330,10 +330,11 @@ private Q_SLOTS:
             TestHttpsClient& client = join(address(5));
             const IncomingRequestPtr request = fixture.openSession(client, kOneFile, &mallory);
             fixture.clock.advance(ServerLimits::kSessionIdleLifetime - 10s);
-            QCOMPARE(errorOf(fixture.upload(client, request->transferId, "other.txt", "x")),
+            // A fresh connection: the first one went idle long ago.
+            QCOMPARE(errorOf(fixture.upload(join(address(5)), request->transferId, "other.txt", "x")),
                      QByteArray("400 file_not_in_approved_manifest"));
             fixture.clock.advance(11s);
-            client.request("GET", "/transfer/result/x"); // any handler prunes
+            join(address(5)).request("GET", "/transfer/result/x"); // any handler prunes
             QVERIFY(!fixture.server->session(request->transferId));
             break;
         }
@@ -453,7 +454,7 @@ private Q_SLOTS:
             const int who = i / ServerLimits::kMaxSessionsPerSender;
             if (i % ServerLimits::kMaxSessionsPerSender == 0)
                 clients.push_back(std::make_unique<TestHttpsClient>(fixture.port(), address(10 + who)));
-            QVERIFY(fixture.openSession(*clients.back(), kOneFile, &sender(who)));
+            QVERIFY(fixture.openSession(*clients.back(), kOneFile, &senderKey(who)));
         }
         TestHttpsClient client(fixture.port());
         const IncomingRequestPtr ninth = fixture.admit(client, kOneFile);
