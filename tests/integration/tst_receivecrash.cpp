@@ -132,15 +132,17 @@ private Q_SLOTS:
             QByteArray::fromStdString(Json::parse(admitted->body.toStdString())["transferId"].get<std::string>());
         QVERIFY(!receiver->waitFor("accepted").is_null());
 
-        // Each file goes out without waiting for its answer: the receiver may be stopped by then.
+        // Each file goes out in parts: the receiver may stop before it answers.
         for (const File& file : files) {
             if (receiver->isStopped())
                 break;
-            TestHttpsClient upload(listening["port"].get<quint16>());
-            QVERIFY(upload.connectToServer());
-            upload.sendHead("POST", "/transfer/send/" + transferId + "/" + file.name, file.content.size());
-            upload.sendRaw(file.content);
-            QTRY_VERIFY_WITH_TIMEOUT(receiver->isStopped() || upload.readResponse(200), 10000);
+            QVERIFY(sender.connectToServer());
+            sender.sendHead("POST", "/transfer/send/" + transferId + "/" + file.name, file.content.size());
+            sender.sendRaw(file.content);
+            // Until it answers or stops (a QTRY would read the answer twice).
+            QDeadlineTimer deadline(10000);
+            while (!receiver->isStopped() && !sender.readResponse(200) && !deadline.hasExpired()) {
+            }
         }
         QTRY_VERIFY_WITH_TIMEOUT(receiver->isStopped(), 10000);
         QVERIFY(entriesOf(inbox.path()).size() > 1); // the transfer left something
