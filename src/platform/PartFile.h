@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FileSystemError.h"
+#include "platform/FileIdentity.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,6 +9,8 @@
 #include <optional>
 
 namespace lumadrop {
+
+class FolderHandle;
 
 // A file being received: created exclusively (never through a symbolic link) and written through
 // a buffer so that small network chunks do not each cost a system call. Large pieces skip the
@@ -22,11 +25,16 @@ public:
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
 
-    std::optional<FileSystemError> create(const QString& path);
+    // Creates the file `name` in folder; fails when any entry of that name exists.
+    std::optional<FileSystemError> create(const FolderHandle& folder, const QString& name);
     std::optional<FileSystemError> write(const char* data, qsizetype size);
+    // Hands the buffered bytes to the system (no sync to the disk).
+    std::optional<FileSystemError> flush() { return _flush(); }
     // Flushes and closes; reports a failure of either.
     std::optional<FileSystemError> close();
     bool isOpen() const;
+    // The file written: device and inode from creation on, size and modification time once closed.
+    const FileIdentity& identity() const { return _identity; }
 
 private:
     std::optional<FileSystemError> _flush();
@@ -34,6 +42,7 @@ private:
 
     QString _path;
     QByteArray _buffer;
+    FileIdentity _identity;
 #ifdef Q_OS_WIN
     void* _handle = nullptr;
 #else

@@ -78,6 +78,13 @@ bool LocalTransferPolicy::isPortableFileName(const QString& name) {
     return !isReservedDeviceName(dot < 0 ? name : name.left(dot));
 }
 
+bool LocalTransferPolicy::isReceiverOwnName(const QString& name) {
+    // Case-insensitive: on some file systems the case alone does not tell two names apart.
+    return name.startsWith(QLatin1String(".lumadrop-"), Qt::CaseInsensitive) &&
+           (name.endsWith(QLatin1String(".part"), Qt::CaseInsensitive) ||
+            name.endsWith(QLatin1String(".journal"), Qt::CaseInsensitive));
+}
+
 LocalTransferManifestResult LocalTransferPolicy::validateManifest(const Json& value) {
     if (!value.is_array() || value.empty())
         return failed("files_required");
@@ -95,7 +102,8 @@ LocalTransferManifestResult LocalTransferPolicy::validateManifest(const Json& va
         if (nameIt == entry.end() || !nameIt->is_string())
             return failed("invalid_file_name");
         const QString name = QString::fromStdString(nameIt->get_ref<const std::string&>());
-        if (!isPortableFileName(name))
+        if (!isPortableFileName(name) || isReceiverOwnName(name) ||
+            isReceiverOwnName(QString(name).remove(QStringLiteral(".."))))
             return failed("invalid_file_name");
         const QString lowered = name.toLower();
         if (seenLowerNames.contains(lowered))

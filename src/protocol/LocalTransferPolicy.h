@@ -14,6 +14,8 @@ public:
     // value is the decoded "files" member of a transfer request, of any JSON type.
     static LocalTransferManifestResult validateManifest(const Json& value);
     static bool isPortableFileName(const QString& name);
+    // Names of the receiver's own hidden files (part files, journals): no sender may use them.
+    static bool isReceiverOwnName(const QString& name);
 
     // Free bytes needed to store `bytes` `multiplier` times; "invalid_argument" for negative input.
     static Result<qint64> requiredTransferStorageBytes(qint64 bytes, qint64 multiplier);

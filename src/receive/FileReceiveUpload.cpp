@@ -1,13 +1,15 @@
 #include "receive/FileReceiveUpload.h"
 
+#include "core/PausePoint.h"
+#include "core/Timer.h"
 #include "core/UriEncoding.h"
-#include "platform/FileSystemOps.h"
+#include "platform/FolderHandle.h"
 #include "protocol/LocalTransferPolicy.h"
 #include "receive/ReceiveSaveDirectory.h"
-#include "receive/StorageCapacityService.h"
 #include "receive/http/HttpServerConnection.h"
-
-#include <QDir>
+#include "receive/StorageCapacityService.h"
+#include "receive/TransferJournal.h"
+#include "receive/TransferStorage.h"
 
 namespace lumadrop {
 
@@ -41,11 +43,19 @@ void FileReceiveUpload::start(WinLocalServerService& server, HttpServerConnectio
 FileReceiveUpload::FileReceiveUpload(WinLocalServerService& server, HttpServerConnection* connection)
     : QObject(&server)
     , _server(server)
-    , _connection(connection) {
+    , _registry(server.registry())
+    , _connection(connection)
+    , _rateTimer(server.clock().createTimer()) {
     connection->setLostHandler([this] { _onConnectionLost(); });
+    connect(_rateTimer.get(), &Timer::timeout, this, [this] { _onRateWindow(); });
     connect(&_part, &PartFileWriter::roomAvailable, this, [this] {
-        if (_connection && !_done)
+        if (_connection && !_done) {
+            // Time the body was held back by this side does not count against the sender.
+            _paused = false;
+            _receivedAtWindowStart = _received;
+            _rateTimer->start(ServerLimits::kUploadRateWindow);
             _connection->resumeBody();
+        }
     });
     connect(&_part, &PartFileWriter::failed, this, [this](const FileSystemError& error) {
         if (!_done)
@@ -71,12 +81,13 @@ QString FileReceiveUpload::sanitizeFileName(const QString& name) {
 void FileReceiveUpload::_begin(const QString& transferId, const QByteArray& encodedName) {
     const std::optional<QString> decoded = UriEncoding::decodeComponentStrict(encodedName);
 
-    _session = _server.session(transferId);
+    _session = _registry.session(transferId);
     if (!_session || _session->cancelled)
         return _finish(404, kText, R"({"error":"Transfer not found or cancelled"})", false);
     if (_connection->peerAddress() != _session->senderAddress)
         return _finish(403, kJson, errorBody("transfer_sender_mismatch"), false);
-    _session->lastActivityMs = _server._clock.utcNowMs();
+    _storage = _registry.storage(transferId);
+    // Only arriving bytes renew the session: a refused upload keeps nothing alive.
 
     // A name that does not decode cleanly matches no manifest entry.
     const TransferFileInfo* entry = nullptr;
@@ -108,15 +119,18 @@ void FileReceiveUpload::_begin(const QString& transferId, const QByteArray& enco
     _inProgress = true;
     _bytesBefore = _session->bytesReceived;
 
-    const std::optional<QString> folder = _server._saveDirectory.current();
-    if (!folder)
-        return _fail(FileSystemError{QStringLiteral("No folder to save received files in"), std::nullopt, {}});
-    _folder = *folder;
-    if (!QDir().mkpath(_folder))
-        return _fail(FileSystemError::fromLastOsError("Cannot create " + _folder));
+    // The folder is opened once per transfer: every later file goes where the first one went, even if
+    // the folder's path is replaced meanwhile.
+    if (!_storage->isOpen()) {
+        const std::optional<QString> folder = _server.saveDirectory().current();
+        if (!folder)
+            return _fail(FileSystemError{QStringLiteral("No folder to save received files in"), std::nullopt, {}});
+        if (std::optional<FileSystemError> error = _storage->open(*folder))
+            return _fail(*error);
+    }
 
     QPointer<FileReceiveUpload> self(this);
-    _server._capacity.availableBytes(_folder, [self](std::optional<qint64> available) {
+    _server.capacity().availableBytes(_storage->folderPath(), [self](std::optional<qint64> available) {
         if (self)
             self->_afterCapacity(available);
     });
@@ -125,18 +139,44 @@ void FileReceiveUpload::_begin(const QString& transferId, const QByteArray& enco
 void FileReceiveUpload::_afterCapacity(std::optional<qint64> available) {
     if (_done)
         return;
+    if (_session->cancelled)
+        return _finish(200, kText, R"({"cancelled":true})", true);
     if (available && !LocalTransferPolicy::hasEnoughTransferStorage(*available, _entry.size, 1))
         return _finish(507, kJson, errorBody("insufficient_storage"), true);
 
-    _finalPath = _server._reserveUniquePath(_folder, _storedName);
-    _partPath = QDir(_folder).filePath(
-        QStringLiteral(".lumadrop-%1-%2.part").arg(_session->transferId).arg(_session->filesCompleted));
-    FileSystemOps::removeEntry(_partPath);
-    if (std::optional<FileSystemError> error = _part.create(_partPath, _entry.sha256.has_value())) {
-        _partPath.clear();
+    _reserveFinalName();
+    const QString partName = TransferJournal::partFileName(_session->transferId, _session->filesCompleted);
+    if (std::optional<FileSystemError> error = _storage->notePart(partName))
         return _fail(*error);
-    }
+    // The name is this receiver's own (senders cannot use it): whatever sits there is a leftover.
+    _storage->folder().remove(partName);
+    if (std::optional<FileSystemError> error = _part.create(_storage->folder(), partName, _entry.sha256.has_value()))
+        return _fail(*error);
+    _partOpen = true;
+    _storage->partCreated(partName, _part.identity());
+    _rateTimer->start(ServerLimits::kUploadRateWindow);
     _connection->receiveBody({[this](QByteArrayView chunk) { return _onChunk(chunk); }, [this] { _onBodyEnd(); }});
+}
+
+void FileReceiveUpload::_reserveFinalName() {
+    _finalName = _registry.reserveUniqueName(_storage->folder(), _storedName);
+    _reservedPath = _storage->folder().filePath(_finalName);
+}
+
+void FileReceiveUpload::_onRateWindow() {
+    if (_done || _paused)
+        return;
+    const bool tooSlow = _received - _receivedAtWindowStart < ServerLimits::kMinUploadBytesPerWindow;
+    const bool overdue = _server.clock().utcNowMs() > _registry.deadlineMs(_session->transferId);
+    _receivedAtWindowStart = _received;
+    if (!tooSlow && !overdue)
+        return;
+    // A broken body: the transfer is undone and the connection dropped, as when the sender vanishes.
+    QPointer<HttpServerConnection> connection = _connection;
+    _discardPartFile();
+    _finish(0, {}, {}, true);
+    if (connection)
+        connection->abort();
 }
 
 bool FileReceiveUpload::_onChunk(QByteArrayView chunk) {
@@ -158,11 +198,15 @@ bool FileReceiveUpload::_onChunk(QByteArrayView chunk) {
         return false;
     }
     _part.write(chunk);
-    if (_part.isFull())
+    if (_part.isFull()) {
+        _paused = true;
+        _rateTimer->stop();
         _connection->pauseBody();
+    }
     _session->bytesReceived += chunk.size();
-    const qint64 now = _server._clock.monotonicNowMs();
-    _session->lastActivityMs = _server._clock.utcNowMs();
+    const qint64 now = _server.clock().monotonicNowMs();
+    _registry.touch(_session);
+    PausePoint::reach("receiving");
     if (!_sentProgress || now - _lastProgressMs >= ServerLimits::kProgressInterval.count()) {
         _sentProgress = true;
         _lastProgressMs = now;
@@ -176,6 +220,7 @@ bool FileReceiveUpload::_onChunk(QByteArrayView chunk) {
 void FileReceiveUpload::_onBodyEnd() {
     if (_done)
         return;
+    _rateTimer->stop();
     QPointer<FileReceiveUpload> self(this);
     _part.finish([self](const PartFileWriter::Outcome& outcome) {
         if (self)
@@ -186,6 +231,7 @@ void FileReceiveUpload::_onBodyEnd() {
 void FileReceiveUpload::_onWritten(const PartFileWriter::Outcome& outcome) {
     if (_done)
         return;
+    _partOpen = false;
     if (outcome.error)
         return _fail(*outcome.error);
     // A zero-length body never reaches the per-chunk check.
@@ -202,36 +248,35 @@ void FileReceiveUpload::_onWritten(const PartFileWriter::Outcome& outcome) {
         _discardPartFile();
         return _finish(422, kJson, errorBody("file_checksum_mismatch"), true);
     }
-    _storeFinished();
+    _storeFinished(outcome.identity);
 }
 
-void FileReceiveUpload::_storeFinished() {
+void FileReceiveUpload::_storeFinished(const FileIdentity& written) {
     // Never replace a file that appeared at the reserved name meanwhile: take the next free name.
     for (;;) {
         FileSystemError error;
-        const FileSystemOps::RenameOutcome outcome = FileSystemOps::renameNoReplace(_partPath, _finalPath, &error);
-        if (outcome == FileSystemOps::RenameOutcome::Done)
+        const TransferStorage::StoreOutcome outcome = _storage->store(_finalName, written, &error);
+        if (outcome == TransferStorage::StoreOutcome::Done)
             break;
-        if (outcome == FileSystemOps::RenameOutcome::Failed)
+        if (outcome == TransferStorage::StoreOutcome::Failed)
             return _fail(error);
-        _server._releasePath(_finalPath);
-        _finalPath = _server._reserveUniquePath(_folder, _storedName);
+        _registry.releasePath(_reservedPath);
+        _reserveFinalName();
     }
-    _partPath.clear();
     _stored = true;
 
     LocalTransferSession& session = *_session;
     session.completedNames.insert(_decodedName);
-    session.savedPaths.append(_finalPath);
+    session.savedPaths.append(_storage->folder().filePath(_finalName));
     session.filesCompleted += 1;
+    _registry.touch(_session);
+    PausePoint::reach("stored");
     Q_EMIT _server.receiveProgress(ReceiveProgress{session.transferId, session.bytesReceived, session.totalSize(),
                                                    session.filesCompleted - 1, int(session.files.size()), _storedName});
     if (session.filesCompleted >= session.files.size()) {
+        _registry.completeSession(session.transferId, _session);
         Q_EMIT _server.transferComplete(
             TransferCompleteEvent{session.transferId, session.files, session.savedPaths, session.totalSize()});
-        const auto it = _server._sessions.find(session.transferId);
-        if (it != _server._sessions.end() && it->second == _session)
-            _server._sessions.erase(it);
     }
     _finish(200, kJson, R"({"received":true,"bytes":)" + QByteArray::number(_received) + '}', false);
 }
@@ -254,25 +299,28 @@ void FileReceiveUpload::_fail(const FileSystemError& error) {
 
 void FileReceiveUpload::_discardPartFile() {
     _part.discard();
-    if (!_partPath.isEmpty()) {
-        FileSystemOps::removeEntry(_partPath);
-        _partPath.clear();
-    }
+    if (_storage && !_stored)
+        _storage->discardPart();
 }
 
 void FileReceiveUpload::_finish(int status, const QByteArray& contentType, const QByteArray& body, bool rollback) {
     if (_done)
         return;
     _done = true;
+    _rateTimer->stop();
+    if (_partOpen) {
+        _part.discard();
+        _partOpen = false;
+    }
     if (_inProgress) {
         if (!_stored)
             _session->bytesReceived = _bytesBefore;
         _session->inProgressNames.remove(_decodedName);
     }
-    if (!_finalPath.isEmpty())
-        _server._releasePath(_finalPath);
+    if (!_reservedPath.isEmpty())
+        _registry.releasePath(_reservedPath);
     if (rollback && _session)
-        _server._rollbackTransfer(_session->transferId, _session);
+        _registry.rollBack(_session->transferId, _session);
     if (_connection) {
         _connection->setLostHandler({});
         if (status != 0)

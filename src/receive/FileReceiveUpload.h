@@ -13,6 +13,8 @@
 namespace lumadrop {
 
 class HttpServerConnection;
+class Timer;
+class TransferStorage;
 
 // One file upload into an accepted transfer: checks it against the manifest, streams it into a
 // hidden part file while hashing, verifies size and digest, then gives it its final unique name.
@@ -36,27 +38,34 @@ private:
     void _onBodyEnd();
     void _onWritten(const PartFileWriter::Outcome& outcome);
     void _onConnectionLost();
-    void _storeFinished();
+    void _onRateWindow();
+    void _storeFinished(const FileIdentity& written);
     // Ends the upload: cleans up, rolls back when asked, answers (unless the connection is gone).
     void _finish(int status, const QByteArray& contentType, const QByteArray& body, bool rollback);
     void _fail(const FileSystemError& error);
     void _discardPartFile();
+    void _reserveFinalName();
 
     WinLocalServerService& _server;
+    TransferSessionRegistry& _registry;
     QPointer<HttpServerConnection> _connection;
     WinLocalServerService::SessionPtr _session;
+    std::shared_ptr<TransferStorage> _storage;
     TransferFileInfo _entry;
     QString _decodedName;
     QString _storedName;
-    QString _folder;
-    QString _finalPath;
-    QString _partPath;
+    QString _finalName;
+    QString _reservedPath;
     PartFileWriter _part;
+    std::unique_ptr<Timer> _rateTimer;
     qint64 _received = 0;
+    qint64 _receivedAtWindowStart = 0;
     qint64 _bytesBefore = 0;
     qint64 _lastProgressMs = 0;
     bool _sentProgress = false;
     bool _inProgress = false;
+    bool _partOpen = false;
+    bool _paused = false;
     bool _stored = false;
     bool _done = false;
 };

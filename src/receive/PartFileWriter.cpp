@@ -20,8 +20,8 @@ PartFileWriter::~PartFileWriter() {
         EVP_MD_CTX_free(_digest);
 }
 
-std::optional<FileSystemError> PartFileWriter::create(const QString& path, bool hash) {
-    if (std::optional<FileSystemError> error = _file.create(path))
+std::optional<FileSystemError> PartFileWriter::create(const FolderHandle& folder, const QString& name, bool hash) {
+    if (std::optional<FileSystemError> error = _file.create(folder, name))
         return error;
     _open = true;
     if (hash) {
@@ -194,6 +194,7 @@ void PartFileWriter::_complete() {
     }
     std::optional<FileSystemError> closeError = _file.close();
     _open = false;
+    outcome.identity = _file.identity();
     if (!outcome.error)
         outcome.error = std::move(closeError);
     if (_digest && !outcome.error) {

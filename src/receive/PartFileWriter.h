@@ -17,6 +17,8 @@
 
 namespace lumadrop {
 
+class FolderHandle;
+
 // Writes a received file into its part file and hashes it on a worker, so that the event loop only
 // decrypts and copies. Bytes are taken in order on the loop, gathered into blocks and handed over
 // through a bounded queue; every outcome comes back to the loop as a queued call.
@@ -25,13 +27,16 @@ class PartFileWriter : public QObject {
 public:
     struct Outcome {
         std::optional<FileSystemError> error;
-        QByteArray digest; // raw SHA-256, empty when not hashing
+        QByteArray digest;     // raw SHA-256, empty when not hashing
+        FileIdentity identity; // the file as closed
     };
 
     explicit PartFileWriter(QObject* parent = nullptr);
     ~PartFileWriter() override;
 
-    std::optional<FileSystemError> create(const QString& path, bool hash);
+    std::optional<FileSystemError> create(const FolderHandle& folder, const QString& name, bool hash);
+    // Device and inode of the file created.
+    const FileIdentity& identity() const { return _file.identity(); }
     void write(QByteArrayView data);
     // More bytes wait for the worker than the bound allows: stop feeding; roomAvailable() follows.
     bool isFull();

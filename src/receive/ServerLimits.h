@@ -10,6 +10,24 @@ using namespace std::chrono_literals;
 
 inline constexpr int kMaxPendingRequests = 32;
 inline constexpr int kMaxSessions = 8;
+// One sender's share, counted both by certificate fingerprint and by source address (keys cost
+// nothing to make, addresses do): a batch asks one device one thing at a time, so four pending
+// requests leave a person room for a few batches, and eight senders are needed to fill the cap.
+inline constexpr int kMaxPendingPerSender = 4;
+// Two sessions per sender: four senders are needed to hold all eight.
+inline constexpr int kMaxSessionsPerSender = 2;
+// A transfer request body (at most 256 KiB of JSON) arrives within this or the request is dropped:
+// a trickled body would otherwise hold its pending slot for as long as it keeps trickling.
+inline constexpr std::chrono::milliseconds kRequestBodyDeadline = 20s;
+// An upload that delivers fewer than kMinUploadBytesPerWindow bytes in any window of
+// kUploadRateWindow (about 2 KiB/s) is a broken body. Time the receiver itself holds the body
+// back (its writer is behind) does not count.
+inline constexpr std::chrono::milliseconds kUploadRateWindow = 30s;
+inline constexpr qint64 kMinUploadBytesPerWindow = 64 * 1024;
+// A session ends, whatever it does, this long after it opened plus the time its announced size
+// takes at kSessionDeadlineBytesPerSecond (10 GiB: about 11.6 h more).
+inline constexpr std::chrono::milliseconds kSessionBaseDeadline = 600s;
+inline constexpr qint64 kSessionDeadlineBytesPerSecond = 256 * 1024;
 inline constexpr std::chrono::milliseconds kPendingRequestLifetime = 180s;
 inline constexpr std::chrono::milliseconds kSessionIdleLifetime = 600s;
 inline constexpr std::chrono::milliseconds kKeepAliveIdle = 200s;
@@ -17,10 +35,13 @@ inline constexpr int kMaxSenderNameUnits = 50;
 
 // Limits of the HTTP edge that keep one hostile peer from starving the others.
 inline constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
-inline constexpr int kMaxConnections = 64;
-inline constexpr int kMaxConnectionsPerAddress = 16;
+// An idle connection costs the receiver about 0.7 KiB: 512 of them stay well within the default
+// limit of 1024 open files, and 64 addresses are needed to hold them all.
+inline constexpr int kMaxConnections = 512;
+inline constexpr int kMaxConnectionsPerAddress = 8;
 // From TCP accept (or the first byte of a later request) to a complete request head, TLS included.
-inline constexpr std::chrono::milliseconds kHeadTimeout = 30s;
+// A LAN peer needs well under a second; short, so that idle sockets cannot hold the cap for long.
+inline constexpr std::chrono::milliseconds kHeadTimeout = 10s;
 // A request body that delivers nothing for this long is treated as broken.
 inline constexpr std::chrono::milliseconds kBodyIdleTimeout = 200s;
 // After an early answer, how long unread request bytes are drained so the peer can read the answer.

@@ -1,13 +1,16 @@
 #include "receive/WinLocalServerService.h"
 
+#include "core/Timer.h"
 #include "identity/TlsCertService.h"
-#include "platform/FileSystemOps.h"
+#include "platform/FolderHandle.h"
 #include "protocol/LocalTransferAuth.h"
 #include "protocol/LocalTransferPolicy.h"
 #include "protocol/RequestBodyReader.h"
 #include "receive/FileReceiveUpload.h"
 #include "receive/ReceiveSaveDirectory.h"
 #include "receive/http/HttpServerConnection.h"
+#include "receive/TransferJournal.h"
+#include "receive/TransferRequestDecoder.h"
 #include "receive/http/TransferTcpServer.h"
 
 #include <QDir>
@@ -29,11 +32,6 @@ QByteArray errorJson(const QString& code) {
     return QByteArray::fromStdString(json.dump());
 }
 
-bool isStringNullOrAbsent(const Json& object, const char* member) {
-    const auto it = object.find(member);
-    return it == object.end() || it->is_null() || it->is_string();
-}
-
 } // namespace
 
 WinLocalServerService::WinLocalServerService(Clock& clock, TlsCertService& identity,
@@ -45,6 +43,7 @@ WinLocalServerService::WinLocalServerService(Clock& clock, TlsCertService& ident
     , _saveDirectory(saveDirectory)
     , _capacity(capacity)
     , _options(options)
+    , _registry(clock)
     , _replayGuard(clock) {}
 
 WinLocalServerService::~WinLocalServerService() {
@@ -90,11 +89,7 @@ void WinLocalServerService::stop(std::function<void()> done) {
     }
     for (HttpServerConnection* connection : std::vector(_connections))
         connection->abort();
-    for (const auto& [transferId, session] : std::map(_sessions))
-        _rollbackTransfer(transferId, session);
-    _pendingRequests.clear();
-    _pendingOrder.clear();
-    _reservedPaths.clear();
+    _registry.clear();
     _replayGuard.clear();
     if (done)
         done();
@@ -157,8 +152,11 @@ void WinLocalServerService::_onRequest(HttpServerConnection* connection) {
 }
 
 void WinLocalServerService::_handleTransferRequest(HttpServerConnection* connection) {
-    _pruneExpiredState();
-    if (pendingRequestCount() >= ServerLimits::kMaxPendingRequests) {
+    _registry.prune();
+    const QString address = connection->peerAddress();
+    // Bodies still arriving hold slots too, or slow bodies would all get past the cap.
+    if (_registry.pendingHeld() >= ServerLimits::kMaxPendingRequests ||
+        _registry.pendingHeldByAddress(address) >= ServerLimits::kMaxPendingPerSender) {
         connection->respondJson(429, errorJson("too_many_pending_transfers"));
         return;
     }
@@ -167,7 +165,36 @@ void WinLocalServerService::_handleTransferRequest(HttpServerConnection* connect
         connection->respondJson(413, errorJson("request_body_too_large"));
         return;
     }
+    // Holds the slot until the body has arrived or the request is gone, whichever comes first.
+    struct Slot {
+        Slot(TransferSessionRegistry& r, QString a, std::unique_ptr<Timer> t)
+            : registry(r)
+            , address(std::move(a))
+            , deadline(std::move(t)) {
+            registry.beginAdmission(address);
+        }
+        TransferSessionRegistry& registry;
+        QString address;
+        std::unique_ptr<Timer> deadline;
+        bool held = true;
+        void release() {
+            if (std::exchange(held, false)) {
+                registry.endAdmission(address);
+                deadline->stop();
+            }
+        }
+        ~Slot() { release(); }
+    };
+    auto slot = std::make_shared<Slot>(_registry, address, _clock.createTimer());
     QPointer<HttpServerConnection> guard(connection);
+    slot->deadline->setSingleShot(true);
+    connect(slot->deadline.get(), &Timer::timeout, connection, [slot, guard] {
+        slot->release();
+        if (guard)
+            guard->abort();
+    });
+    slot->deadline->start(ServerLimits::kRequestBodyDeadline);
+    connection->setLostHandler([slot] { slot->release(); });
     connection->receiveBody({
         [reader, guard](QByteArrayView chunk) {
             if (reader->append(chunk.data(), chunk.size()))
@@ -176,9 +203,11 @@ void WinLocalServerService::_handleTransferRequest(HttpServerConnection* connect
                 guard->respondJson(413, errorJson("request_body_too_large"));
             return false;
         },
-        [this, reader, guard] {
+        [this, reader, guard, slot] {
+            slot->release();
             if (!guard)
                 return;
+            guard->setLostHandler({});
             const Result<QByteArray> body = reader->finish();
             if (!body.ok()) {
                 if (body.error().code == RequestBodyReader::kTooLarge)
@@ -187,123 +216,71 @@ void WinLocalServerService::_handleTransferRequest(HttpServerConnection* connect
                     guard->respondJson(400, errorJson("invalid_request_json"));
                 return;
             }
-            _admit(guard, body.value());
+            _admit(guard, body.value(), slot->address);
         },
     });
 }
 
-void WinLocalServerService::_admit(HttpServerConnection* connection, const QByteArray& body) {
-    const Result<Json> parsed = JsonParser::parse(std::string_view(body.constData(), std::size_t(body.size())));
-    if (!parsed.ok()) {
-        connection->respondJson(400, errorJson("invalid_request_json"));
+void WinLocalServerService::_admit(HttpServerConnection* connection, const QByteArray& body, const QString& address) {
+    const Result<TransferRequestDecoder::Envelope> envelope = TransferRequestDecoder::envelope(body);
+    if (!envelope.ok()) {
+        connection->respondJson(400, errorJson(envelope.error().code));
         return;
     }
-    const Json& document = parsed.value();
-    if (!document.is_object()) {
-        connection->respondJson(400, errorJson("invalid_request_shape"));
-        return;
-    }
-    Json request = document;
-    std::optional<Json> proof;
-    if (const auto it = request.find("auth"); it != request.end()) {
-        if (it->is_object())
-            proof = *it;
-        request.erase(it);
-    }
-
     const QString ownFingerprint = _identity.fingerprint();
     if (ownFingerprint.isEmpty()) {
         connection->respondJson(503, errorJson("receiver_identity_unavailable"));
         return;
     }
-    const LocalTransferAuthResult auth =
-        LocalTransferAuth::verifyProof(proof ? &*proof : nullptr, ownFingerprint, _replayGuard, request, _clock);
+    // A full replay guard cannot take another proof; the sender hears "busy" and tries again later.
+    if (_replayGuard.isFull()) {
+        connection->respondJson(429, errorJson("too_many_pending_transfers"));
+        return;
+    }
+    const Json& request = envelope->request;
+    const LocalTransferAuthResult auth = LocalTransferAuth::verifyProof(envelope->proof ? &*envelope->proof : nullptr,
+                                                                        ownFingerprint, _replayGuard, request, _clock);
     if (!auth.ok) {
         connection->respondJson(401, errorJson(auth.error.value_or(QStringLiteral("sender_auth_failed"))));
         return;
     }
     // From here on the nonce is spent.
 
-    const QString transferId = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-
-    if (!isStringNullOrAbsent(request, "senderName")) {
-        connection->respondJson(400, errorJson("invalid_request_shape"));
+    const Result<TransferRequestDecoder::Fields> fields = TransferRequestDecoder::fields(request);
+    if (!fields.ok()) {
+        connection->respondJson(400, errorJson(fields.error().code));
         return;
     }
-    const auto nameIt = request.find("senderName");
-    const QString senderName = sanitizeSenderName(nameIt != request.end() && nameIt->is_string()
-                                                      ? QString::fromStdString(nameIt->get<std::string>())
-                                                      : QStringLiteral("Unknown"));
-
-    int senderColor = 0;
-    if (const auto colorIt = request.find("senderColor"); colorIt != request.end() && !colorIt->is_null()) {
-        if (!colorIt->is_number_integer()) {
-            connection->respondJson(400, errorJson("invalid_request_shape"));
-            return;
-        }
-        if (colorIt->is_number_unsigned())
-            senderColor = colorIt->get<std::uint64_t>() > 3 ? 3 : int(colorIt->get<std::uint64_t>());
-        else
-            senderColor = int(std::clamp<std::int64_t>(colorIt->get<std::int64_t>(), 0, 3));
-    }
-
-    const auto filesIt = request.find("files");
-    const LocalTransferManifestResult manifest =
-        LocalTransferPolicy::validateManifest(filesIt != request.end() ? *filesIt : Json());
-    if (!manifest.ok()) {
-        connection->respondJson(400, errorJson(*manifest.error));
-        return;
-    }
-
-    if (!isStringNullOrAbsent(request, "transferKind") || !isStringNullOrAbsent(request, "folderName")) {
-        connection->respondJson(400, errorJson("invalid_request_shape"));
+    // Checked again now that the sender's key is known: other requests may have come in meanwhile.
+    const QString fingerprint = auth.senderFingerprint.value_or(QString());
+    if (_registry.pendingHeld() >= ServerLimits::kMaxPendingRequests ||
+        _registry.pendingHeldByAddress(address) >= ServerLimits::kMaxPendingPerSender ||
+        _registry.pendingByFingerprint(fingerprint) >= ServerLimits::kMaxPendingPerSender) {
+        connection->respondJson(429, errorJson("too_many_pending_transfers"));
         return;
     }
 
     auto incoming = std::make_shared<WinIncomingTransferRequest>();
-    incoming->transferId = transferId;
-    incoming->senderName = senderName;
-    incoming->senderColor = senderColor;
-    for (const LocalTransferManifestFile& file : manifest.files)
-        incoming->files.append(file.toFileInfo());
-    incoming->senderAddress = connection->peerAddress();
-    incoming->senderFingerprint = auth.senderFingerprint.value_or(QString());
-    if (const auto kindIt = request.find("transferKind"); kindIt != request.end() && kindIt->is_string())
-        incoming->transferKind = QString::fromStdString(kindIt->get<std::string>());
+    incoming->transferId = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    incoming->senderName = fields->senderName;
+    incoming->senderColor = fields->senderColor;
+    incoming->files = fields->files;
+    incoming->senderAddress = address;
+    incoming->senderFingerprint = fingerprint;
+    incoming->transferKind = fields->transferKind;
     incoming->receivedAtMs = _clock.utcNowMs();
 
-    _pendingRequests[transferId] = incoming;
-    _pendingOrder.push_back(transferId);
+    _registry.addPending(incoming);
     Q_EMIT transferRequest(incoming);
 
     Json answer = Json::object();
     answer["pending"] = true;
-    answer["transferId"] = transferId.toStdString();
+    answer["transferId"] = incoming->transferId.toStdString();
     connection->respondJson(200, QByteArray::fromStdString(answer.dump()));
 }
 
-QString WinLocalServerService::sanitizeSenderName(const QString& name) {
-    QString cleaned;
-    cleaned.reserve(name.size());
-    for (const QChar c : name) {
-        if (c.unicode() > 0x1F && c.unicode() != 0x7F)
-            cleaned.append(c);
-    }
-    cleaned = cleaned.trimmed();
-    if (cleaned.isEmpty())
-        return QStringLiteral("Unknown");
-    if (cleaned.size() > ServerLimits::kMaxSenderNameUnits) {
-        // Never keep half of a surrogate pair.
-        const qsizetype keep = cleaned.at(ServerLimits::kMaxSenderNameUnits - 1).isHighSurrogate()
-                                   ? ServerLimits::kMaxSenderNameUnits - 1
-                                   : ServerLimits::kMaxSenderNameUnits;
-        cleaned.truncate(keep);
-    }
-    return cleaned;
-}
-
 void WinLocalServerService::_handleResult(HttpServerConnection* connection, const QString& transferId) {
-    _pruneExpiredState();
+    _registry.prune();
     const IncomingRequestPtr request = pendingRequest(transferId);
     if (!request) {
         connection->respondJson(404, errorJson("Unknown or expired transfer"));
@@ -318,11 +295,11 @@ void WinLocalServerService::_handleResult(HttpServerConnection* connection, cons
         connection->respondJson(200, R"({"status":"pending"})");
         return;
     case WinIncomingTransferRequest::Decision::Accepted:
-        _removePending(transferId);
+        _registry.removePending(transferId);
         connection->respondJson(200, R"({"status":"accepted"})");
         return;
     case WinIncomingTransferRequest::Decision::Declined:
-        _removePending(transferId);
+        _registry.removePending(transferId);
         connection->respondJson(200, R"({"status":"declined"})");
         return;
     }
@@ -338,7 +315,7 @@ void WinLocalServerService::_handleCancel(HttpServerConnection* connection, cons
         if (request->decision() == WinIncomingTransferRequest::Decision::Undecided) {
             request->decline();
             Q_EMIT remoteCancel(transferId);
-            _removePending(transferId);
+            _registry.removePending(transferId);
         }
     }
     if (const SessionPtr open = session(transferId)) {
@@ -348,43 +325,35 @@ void WinLocalServerService::_handleCancel(HttpServerConnection* connection, cons
         }
         open->cancelled = true;
         Q_EMIT transferCancelled(TransferCancelledEvent{transferId, QStringLiteral("sender_cancel")});
-        _rollbackTransfer(transferId, open);
+        _registry.rollBack(transferId, open);
     }
     connection->respondJson(200, R"({"cancelled":true})");
 }
 
 bool WinLocalServerService::registerAcceptedTransfer(const IncomingRequestPtr& request) {
-    _pruneExpiredState();
-    if (!request || request->decision() != WinIncomingTransferRequest::Decision::Accepted)
-        return false;
-    if (_sessions.count(request->transferId))
+    _registry.prune();
+    switch (_registry.openSession(request)) {
+    case TransferSessionRegistry::OpenOutcome::Opened:
+    case TransferSessionRegistry::OpenOutcome::AlreadyOpen:
         return true;
-    if (sessionCount() >= ServerLimits::kMaxSessions) {
+    case TransferSessionRegistry::OpenOutcome::NotAccepted:
+        return false;
+    case TransferSessionRegistry::OpenOutcome::Full:
         request->declineForCapacity();
         return false;
     }
-    auto created = std::make_shared<LocalTransferSession>();
-    created->transferId = request->transferId;
-    created->senderName = request->senderName;
-    created->senderColor = request->senderColor;
-    created->files = request->files;
-    created->senderAddress = request->senderAddress;
-    created->lastActivityMs = _clock.utcNowMs();
-    _sessions[request->transferId] = created;
-    return true;
+    return false;
 }
 
 void WinLocalServerService::cancelActiveTransfer(const QString& transferId) {
-    if (const SessionPtr open = session(transferId)) {
-        open->cancelled = true;
-        _rollbackTransfer(transferId, open);
-    }
+    if (const SessionPtr open = session(transferId))
+        _registry.rollBack(transferId, open);
 }
 
 QMetaObject::Connection
 WinLocalServerService::subscribeTransferRequests(QObject* context,
                                                  std::function<void(const IncomingRequestPtr&)> listener) {
-    for (const QString& transferId : std::vector(_pendingOrder)) {
+    for (const QString& transferId : std::vector(_registry.pendingOrder())) {
         const IncomingRequestPtr request = pendingRequest(transferId);
         if (request && request->decision() == WinIncomingTransferRequest::Decision::Undecided)
             listener(request);
@@ -392,71 +361,17 @@ WinLocalServerService::subscribeTransferRequests(QObject* context,
     return connect(this, &WinLocalServerService::transferRequest, context, std::move(listener));
 }
 
-IncomingRequestPtr WinLocalServerService::pendingRequest(const QString& transferId) const {
-    const auto it = _pendingRequests.find(transferId);
-    return it == _pendingRequests.end() ? nullptr : it->second;
-}
-
-WinLocalServerService::SessionPtr WinLocalServerService::session(const QString& transferId) const {
-    const auto it = _sessions.find(transferId);
-    return it == _sessions.end() ? nullptr : it->second;
-}
-
-void WinLocalServerService::_removePending(const QString& transferId) {
-    _pendingRequests.erase(transferId);
-    std::erase(_pendingOrder, transferId);
-}
-
-void WinLocalServerService::_pruneExpiredState() {
-    const qint64 now = _clock.utcNowMs();
-    for (const QString& transferId : std::vector(_pendingOrder)) {
-        const IncomingRequestPtr request = pendingRequest(transferId);
-        if (request && now - request->receivedAtMs > ServerLimits::kPendingRequestLifetime.count())
-            _removePending(transferId);
-    }
-    for (const auto& [transferId, open] : std::map(_sessions)) {
-        if (now - open->lastActivityMs > ServerLimits::kSessionIdleLifetime.count())
-            _rollbackTransfer(transferId, open);
-    }
-}
-
-void WinLocalServerService::_rollbackTransfer(const QString& transferId, const SessionPtr& rolledBack) {
-    rolledBack->cancelled = true;
-    for (const QString& path : QStringList(rolledBack->savedPaths))
-        FileSystemOps::removeEntry(path);
-    rolledBack->savedPaths.clear();
-    rolledBack->completedNames.clear();
-    const auto it = _sessions.find(transferId);
-    if (it != _sessions.end() && it->second == rolledBack)
-        _sessions.erase(it);
-}
-
 void WinLocalServerService::_cleanupStaleReceiveParts() {
+    // Only what a journal says an unfinished transfer left: nothing else in the folder is ours to remove.
     const std::optional<QString> folder = _saveDirectory.current();
-    if (!folder)
+    if (!folder || !QDir(*folder).exists())
         return;
-    const QDir dir(*folder);
-    if (!dir.exists())
+    const std::shared_ptr<FolderHandle> handle = FolderHandle::open(*folder);
+    if (!handle)
         return;
-    const QStringList names =
-        dir.entryList({QStringLiteral(".lumadrop-*.part")},
-                      QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::CaseSensitive);
-    for (const QString& name : names)
-        FileSystemOps::removeEntry(dir.filePath(name));
-}
-
-QString WinLocalServerService::_reserveUniquePath(const QString& folder, const QString& name) {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString stem = dot < 0 ? name : name.left(dot);
-    const QString extension = dot < 0 ? QString() : name.mid(dot);
-    const QDir dir(folder);
-    for (quint64 i = 0;; ++i) {
-        const QString candidate = i == 0 ? name : stem + QStringLiteral(" (") + QString::number(i) + u')' + extension;
-        const QString path = dir.filePath(candidate);
-        if (_reservedPaths.contains(path) || FileSystemOps::entryExists(path))
-            continue;
-        _reservedPaths.insert(path);
-        return path;
+    for (const QString& name : handle->entries()) {
+        if (TransferJournal::isJournalName(name))
+            TransferJournal::undo(*handle, name);
     }
 }
 

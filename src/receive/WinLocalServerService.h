@@ -9,6 +9,7 @@
 #include "receive/ServerLimits.h"
 #include "receive/TransferCancelledEvent.h"
 #include "receive/TransferCompleteEvent.h"
+#include "receive/TransferSessionRegistry.h"
 #include "receive/WinIncomingTransferRequest.h"
 
 #include <QHostAddress>
@@ -62,13 +63,18 @@ public:
     QMetaObject::Connection subscribeTransferRequests(QObject* context,
                                                       std::function<void(const IncomingRequestPtr&)> listener);
 
-    int pendingRequestCount() const { return int(_pendingOrder.size()); }
-    int sessionCount() const { return int(_sessions.size()); }
-    IncomingRequestPtr pendingRequest(const QString& transferId) const;
-    SessionPtr session(const QString& transferId) const;
+    int pendingRequestCount() const { return _registry.pendingCount(); }
+    int sessionCount() const { return _registry.sessionCount(); }
+    IncomingRequestPtr pendingRequest(const QString& transferId) const { return _registry.pendingRequest(transferId); }
+    SessionPtr session(const QString& transferId) const { return _registry.session(transferId); }
     int connectionCount() const { return int(_connections.size()); }
+    int replayGuardSize() const { return int(_replayGuard.size()); }
 
-    static QString sanitizeSenderName(const QString& name);
+    // What the upload pipeline works with.
+    TransferSessionRegistry& registry() { return _registry; }
+    Clock& clock() const { return _clock; }
+    const ReceiveSaveDirectory& saveDirectory() const { return _saveDirectory; }
+    const StorageCapacityService& capacity() const { return _capacity; }
 
 Q_SIGNALS:
     void transferRequest(const lumadrop::IncomingRequestPtr& request);
@@ -78,23 +84,16 @@ Q_SIGNALS:
     void remoteCancel(const QString& transferId);
 
 private:
-    friend class FileReceiveUpload;
-
     void _startOperation();
     void _onAccepted(qintptr descriptor);
     void _onRequest(HttpServerConnection* connection);
     void _handleTransferRequest(HttpServerConnection* connection);
-    void _admit(HttpServerConnection* connection, const QByteArray& body);
+    void _admit(HttpServerConnection* connection, const QByteArray& body, const QString& address);
     void _handleResult(HttpServerConnection* connection, const QString& transferId);
     void _handleCancel(HttpServerConnection* connection, const QString& transferId);
     void _handleFileReceive(HttpServerConnection* connection, const QByteArray& transferId,
                             const QByteArray& encodedName);
-    void _pruneExpiredState();
-    void _rollbackTransfer(const QString& transferId, const SessionPtr& session);
     void _cleanupStaleReceiveParts();
-    void _removePending(const QString& transferId);
-    QString _reserveUniquePath(const QString& folder, const QString& name);
-    void _releasePath(const QString& path) { _reservedPaths.remove(path); }
 
     Clock& _clock;
     TlsCertService& _identity;
@@ -106,10 +105,7 @@ private:
     QSslConfiguration _tlsConfiguration;
     bool _running = false;
     bool _wanted = false;
-    std::map<QString, IncomingRequestPtr> _pendingRequests;
-    std::vector<QString> _pendingOrder; // insertion order of _pendingRequests
-    std::map<QString, SessionPtr> _sessions;
-    QSet<QString> _reservedPaths;
+    TransferSessionRegistry _registry;
     LocalTransferReplayGuard _replayGuard;
     std::vector<HttpServerConnection*> _connections;
     QHash<QString, int> _connectionsPerAddress;

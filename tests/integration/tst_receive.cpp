@@ -15,6 +15,8 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <cstdio>
+
 using namespace lumadrop;
 using namespace std::chrono_literals;
 
@@ -211,7 +213,7 @@ private Q_SLOTS:
                  QByteArray("400 {\"error\":\"file_size_mismatch\"}"));
         QVERIFY(fixture.server->session(id));
         QCOMPARE(fixture.upload(client, id, "a.txt", "abc")->status, 200);
-        QCOMPARE(fixture.saveFolderEntries(), QStringList{"a.txt"});
+        QCOMPARE(fixture.saveFolderEntries(), (QStringList{".lumadrop-" + id + ".journal", "a.txt"}));
         // After a stored file the same mistake rolls the transfer back, stored file included.
         QCOMPARE(fixture.upload(client, id, "b.txt", "de")->status, 400);
         QCOMPARE(fixture.saveFolderEntries(), QStringList{});
@@ -346,7 +348,7 @@ private Q_SLOTS:
             QCOMPARE(fixture.upload(client, request->transferId, "done.txt", "done")->status, 200);
             client.sendHead("POST", "/transfer/send/" + request->transferId.toLatin1() + "/big.bin", 100000);
             client.sendRaw(QByteArray(5000, 'b'));
-            QTRY_VERIFY(fixture.saveFolderEntries().size() == 2); // the part file appeared
+            QTRY_VERIFY(fixture.saveFolderEntries().filter(".part").size() == 1); // the part file appeared
             client.socket().abort();
             QTRY_VERIFY(!fixture.server->session(request->transferId));
             QTRY_COMPARE(fixture.saveFolderEntries(), QStringList{});
@@ -355,8 +357,9 @@ private Q_SLOTS:
         const IncomingRequestPtr request = fixture.openSession(stalled, {{"big.bin", QByteArray(100000, 'b'), true}});
         stalled.sendHead("POST", "/transfer/send/" + request->transferId.toLatin1() + "/big.bin", 100000);
         stalled.sendRaw(QByteArray(5000, 'b'));
-        QTRY_COMPARE(fixture.saveFolderEntries().size(), 1);
-        fixture.clock.advance(ServerLimits::kBodyIdleTimeout - 1s);
+        QTRY_COMPARE(fixture.saveFolderEntries().filter(".part").size(), 1);
+        // Long before the body's idle time-out, the minimum rate ends it.
+        fixture.clock.advance(ServerLimits::kUploadRateWindow - 1s);
         QVERIFY(fixture.server->session(request->transferId));
         fixture.clock.advance(1s);
         QTRY_VERIFY(!fixture.server->session(request->transferId));
@@ -393,18 +396,109 @@ private Q_SLOTS:
         QCOMPARE(missing.upload(other, request->transferId, "a.txt", "abc")->status, 200);
     }
 
-    void staleParts() {
+    // A receiver that goes away mid-transfer (destroyed without stopping, as in a crash) leaves its
+    // journal; the next start removes what the transfer stored and nothing else.
+    void startUpUndoesWhatAnInterruptedTransferLeft() {
         ServerFixture fixture;
-        fixture.server->stop();
-        QDir().mkpath(fixture.saveFolder());
+        TestHttpsClient client(fixture.port());
+        const QByteArray big(100000, 'b');
+        const IncomingRequestPtr request =
+            fixture.openSession(client, {{"a.txt", "one", true}, {"big.bin", big, true}});
+        QCOMPARE(fixture.upload(client, request->transferId, "a.txt", "one")->status, 200);
+        client.sendHead("POST", "/transfer/send/" + request->transferId.toLatin1() + "/big.bin", big.size());
+        client.sendRaw(big.left(5000));
+        QTRY_COMPARE(fixture.saveFolderEntries().filter(".part").size(), 1);
         const QDir folder(fixture.saveFolder());
-        writeFile(folder.filePath(".lumadrop-x-0.part"), "stale");
+        writeFile(folder.filePath(".lumadrop-x-0.part"), "the user's");
         writeFile(folder.filePath(".lumadrop-notes.txt"), "keep");
-        writeFile(folder.filePath(".LUMADROP-y-0.PART"), "keep");
         QVERIFY(QFile::link(folder.filePath(".lumadrop-notes.txt"), folder.filePath(".lumadrop-link-0.part")));
+        fixture.server.reset();
+        QCOMPARE(fixture.saveFolderEntries().size(), 3 + 3); // a.txt, the part file and the journal stay
+
+        fixture.server = std::make_unique<WinLocalServerService>(
+            fixture.clock, *fixture.identity, *fixture.saveDirectory, *fixture.capacity,
+            WinLocalServerService::Options{QHostAddress::LocalHost, 0});
         fixture.server->start();
         QCOMPARE(fixture.saveFolderEntries(),
-                 (QStringList{".LUMADROP-y-0.PART", ".lumadrop-link-0.part", ".lumadrop-notes.txt"}));
+                 (QStringList{".lumadrop-link-0.part", ".lumadrop-notes.txt", ".lumadrop-x-0.part"}));
+    }
+
+    void rollbackKeepsAStoredFileTheUserChanged_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QByteArray>("left");
+        QTest::newRow("untouched") << "" << QByteArray("<missing>");
+        QTest::newRow("replaced by a new file") << "replace" << QByteArray("saved by the user");
+        QTest::newRow("edited in place") << "edit" << QByteArray("one, edited");
+    }
+
+    void rollbackKeepsAStoredFileTheUserChanged() {
+        QFETCH(QString, change);
+        QFETCH(QByteArray, left);
+        ServerFixture fixture;
+        TestHttpsClient client(fixture.port());
+        const IncomingRequestPtr request =
+            fixture.openSession(client, {{"a.txt", "one", true}, {"b.txt", "two", true}});
+        QCOMPARE(fixture.upload(client, request->transferId, "a.txt", "one")->status, 200);
+        const QString stored = QDir(fixture.saveFolder()).filePath("a.txt");
+        if (change == "replace") {
+            // As editors save: a new file renamed over the old one.
+            writeFile(stored + ".tmp", "saved by the user");
+            QVERIFY(::rename(QFile::encodeName(stored + ".tmp").constData(), QFile::encodeName(stored).constData()) ==
+                    0);
+        } else if (change == "edit") {
+            QFile file(stored);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(", edited");
+        }
+        QCOMPARE(fixture.upload(client, request->transferId, "b.txt", "bad")->status, 422);
+        QCOMPARE(readFile(stored), left);
+        QCOMPARE(fixture.saveFolderEntries(), left == "<missing>" ? QStringList() : QStringList{"a.txt"});
+    }
+
+    // A local user who can write the save folder's parent swaps the folder for a link mid-transfer:
+    // the transfer keeps going to the folder it opened, and its rollback touches nothing else.
+    void saveFolderSwappedForALink() {
+        ServerFixture fixture;
+        TestHttpsClient client(fixture.port());
+        const IncomingRequestPtr request =
+            fixture.openSession(client, {{"a.txt", "one", true}, {"b.txt", "two", true}, {"c.txt", "three", true}});
+        QCOMPARE(fixture.upload(client, request->transferId, "a.txt", "one")->status, 200);
+        const QString real = fixture.dir.filePath("save-real");
+        const QString elsewhere = fixture.dir.filePath("elsewhere");
+        QVERIFY(QDir().rename(fixture.saveFolder(), real));
+        QVERIFY(QDir().mkpath(elsewhere));
+        writeFile(elsewhere + "/a.txt", "theirs");
+        QVERIFY(QFile::link(elsewhere, fixture.saveFolder()));
+
+        QCOMPARE(fixture.upload(client, request->transferId, "b.txt", "two")->status, 200);
+        QCOMPARE(readFile(real + "/b.txt"), QByteArray("two"));
+        QCOMPARE(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
+        QCOMPARE(fixture.upload(client, request->transferId, "c.txt", "thrEE")->status, 422);
+        QCOMPARE(readFile(elsewhere + "/a.txt"), QByteArray("theirs"));
+        QCOMPARE(QDir(real).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    }
+
+    // The open part file is swapped for a link to another file: nothing is stored under the final
+    // name, the other file is untouched, and the transfer fails instead of reporting success.
+    void partFileSwappedForALink() {
+        ServerFixture fixture;
+        TestHttpsClient client(fixture.port());
+        const QByteArray content(100000, 'p');
+        const IncomingRequestPtr request = fixture.openSession(client, {{"a.bin", content, true}});
+        client.sendHead("POST", "/transfer/send/" + request->transferId.toLatin1() + "/a.bin", content.size());
+        client.sendRaw(content.left(5000));
+        const QDir folder(fixture.saveFolder());
+        const QString part = folder.filePath(".lumadrop-" + request->transferId + "-0.part");
+        QTRY_VERIFY(QFile::exists(part));
+        const QString outside = fixture.dir.filePath("outside.txt");
+        writeFile(outside, "precious");
+        QVERIFY(QFile::rename(part, fixture.dir.filePath("moved.part")));
+        QVERIFY(QFile::link(outside, part));
+        client.sendRaw(content.mid(5000));
+        QCOMPARE(statusAndBody(client.readResponse()), QByteArray("500 {\"error\":\"file_receive_failed\"}"));
+        QCOMPARE(readFile(outside), QByteArray("precious"));
+        QVERIFY(!folder.exists("a.bin"));
+        QVERIFY(!fixture.server->session(request->transferId));
     }
 
     void partFileIsNeverWrittenThroughALink() {

@@ -4,7 +4,9 @@
 #include "receive/ServerLimits.h"
 
 #include <QSignalSpy>
+
 #include <QtTest>
+#include <map>
 
 using namespace lumadrop;
 using namespace std::chrono_literals;
@@ -30,7 +32,22 @@ Json requestWith(const char* member, Json value) {
     return request;
 }
 
+// Further sender keys, made once per run (key generation is slow).
+const TestIdentities::Identity& senderKey(int index) {
+    static std::map<int, TestIdentities::Identity> made;
+    auto it = made.find(index);
+    if (it == made.end())
+        it = made.emplace(index, TestIdentities::generate()).first;
+    return it->second;
+}
+
+QString address(int host) { return QStringLiteral("127.0.0.%1").arg(host); }
+
+enum class Attack { SlowBodies, OneKeyManyAddresses, TrickledUpload, RenewedByRefusals, OverdueSession, AddressFlood };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Attack)
 
 class TestServer : public QObject {
     Q_OBJECT
@@ -207,22 +224,159 @@ private Q_SLOTS:
 
     void pendingLimit() {
         ServerFixture fixture;
-        TestHttpsClient client(fixture.port());
+        // Eight senders, each with its own key and address, hold all the slots between them.
+        std::vector<std::unique_ptr<TestHttpsClient>> clients;
         QList<IncomingRequestPtr> held;
         for (int i = 0; i < ServerLimits::kMaxPendingRequests; ++i) {
-            held.append(fixture.admit(client, kOneFile));
+            const int who = i / ServerLimits::kMaxPendingPerSender;
+            if (i % ServerLimits::kMaxPendingPerSender == 0)
+                clients.push_back(std::make_unique<TestHttpsClient>(fixture.port(), address(10 + who)));
+            held.append(fixture.admit(*clients.back(), kOneFile, &senderKey(who)));
             QVERIFY(held.last());
         }
         // Refused before the body is even looked at.
+        TestHttpsClient client(fixture.port());
         QCOMPARE(errorOf(client.request("POST", "/transfer/request", "not json")),
                  QByteArray("429 too_many_pending_transfers"));
         // A decided request still counts until its decision is fetched.
         held.first()->decline();
         QCOMPARE(errorOf(client.request("POST", "/transfer/request", fixture.signedBody(kOneFile))),
                  QByteArray("429 too_many_pending_transfers"));
-        const auto poll = client.request("GET", "/transfer/result/" + held.first()->transferId.toLatin1());
+        const auto poll = clients.front()->request("GET", "/transfer/result/" + held.first()->transferId.toLatin1());
         QCOMPARE(poll->body, QByteArray("{\"status\":\"declined\"}"));
         QVERIFY(fixture.admit(client, kOneFile));
+    }
+
+    void hostilePeers_data() {
+        QTest::addColumn<Attack>("attack");
+        QTest::newRow("slow request bodies") << Attack::SlowBodies;
+        QTest::newRow("one key from many addresses") << Attack::OneKeyManyAddresses;
+        QTest::newRow("trickled upload") << Attack::TrickledUpload;
+        QTest::newRow("session renewed by refused uploads") << Attack::RenewedByRefusals;
+        QTest::newRow("session past its deadline") << Attack::OverdueSession;
+        QTest::newRow("connection flood from one address") << Attack::AddressFlood;
+    }
+
+    // An attacker (its own key, address 127.0.0.5) does its worst; an honest sender still gets through.
+    void hostilePeers() {
+        QFETCH(Attack, attack);
+        ServerFixture fixture;
+        const TestIdentities::Identity& mallory = senderKey(0);
+        std::vector<std::unique_ptr<TestHttpsClient>> crowd;
+        auto join = [&](const QString& from) -> TestHttpsClient& {
+            crowd.push_back(std::make_unique<TestHttpsClient>(fixture.port(), from));
+            return *crowd.back();
+        };
+        const QList<ServerFixture::FileSpec> bigFile{{"big.bin", QByteArray(8 * 1024 * 1024, 'b'), false}};
+        auto startUpload = [&](TestHttpsClient& client, const IncomingRequestPtr& request) {
+            QVERIFY(client.connectToServer());
+            client.sendHead("POST", "/transfer/send/" + request->transferId.toLatin1() + "/big.bin",
+                            bigFile.first().content.size());
+        };
+
+        switch (attack) {
+        case Attack::SlowBodies: {
+            // Bodies still arriving hold pending slots, up to the sender's share; the rest are turned away.
+            for (int i = 0; i < ServerLimits::kMaxPendingPerSender; ++i) {
+                TestHttpsClient& slow = join(address(5));
+                QVERIFY(slow.connectToServer());
+                slow.sendHead("POST", "/transfer/request", 1000);
+                slow.sendRaw("{");
+                QTRY_COMPARE(fixture.server->registry().pendingHeld(), i + 1);
+            }
+            TestHttpsClient& over = join(address(5));
+            QVERIFY(over.connectToServer());
+            over.sendHead("POST", "/transfer/request", 1000);
+            QCOMPARE(errorOf(over.readResponse()), QByteArray("429 too_many_pending_transfers"));
+            // A body that takes too long is dropped and its slot freed.
+            fixture.clock.advance(ServerLimits::kRequestBodyDeadline);
+            QVERIFY(crowd.front()->waitForDisconnected());
+            QTRY_COMPARE(fixture.server->registry().pendingHeld(), 0);
+            break;
+        }
+        case Attack::OneKeyManyAddresses: {
+            TestHttpsClient& first = join(address(5));
+            QList<IncomingRequestPtr> admitted;
+            for (int i = 0; i < ServerLimits::kMaxPendingPerSender; ++i)
+                admitted.append(fixture.admit(first, kOneFile, &mallory));
+            QVERIFY(!admitted.contains(nullptr));
+            // The same key from another address has no slot left.
+            QCOMPARE(
+                errorOf(join(address(6)).request("POST", "/transfer/request", fixture.signedBody(kOneFile, &mallory))),
+                QByteArray("429 too_many_pending_transfers"));
+            // Accepted at once (as for a trusted device): only a share of the sessions opens.
+            for (const IncomingRequestPtr& request : admitted)
+                request->accept();
+            for (int i = 0; i < ServerLimits::kMaxPendingPerSender; ++i)
+                QCOMPARE(fixture.server->registerAcceptedTransfer(admitted[i]),
+                         i < ServerLimits::kMaxSessionsPerSender);
+            QCOMPARE(admitted.last()->decision(), WinIncomingTransferRequest::Decision::Declined);
+            break;
+        }
+        case Attack::TrickledUpload: {
+            const IncomingRequestPtr request = fixture.openSession(join(address(5)), bigFile, &mallory);
+            TestHttpsClient& uploader = join(address(5));
+            startUpload(uploader, request);
+            uploader.sendRaw(QByteArray(1000, 'b'));
+            QTRY_COMPARE(fixture.server->session(request->transferId)->bytesReceived, 1000);
+            // Well under the idle limits, but far below the minimum rate: a broken body.
+            fixture.clock.advance(ServerLimits::kUploadRateWindow);
+            QVERIFY(uploader.waitForDisconnected());
+            QVERIFY(!fixture.server->session(request->transferId));
+            QCOMPARE(fixture.saveFolderEntries(), QStringList());
+            break;
+        }
+        case Attack::RenewedByRefusals: {
+            TestHttpsClient& client = join(address(5));
+            const IncomingRequestPtr request = fixture.openSession(client, kOneFile, &mallory);
+            fixture.clock.advance(ServerLimits::kSessionIdleLifetime - 10s);
+            // A fresh connection: the first one went idle long ago.
+            QCOMPARE(errorOf(fixture.upload(join(address(5)), request->transferId, "other.txt", "x")),
+                     QByteArray("400 file_not_in_approved_manifest"));
+            fixture.clock.advance(11s);
+            join(address(5)).request("GET", "/transfer/result/x"); // any handler prunes
+            QVERIFY(!fixture.server->session(request->transferId));
+            break;
+        }
+        case Attack::OverdueSession: {
+            // Fast enough for the rate rule, but the session's overall deadline still ends it.
+            const IncomingRequestPtr request = fixture.openSession(join(address(5)), bigFile, &mallory);
+            const qint64 deadline =
+                ServerLimits::kSessionBaseDeadline.count() +
+                bigFile.first().content.size() / ServerLimits::kSessionDeadlineBytesPerSecond * 1000;
+            TestHttpsClient& uploader = join(address(5));
+            startUpload(uploader, request);
+            qint64 elapsed = 0;
+            qint64 sent = 0;
+            while (uploader.isConnected() && elapsed <= deadline + ServerLimits::kUploadRateWindow.count()) {
+                uploader.sendRaw(QByteArray(ServerLimits::kMinUploadBytesPerWindow, 'b'));
+                sent += ServerLimits::kMinUploadBytesPerWindow;
+                QTRY_COMPARE(fixture.server->session(request->transferId)->bytesReceived, sent);
+                fixture.clock.advance(ServerLimits::kUploadRateWindow);
+                elapsed += ServerLimits::kUploadRateWindow.count();
+                QTest::qWait(20);
+            }
+            QVERIFY(uploader.waitForDisconnected());
+            QVERIFY(elapsed > deadline);
+            QVERIFY(!fixture.server->session(request->transferId));
+            QCOMPARE(fixture.saveFolderEntries(), QStringList());
+            break;
+        }
+        case Attack::AddressFlood: {
+            for (int i = 0; i < ServerLimits::kMaxConnectionsPerAddress; ++i)
+                QVERIFY(join(address(5)).connectPlain());
+            QTRY_COMPARE(fixture.server->connectionCount(), ServerLimits::kMaxConnectionsPerAddress);
+            TestHttpsClient& oneTooMany = join(address(5));
+            oneTooMany.connectPlain(); // may see the connection closed before it is reported open
+            QVERIFY(oneTooMany.waitForDisconnected());
+            break;
+        }
+        }
+
+        TestHttpsClient honest(fixture.port(), address(1));
+        const IncomingRequestPtr request = fixture.openSession(honest, kOneFile);
+        QVERIFY(request);
+        QCOMPARE(fixture.upload(honest, request->transferId, "a.txt", "hello")->status, 200);
     }
 
     void pollAndCancelFromAnotherAddress() {
@@ -294,9 +448,15 @@ private Q_SLOTS:
 
     void sessionLimitDeclinesTheNinth() {
         ServerFixture fixture;
+        // Four senders with two sessions each hold them all.
+        std::vector<std::unique_ptr<TestHttpsClient>> clients;
+        for (int i = 0; i < ServerLimits::kMaxSessions; ++i) {
+            const int who = i / ServerLimits::kMaxSessionsPerSender;
+            if (i % ServerLimits::kMaxSessionsPerSender == 0)
+                clients.push_back(std::make_unique<TestHttpsClient>(fixture.port(), address(10 + who)));
+            QVERIFY(fixture.openSession(*clients.back(), kOneFile, &senderKey(who)));
+        }
         TestHttpsClient client(fixture.port());
-        for (int i = 0; i < ServerLimits::kMaxSessions; ++i)
-            QVERIFY(fixture.openSession(client, kOneFile));
         const IncomingRequestPtr ninth = fixture.admit(client, kOneFile);
         ninth->accept();
         QVERIFY(!fixture.server->registerAcceptedTransfer(ninth));
@@ -357,6 +517,15 @@ private Q_SLOTS:
         QCOMPARE(client.request("GET", "/transfer/result/x")->status, 404);
     }
 
+    void ipv6PeerAddressIsKept() {
+        ServerFixture fixture(true, QHostAddress(QHostAddress::LocalHostIPv6));
+        TestHttpsClient client(fixture.port(), QStringLiteral("::1"));
+        const IncomingRequestPtr request = fixture.admit(client, kOneFile);
+        QVERIFY(request);
+        QCOMPARE(request->senderAddress, QString("::1"));
+        QCOMPARE(client.request("GET", "/transfer/result/" + request->transferId.toLatin1())->status, 200);
+    }
+
     void hostileConnections() {
         ServerFixture fixture;
         // An oversized head: 431, and the connection is closed.
@@ -386,22 +555,6 @@ private Q_SLOTS:
         fixture.clock.advance(ServerLimits::kKeepAliveIdle);
         QVERIFY(good.waitForDisconnected());
         QTRY_COMPARE(fixture.server->connectionCount(), 0);
-    }
-
-    void connectionsPerAddressAreCapped() {
-        ServerFixture fixture;
-        std::vector<std::unique_ptr<TestHttpsClient>> crowd;
-        for (int i = 0; i < ServerLimits::kMaxConnectionsPerAddress; ++i) {
-            crowd.push_back(std::make_unique<TestHttpsClient>(fixture.port(), "127.0.0.3"));
-            QVERIFY(crowd.back()->connectPlain());
-        }
-        QTRY_COMPARE(fixture.server->connectionCount(), ServerLimits::kMaxConnectionsPerAddress);
-        TestHttpsClient oneTooMany(fixture.port(), "127.0.0.3");
-        oneTooMany.connectPlain(); // may see the connection closed before it is reported open
-        QVERIFY(oneTooMany.waitForDisconnected());
-        // Another address is still served.
-        TestHttpsClient other(fixture.port());
-        QCOMPARE(other.request("GET", "/transfer/result/x")->status, 404);
     }
 };
 

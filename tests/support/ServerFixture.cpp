@@ -59,8 +59,8 @@ Json ServerFixture::manifest(const QList<FileSpec>& files) {
     return list;
 }
 
-QByteArray ServerFixture::signedBody(const Json& request) const {
-    const TestIdentities::Identity& b = TestIdentities::b();
+QByteArray ServerFixture::signedBody(const Json& request, const TestIdentities::Identity* sender) const {
+    const TestIdentities::Identity& b = sender ? *sender : TestIdentities::b();
     Result<Json> proof =
         LocalTransferAuth::createProof(identity->fingerprint(), request, b.certificatePem, b.privateKeyPem, clock);
     Json body = request;
@@ -68,24 +68,26 @@ QByteArray ServerFixture::signedBody(const Json& request) const {
     return QByteArray::fromStdString(body.dump());
 }
 
-QByteArray ServerFixture::signedBody(const QList<FileSpec>& files) const {
+QByteArray ServerFixture::signedBody(const QList<FileSpec>& files, const TestIdentities::Identity* sender) const {
     Json request = Json::object();
     request["files"] = manifest(files);
     request["senderColor"] = 2;
     request["senderName"] = "Sender B";
-    return signedBody(request);
+    return signedBody(request, sender);
 }
 
-IncomingRequestPtr ServerFixture::admit(TestHttpsClient& client, const QList<FileSpec>& files) {
-    const auto response = client.request("POST", "/transfer/request", signedBody(files));
+IncomingRequestPtr ServerFixture::admit(TestHttpsClient& client, const QList<FileSpec>& files,
+                                        const TestIdentities::Identity* sender) {
+    const auto response = client.request("POST", "/transfer/request", signedBody(files, sender));
     if (!response || response->status != 200)
         return nullptr;
     const Json answer = Json::parse(response->body.toStdString());
     return server->pendingRequest(QString::fromStdString(answer["transferId"].get<std::string>()));
 }
 
-IncomingRequestPtr ServerFixture::openSession(TestHttpsClient& client, const QList<FileSpec>& files) {
-    IncomingRequestPtr request = admit(client, files);
+IncomingRequestPtr ServerFixture::openSession(TestHttpsClient& client, const QList<FileSpec>& files,
+                                              const TestIdentities::Identity* sender) {
+    IncomingRequestPtr request = admit(client, files, sender);
     if (!request)
         return nullptr;
     request->accept();

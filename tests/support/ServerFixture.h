@@ -35,14 +35,17 @@ public:
 
     // The "files" member announcing these files (digests of their contents unless told otherwise).
     static lumadrop::Json manifest(const QList<FileSpec>& files);
-    // A request body signed by identity B for this server, with the given members besides "auth".
-    QByteArray signedBody(const lumadrop::Json& request) const;
-    QByteArray signedBody(const QList<FileSpec>& files) const;
+    // A request body signed by the sender (identity B unless told) for this server, with the given
+    // members besides "auth".
+    QByteArray signedBody(const lumadrop::Json& request, const TestIdentities::Identity* sender = nullptr) const;
+    QByteArray signedBody(const QList<FileSpec>& files, const TestIdentities::Identity* sender = nullptr) const;
 
     // Admits a request over client and returns it (null on failure).
-    lumadrop::IncomingRequestPtr admit(TestHttpsClient& client, const QList<FileSpec>& files);
+    lumadrop::IncomingRequestPtr admit(TestHttpsClient& client, const QList<FileSpec>& files,
+                                       const TestIdentities::Identity* sender = nullptr);
     // Admits, accepts and opens the session.
-    lumadrop::IncomingRequestPtr openSession(TestHttpsClient& client, const QList<FileSpec>& files);
+    lumadrop::IncomingRequestPtr openSession(TestHttpsClient& client, const QList<FileSpec>& files,
+                                             const TestIdentities::Identity* sender = nullptr);
     std::optional<TestHttpsClient::Response> upload(TestHttpsClient& client, const QString& transferId,
                                                     const QByteArray& encodedName, const QByteArray& body);
     QStringList saveFolderEntries() const;

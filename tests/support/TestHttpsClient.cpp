@@ -35,12 +35,18 @@ TestHttpsClient::TestHttpsClient(quint16 port, const QString& sourceAddress)
 
 TestHttpsClient::~TestHttpsClient() { _socket->abort(); }
 
+QHostAddress TestHttpsClient::_serverAddress() const {
+    // An IPv6 source talks to the IPv6 loopback.
+    return QHostAddress(_source).protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress(QHostAddress::LocalHostIPv6)
+                                                                             : QHostAddress(QHostAddress::LocalHost);
+}
+
 bool TestHttpsClient::connectPlain(int timeoutMs) {
     if (isConnected())
         return true;
     if (!_socket->bind(QHostAddress(_source), 0))
         return false;
-    _socket->connectToHost(QHostAddress::LocalHost, _port);
+    _socket->connectToHost(_serverAddress(), _port);
     return spinUntil([this] { return _socket->state() == QAbstractSocket::ConnectedState; }, timeoutMs);
 }
 
@@ -49,7 +55,7 @@ bool TestHttpsClient::connectToServer(int timeoutMs) {
         return true;
     if (!_socket->bind(QHostAddress(_source), 0))
         return false;
-    _socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), _port);
+    _socket->connectToHostEncrypted(_serverAddress().toString(), _port);
     return spinUntil([this] { return _socket->isEncrypted() || _socket->state() == QAbstractSocket::UnconnectedState; },
                      timeoutMs) &&
            _socket->isEncrypted();

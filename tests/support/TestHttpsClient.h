@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QPair>
 #include <QSslSocket>
@@ -38,6 +39,8 @@ public:
     QSslSocket& socket() { return *_socket; }
 
 private:
+    QHostAddress _serverAddress() const;
+
     quint16 _port;
     QString _source;
     std::unique_ptr<QSslSocket> _socket;

@@ -44,6 +44,10 @@ private Q_SLOTS:
         add("name reserved", files({file("con.txt")}), "invalid_file_name");
         add("name reserved mixed case", files({file("Lpt3")}), "invalid_file_name");
         add("name 256 bytes", files({file(std::string(256, 'x'))}), "invalid_file_name");
+        // the receiver's own hidden files: a sender could otherwise get them deleted or stored over
+        add("name of a part file", files({file(".lumadrop-3f2b-0.part")}), "invalid_file_name");
+        add("name of a journal, other case", files({file(".LumaDrop-x.JOURNAL")}), "invalid_file_name");
+        add("part file name once stored", files({file(".lumadrop-a..b.part")}), "invalid_file_name");
         // 100 characters of three UTF-8 bytes each
         std::string wide;
         for (int i = 0; i < 100; ++i)
@@ -106,13 +110,14 @@ private Q_SLOTS:
             std::string(64, 'A') +
             "\"},\n"
             "            {\"name\": \"CONSOLE.txt\", \"size\": 0},\n"
-            "            {\"name\": \"x.con\", \"size\": 0}\n"
+            "            {\"name\": \"x.con\", \"size\": 0},\n"
+            "            {\"name\": \".lumadrop-notes.txt\", \"size\": 0}\n"
             "        ]";
         // The sum of the accepted sizes is exactly the 100 GiB limit.
         const Json value = Json::parse(text);
         const LocalTransferManifestResult result = LocalTransferPolicy::validateManifest(value);
         QVERIFY2(result.ok(), qPrintable(result.error.value_or(QString())));
-        QCOMPARE(result.files.size(), 5);
+        QCOMPARE(result.files.size(), 6);
         QCOMPARE(result.totalBytes, 107374182400LL);
         QCOMPARE(result.files[0].name, QString(" leading space.txt"));
         QCOMPARE(result.files[1].type, QString());

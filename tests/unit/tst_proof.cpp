@@ -369,6 +369,24 @@ private Q_SLOTS:
         QVERIFY(guard.consume("n3"));
     }
 
+    void fullReplayGuardRefusesUntilEntriesExpire() {
+        VirtualClock clock;
+        LocalTransferReplayGuard guard(clock);
+        for (qsizetype i = 0; i < LocalTransferReplayGuard::kMaxEntries - 1; ++i)
+            QVERIFY(guard.consume(QString::number(i)));
+        clock.advance(10s);
+        QVERIFY(!guard.isFull());
+        QVERIFY(guard.consume("last"));
+        QVERIFY(guard.isFull());
+        QVERIFY(!guard.consume("new"));
+        // Nothing was forgotten early to make room: every spent nonce is still refused.
+        QVERIFY(!guard.consume("0"));
+        QVERIFY(!guard.consume("last"));
+        clock.advance(291s); // all but "last" expired
+        QVERIFY(guard.consume("new"));
+        QCOMPARE(guard.size(), 2);
+    }
+
     void constantTimeComparisonCountsLengths() {
         QVERIFY(LocalTransferAuth::constantTimeEquals("AB:CD", "AB:CD"));
         QVERIFY(!LocalTransferAuth::constantTimeEquals("AB:CD", "AB:CE"));

@@ -1,9 +1,12 @@
 #include "platform/PartFile.h"
 
+#include "platform/FolderHandle.h"
+
 #include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumadrop {
@@ -15,11 +18,25 @@ PartFile::~PartFile() {
 
 bool PartFile::isOpen() const { return _fd >= 0; }
 
-std::optional<FileSystemError> PartFile::create(const QString& path) {
-    _path = path;
-    _fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+namespace {
+
+FileIdentity identityOf(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return {};
+    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+                        qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+std::optional<FileSystemError> PartFile::create(const FolderHandle& folder, const QString& name) {
+    _path = folder.filePath(name);
+    _fd = ::openat(int(folder.native()), QFile::encodeName(name).constData(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (_fd < 0)
-        return FileSystemError::fromLastOsError("Cannot create " + path);
+        return FileSystemError::fromLastOsError("Cannot create " + _path);
+    _identity = identityOf(_fd);
     _buffer.reserve(kBufferSize);
     return std::nullopt;
 }
@@ -60,6 +77,7 @@ std::optional<FileSystemError> PartFile::close() {
     if (_fd < 0)
         return std::nullopt;
     std::optional<FileSystemError> error = _flush();
+    _identity = identityOf(_fd);
     if (::close(_fd) != 0 && !error)
         error = FileSystemError::fromLastOsError("Cannot close " + _path);
     _fd = -1;

@@ -1,5 +1,7 @@
 #include "platform/PartFile.h"
 
+#include "platform/FolderHandle.h"
+
 #include <windows.h>
 
 namespace lumadrop {
@@ -25,7 +27,23 @@ PartFile::~PartFile() {
 
 bool PartFile::isOpen() const { return _handle != nullptr; }
 
-std::optional<FileSystemError> PartFile::create(const QString& path) {
+namespace {
+
+FileIdentity identityOf(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info))
+        return {};
+    return FileIdentity{
+        quint64(info.dwVolumeSerialNumber), (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+        qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow),
+        qint64((quint64(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime) * 100};
+}
+
+} // namespace
+
+std::optional<FileSystemError> PartFile::create(const FolderHandle& folder, const QString& name) {
+    // The folder handle is held without FILE_SHARE_DELETE, so the path cannot be swapped meanwhile.
+    const QString path = folder.filePath(name);
     _path = path;
     // CREATE_NEW fails on any existing entry; FILE_FLAG_OPEN_REPARSE_POINT keeps a link from being followed.
     HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -33,6 +51,7 @@ std::optional<FileSystemError> PartFile::create(const QString& path) {
     if (handle == INVALID_HANDLE_VALUE)
         return lastError("Cannot create " + path);
     _handle = handle;
+    _identity = identityOf(handle);
     _buffer.reserve(kBufferSize);
     return std::nullopt;
 }
@@ -71,6 +90,7 @@ std::optional<FileSystemError> PartFile::close() {
     if (!_handle)
         return std::nullopt;
     std::optional<FileSystemError> error = _flush();
+    _identity = identityOf(_handle);
     if (!CloseHandle(_handle) && !error)
         error = lastError("Cannot close " + _path);
     _handle = nullptr;

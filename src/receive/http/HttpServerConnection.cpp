@@ -57,7 +57,8 @@ HttpServerConnection::HttpServerConnection(QSslSocket* socket, Clock& clock, QOb
     const QHostAddress peer = _socket->peerAddress();
     bool isV4 = false;
     const quint32 v4 = peer.toIPv4Address(&isV4);
-    _peerAddress = isV4 ? QHostAddress(v4).toString() : QString();
+    // IPv4-mapped peers read as dotted IPv4, others in their own form.
+    _peerAddress = isV4 ? QHostAddress(v4).toString() : peer.toString();
 
     auto makeTimer = [this](std::function<void()> onTimeout) {
         std::unique_ptr<Timer> timer = _clock.createTimer();

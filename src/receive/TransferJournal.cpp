@@ -1,0 +1,92 @@
+#include "receive/TransferJournal.h"
+
+#include "platform/FolderHandle.h"
+#include "protocol/LocalTransferPolicy.h"
+
+#include <QRegularExpression>
+
+namespace lumadrop {
+
+namespace {
+
+const QString kPrefix = QStringLiteral(".lumadrop-");
+// Transfer identifiers are lower-case version 4 UUIDs.
+const QString kIdPattern = QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+
+// Names never hold tabs or line breaks: manifest names refuse control characters.
+QByteArray field(const QString& text) { return text.toUtf8(); }
+
+} // namespace
+
+QString TransferJournal::fileName(const QString& transferId) { return kPrefix + transferId + u".journal"; }
+
+bool TransferJournal::isJournalName(const QString& name) {
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(kPrefix) + kIdPattern + QStringLiteral("\\.journal")));
+    return pattern.match(name).hasMatch();
+}
+
+QString TransferJournal::partFileName(const QString& transferId, int fileIndex) {
+    return kPrefix + transferId + u'-' + QString::number(fileIndex) + u".part";
+}
+
+bool TransferJournal::isPartFileName(const QString& name) {
+    return LocalTransferPolicy::isReceiverOwnName(name) && name.endsWith(u".part");
+}
+
+std::optional<FileSystemError> TransferJournal::create(const FolderHandle& folder, const QString& transferId) {
+    _name = fileName(transferId);
+    return _file.create(folder, _name);
+}
+
+std::optional<FileSystemError> TransferJournal::notePart(const QString& partName) {
+    return _append("part\t" + field(partName) + '\n');
+}
+
+std::optional<FileSystemError> TransferJournal::noteStored(const QString& partName, const QString& finalName,
+                                                           const FileIdentity& written) {
+    return _append("stored\t" + QByteArray::number(written.device) + '\t' + QByteArray::number(written.inode) + '\t' +
+                   QByteArray::number(written.size) + '\t' + QByteArray::number(written.modifiedNs) + '\t' +
+                   field(partName) + '\t' + field(finalName) + '\n');
+}
+
+std::optional<FileSystemError> TransferJournal::_append(const QByteArray& record) {
+    if (std::optional<FileSystemError> error = _file.write(record.constData(), record.size()))
+        return error;
+    return _file.flush();
+}
+
+void TransferJournal::remove(const FolderHandle& folder) {
+    if (!_file.isOpen())
+        return;
+    const FileIdentity identity = _file.identity();
+    _file.close();
+    // Only the journal this transfer created: its device and inode tell.
+    const std::optional<FileIdentity> current = folder.identity(_name);
+    if (current && current->sameFile(identity))
+        folder.remove(_name);
+}
+
+void TransferJournal::undo(const FolderHandle& folder, const QString& journalName) {
+    const std::optional<QByteArray> content = folder.readSmallFile(journalName, kMaxJournalBytes);
+    if (!content)
+        return;
+    for (const QByteArray& line : content->split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() == 2 && fields[0] == "part") {
+            // Created after this record, so a plain file of that name is the transfer's own.
+            const QString part = QString::fromUtf8(fields[1]);
+            if (isPartFileName(part) && folder.identity(part))
+                folder.remove(part);
+        } else if (fields.size() == 7 && fields[0] == "stored") {
+            const FileIdentity written{fields[1].toULongLong(), fields[2].toULongLong(), fields[3].toLongLong(),
+                                       fields[4].toLongLong()};
+            // The record comes before the rename: the file is under one of its two names.
+            folder.removeIfUnchanged(QString::fromUtf8(fields[6]), written);
+            folder.removeIfUnchanged(QString::fromUtf8(fields[5]), written);
+        }
+    }
+    folder.remove(journalName);
+}
+
+} // namespace lumadrop

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/FileSystemError.h"
+#include "platform/FileIdentity.h"
+#include "platform/PartFile.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace lumadrop {
+
+class FolderHandle;
+
+// A hidden file beside the part files that lists what one transfer is putting into the save
+// folder, from before each part file is created until the transfer completes or is rolled back.
+// A receiver killed at any moment finds it at its next start and undoes the transfer. Records are
+// handed to the system one by one (a killed process loses none of them); they are not synced to the
+// disk, which would cost small files their speed.
+class TransferJournal {
+public:
+    // Undoing a journal that names more than this many files is not attempted: no transfer has them.
+    static constexpr qint64 kMaxJournalBytes = 8 * 1024 * 1024;
+
+    static QString fileName(const QString& transferId);
+    static bool isJournalName(const QString& name);
+    // The hidden part file of a transfer's file; senders cannot use such names (the manifest check
+    // refuses them), so a part file is always this receiver's own.
+    static QString partFileName(const QString& transferId, int fileIndex);
+    static bool isPartFileName(const QString& name);
+
+    std::optional<FileSystemError> create(const FolderHandle& folder, const QString& transferId);
+    bool isOpen() const { return _file.isOpen(); }
+    // Before the part file is created.
+    std::optional<FileSystemError> notePart(const QString& partName);
+    // Before the written part file is renamed to finalName.
+    std::optional<FileSystemError> noteStored(const QString& partName, const QString& finalName,
+                                              const FileIdentity& written);
+    // Closes and deletes the journal (the transfer is complete or fully undone).
+    void remove(const FolderHandle& folder);
+
+    // Removes every file the journal lists that is still the file the transfer wrote, then the
+    // journal itself.
+    static void undo(const FolderHandle& folder, const QString& journalName);
+
+private:
+    std::optional<FileSystemError> _append(const QByteArray& record);
+
+    PartFile _file;
+    QString _name;
+};
+
+} // namespace lumadrop
