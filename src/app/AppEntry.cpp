@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "app/AppStateHolders.h"
 #include "app/FontPreloader.h"
+#include "app/PortalColorScheme.h"
 #include "app/QuickRevealTarget.h"
 #include "app/StartupSequence.h"
 #include "app/ThemeBinding.h"

@@ -14,6 +14,7 @@ namespace lumadrop {
 
 class AppContext;
 class FontPreloader;
+class PortalColorScheme;
 class QuickRevealTarget;
 class StartupSequence;
 class ThemeBinding;
@@ -54,6 +55,7 @@ private:
     std::unique_ptr<QuickRevealTarget> _revealTarget;
     std::unique_ptr<WindowReveal> _reveal;
     std::unique_ptr<ThemeBinding> _themeBinding;
+    std::unique_ptr<PortalColorScheme> _colorScheme;
     std::unique_ptr<StartupSequence> _sequence;
 };
 

@@ -1,3 +1,4 @@
+#include "app/PortalColorScheme.h"
 #include "app/WindowGeometry.h"
 #include "ui/AccentBackground.h"
 #include "ui/AppRouter.h"
@@ -7,6 +8,7 @@
 #include "ui/WinLivingOutline.h"
 #include "ui/WinMotion.h"
 
+#include <QDBusVariant>
 #include <QtTest>
 
 #include <algorithm>
@@ -178,6 +180,14 @@ private Q_SLOTS:
         x ^= x << 5;
         QCOMPARE(AccentBackground::next(state), x);
         QCOMPARE(state, x);
+    }
+
+    void portalColorScheme() {
+        const auto wrapped = [](const QVariant& v) { return QVariant::fromValue(QDBusVariant(v)); };
+        QCOMPARE(PortalColorScheme::darkFromAnswer(wrapped(wrapped(QVariant(1u)))), std::optional<bool>(true));
+        QCOMPARE(PortalColorScheme::darkFromAnswer(wrapped(wrapped(QVariant(2u)))), std::optional<bool>(false));
+        QCOMPARE(PortalColorScheme::darkFromAnswer(wrapped(QVariant(0u))), std::optional<bool>(true));
+        QCOMPARE(PortalColorScheme::darkFromAnswer(wrapped(QVariant("dark"))), std::nullopt);
     }
 
     void livingOutlineRadius() {
