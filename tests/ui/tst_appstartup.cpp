@@ -149,7 +149,7 @@ private Q_SLOTS:
         steps.initTray = r.immediate("tray");
         StartupSequence sequence(steps, LaunchArguments(arguments).startedAtLogin());
         sequence.start();
-        for (const QString& name : {"fonts", "sounds", "notifications", "tls"})
+        for (const char* name : {"fonts", "sounds", "notifications", "tls"})
             r.finish(name);
         QVERIFY(r.log.contains("tray"));
         QVERIFY(sequence.isAppRunning());
