@@ -54,12 +54,12 @@ Item {
         }
 
         function test_focusRingOnlyForKeyboardFocus() {
-            pressable.forceActiveFocus(Qt.MouseFocusReason)
-            verify(!pressable.focusedLook)
+            other.forceActiveFocus(Qt.MouseFocusReason)
+            verify(other.activeFocus && !other.focusedLook)
             pressable.forceActiveFocus(Qt.TabFocusReason)
             verify(pressable.focusedLook)
             keyClick(Qt.Key_Tab)
-            verify(other.activeFocus)
+            verify(other.activeFocus && other.focusedLook)
             verify(!pressable.focusedLook)
         }
 
