@@ -3,7 +3,6 @@
 #include "app/AppContext.h"
 #include "app/AppStateHolders.h"
 #include "composition/AppServices.h"
-#include "discovery/WinDiscoveryService.h"
 #include "identity/DeviceNameUtils.h"
 #include "receive/WinReceiveNotifier.h"
 #include "send/TransferBytesFormat.h"

@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "app/AppStateHolders.h"
 #include "composition/AppServices.h"
+#include "discovery/WinDiscoveryService.h"
 #include "receive/WinLocalServerService.h"
 #include "receive/WinReceiveNotifier.h"
 #include "settings/GeneralPrefsNotifier.h"
@@ -42,7 +43,11 @@ void WinShellController::componentComplete() {
     if (!services)
         return;
     WinHistoryRetirementService(services->secrets(), services->preferences()).clearLegacyData();
-    services->server().start([self = QPointer<WinShellController>(this)] {
+    // Peers find this device once it can answer them: discovery starts when the server has started
+    // (until the main screen takes that over) and runs until the process ends.
+    services->server().start([self = QPointer<WinShellController>(this), services] {
+        if (!services->discovery().isRunning())
+            services->discovery().start();
         if (self)
             Q_EMIT self->serverRunningChanged();
     });

@@ -12,7 +12,9 @@ def find(node, depth=0):
     if node is None or depth > 40:
         return None
     try:
-        if node.getRoleName() == "push button" and node.name == NAME:
+        # Hidden controls stay in the tree: only a button on screen counts.
+        if (node.getRoleName() == "push button" and node.name == NAME
+                and node.getState().contains(pyatspi.STATE_SHOWING)):
             return node
         for child in node:
             found = find(child, depth + 1)

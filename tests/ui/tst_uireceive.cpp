@@ -34,6 +34,9 @@ private Q_SLOTS:
 
         QProcess app;
         app.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LUMADROP_QT_MESSAGES", "1");
+        app.setProcessEnvironment(env);
         app.start(build.filePath("src/lumadrop"), {});
         QVERIFY(app.waitForStarted());
 
