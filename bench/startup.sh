@@ -7,6 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-5}
 idle=${2:-60}
 build=${BUILD_DIR:-$root/build}
-"$root/scripts/build" "$build" >/dev/null
+[[ -f "$build/build.ninja" ]] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target lumadrop >/dev/null
 exec "$root/scripts/sandbox" "$root/tests/ui/desktop-session" \
     /usr/bin/python3 "$root/bench/startup/measure.py" "$build/src/lumadrop" "$runs" "$idle"

@@ -19,7 +19,7 @@ class Texts : public QObject {
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
 
 public:
-    explicit Texts(QObject* parent = nullptr);
+    // QML gets the process-wide instance: Qt 6.4 prefers a public default constructor to create().
     static Texts* create(QQmlEngine*, QJSEngine*);
     static Texts* instance();
 
@@ -32,6 +32,7 @@ Q_SIGNALS:
     void languageChanged();
 
 private:
+    explicit Texts(QObject* parent = nullptr);
     void _fill();
 
     QString _language = QStringLiteral("en");

@@ -26,11 +26,6 @@ TransferPageController::TransferPageController(AppContext* context, QObject* par
     , _context(context) {
     if (WinReceiveNotifier* receive = receiveOf(_context))
         connect(receive, &WinReceiveNotifier::changed, this, &TransferPageController::receiveChanged);
-    // The page is where peers find this device: it announces itself from the first time it is shown
-    // until the process ends.
-    if (AppServices* services = _context ? _context->services() : nullptr;
-        services && !services->discovery().isRunning())
-        services->discovery().start();
 }
 
 QString TransferPageController::deviceName() const {

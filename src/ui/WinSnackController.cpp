@@ -7,8 +7,6 @@
 
 namespace lumadrop {
 
-WinSnackController::WinSnackController(QObject* parent) : WinSnackController(UiClock::get(), parent) {}
-
 WinSnackController::WinSnackController(Clock& clock, QObject* parent)
     : QObject(parent)
     , _clock(clock)
@@ -20,7 +18,7 @@ WinSnackController::WinSnackController(Clock& clock, QObject* parent)
 WinSnackController::~WinSnackController() = default;
 
 WinSnackController* WinSnackController::instance() {
-    static WinSnackController* snack = new WinSnackController; // one notice reference for the process
+    static WinSnackController* snack = new WinSnackController(UiClock::get()); // one notice for the process
     return snack;
 }
 

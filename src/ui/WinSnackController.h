@@ -36,9 +36,9 @@ public:
     static constexpr int kExitMs = 150;
     static constexpr double kMaxWidth = 460;
 
-    explicit WinSnackController(QObject* parent = nullptr);
     explicit WinSnackController(Clock& clock, QObject* parent = nullptr);
     ~WinSnackController() override;
+    // QML gets the process-wide instance: Qt 6.4 prefers a public default constructor to create().
     static WinSnackController* create(QQmlEngine*, QJSEngine*);
     static WinSnackController* instance();
 

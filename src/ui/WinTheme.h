@@ -73,7 +73,7 @@ class WinTheme : public QObject {
 public:
     static constexpr int kThemeChangeMs = 200;
 
-    explicit WinTheme(QObject* parent = nullptr);
+    // QML gets the process-wide instance: Qt 6.4 prefers a public default constructor to create().
     static WinTheme* create(QQmlEngine*, QJSEngine*);
     // The instance QML sees; created on first use.
     static WinTheme* instance();
@@ -146,6 +146,8 @@ Q_SIGNALS:
     void densityChanged();
 
 private:
+    explicit WinTheme(QObject* parent = nullptr);
+
     QString _accentName = QStringLiteral("Blue");
     WinAccent _family;
     QString _themeMode = QStringLiteral("dark");

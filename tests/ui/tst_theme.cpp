@@ -3,15 +3,23 @@
 #include "ui/AccentBackground.h"
 #include "ui/AppRouter.h"
 #include "ui/SignatureRadius.h"
+#include "ui/Texts.h"
 #include "ui/WinAccent.h"
 #include "ui/WinGrainLayer.h"
 #include "ui/WinLivingOutline.h"
 #include "ui/WinMotion.h"
+#include "ui/WinSnackController.h"
+#include "ui/WinTheme.h"
 
 #include <QDBusVariant>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include <algorithm>
+
+Q_IMPORT_QML_PLUGIN(LumadropPlugin)
 
 using namespace lumadrop;
 
@@ -188,6 +196,22 @@ private Q_SLOTS:
         QCOMPARE(PortalColorScheme::darkFromAnswer(wrapped(wrapped(QVariant(2u)))), std::optional<bool>(false));
         QCOMPARE(PortalColorScheme::darkFromAnswer(wrapped(QVariant(0u))), std::optional<bool>(true));
         QCOMPARE(PortalColorScheme::darkFromAnswer(wrapped(QVariant("dark"))), std::nullopt);
+    }
+
+    // The app writes preferences into these objects; QML must read the very same ones.
+    void qmlSingletonsAreTheProcessWideInstances() {
+        QQmlEngine engine;
+        engine.addImportPath("qrc:/qt/qml");
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nimport Lumadrop\n"
+                          "QtObject { property QtObject theme: WinTheme; property QtObject texts: Texts;"
+                          " property QtObject snack: WinSnack }",
+                          QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QCOMPARE(object->property("theme").value<QObject*>(), WinTheme::instance());
+        QCOMPARE(object->property("texts").value<QObject*>(), Texts::instance());
+        QCOMPARE(object->property("snack").value<QObject*>(), WinSnackController::instance());
     }
 
     void livingOutlineRadius() {

@@ -9,6 +9,7 @@ Item {
 
     WinSnackPlate {
         id: plate
+        objectName: "snackPlate"
         visible: WinSnack.present
         readonly property real span: host.width - WinSnack.left - 48
         width: Math.min(460, span)
