@@ -44,6 +44,7 @@ Item {
     Component {
         id: errorPage
         ErrorPage {
+            objectName: "errorPage"
             location: router.location
             onGoHome: router.go("/home")
         }
