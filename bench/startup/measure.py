@@ -46,7 +46,7 @@ def wait_for(predicate, timeout=30.0, step=0.002):
 
 
 def window_id(name):
-    out = subprocess.run(["xdotool", "search", "--name", name], capture_output=True, text=True).stdout.split()
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True, text=True).stdout.split()
     return out[0] if out else None
 
 

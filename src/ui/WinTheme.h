@@ -45,6 +45,7 @@ class WinTheme : public QObject {
 
     Q_PROPERTY(QString displayFont READ displayFont CONSTANT)
     Q_PROPERTY(QString textFont READ textFont CONSTANT)
+    Q_PROPERTY(int themeChangeMs READ themeChangeMs CONSTANT)
     Q_PROPERTY(QString monoFont READ monoFont CONSTANT)
 
     Q_PROPERTY(QString accentName READ accentName WRITE setAccentName NOTIFY accentChanged)
@@ -72,6 +73,7 @@ class WinTheme : public QObject {
 
 public:
     static constexpr int kThemeChangeMs = 200;
+    static int themeChangeMs() { return kThemeChangeMs; }
 
     // QML gets the process-wide instance: Qt 6.4 prefers a public default constructor to create().
     static WinTheme* create(QQmlEngine*, QJSEngine*);

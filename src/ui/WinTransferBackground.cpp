@@ -41,6 +41,13 @@ void drawVolume(QPainter* p, const Volume& v) {
 
 WinTransferBackground::WinTransferBackground(QQuickItem* parent) : QQuickPaintedItem(parent) {
     connect(this, &WinTransferBackground::inputsChanged, this, [this] { update(); });
+    // The light is soft: painted at a fraction of the size and scaled up smoothly, it repaints every
+    // 50 ms at a ninth of the cost.
+    const auto resizeTexture = [this] {
+        setTextureSize(QSize(qCeil(width() / kTextureDivisor), qCeil(height() / kTextureDivisor)));
+    };
+    connect(this, &QQuickItem::widthChanged, this, resizeTexture);
+    connect(this, &QQuickItem::heightChanged, this, resizeTexture);
 }
 
 void WinTransferBackground::paint(QPainter* painter) {

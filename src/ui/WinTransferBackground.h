@@ -24,6 +24,8 @@ class WinTransferBackground : public QQuickPaintedItem {
     Q_PROPERTY(QColor accentDeep MEMBER _accentDeep NOTIFY inputsChanged)
 
 public:
+    static constexpr double kTextureDivisor = 3;
+
     explicit WinTransferBackground(QQuickItem* parent = nullptr);
 
     void paint(QPainter* painter) override;

@@ -15,6 +15,8 @@ class WindowControls : public QObject {
     QML_ELEMENT
     Q_PROPERTY(QQuickWindow* window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(bool maximized READ maximized NOTIFY maximizedChanged)
+    // Something of the window can be seen: shown, not minimised, not unmapped. Animations run only then.
+    Q_PROPERTY(bool exposed READ exposed NOTIFY exposedChanged)
 
 public:
     explicit WindowControls(QObject* parent = nullptr);
@@ -22,6 +24,7 @@ public:
     QQuickWindow* window() const { return _window; }
     void setWindow(QQuickWindow* window);
     bool maximized() const { return _maximized; }
+    bool exposed() const { return _exposed; }
 
     Q_INVOKABLE void minimize();
     Q_INVOKABLE void toggleMaximize();
@@ -33,6 +36,10 @@ public:
 Q_SIGNALS:
     void windowChanged();
     void maximizedChanged();
+    void exposedChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _sync();
@@ -40,6 +47,7 @@ private:
     QPointer<QQuickWindow> _window;
     QMetaObject::Connection _stateConnection;
     bool _maximized = false;
+    bool _exposed = false;
 };
 
 } // namespace lumadrop

@@ -6,6 +6,7 @@ import Lumadrop
 Item {
     id: card
     property TransferPageController controller
+    property bool animate: true
     implicitHeight: content.implicitHeight + 40
 
     SignatureShape {
@@ -21,7 +22,7 @@ Item {
         NumberAnimation on phase {
             from: 0; to: 1; duration: 9000
             loops: Animation.Infinite
-            running: card.visible && !WinTheme.reduceMotion && card.Window.visibility !== Window.Minimized
+            running: card.visible && card.animate && !WinTheme.reduceMotion
         }
     }
 

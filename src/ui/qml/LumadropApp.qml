@@ -19,6 +19,7 @@ Item {
         accent: WinTheme.accent
         pageColor: WinTheme.pageBackground
         dark: WinTheme.dark
+        Behavior on pageColor { ColorAnimation { duration: WinTheme.themeChangeMs } }
     }
 
     AppRouter {

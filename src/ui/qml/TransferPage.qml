@@ -74,6 +74,7 @@ FocusScope {
         IncomingRequestCard {
             width: parent.width
             controller: transfer
+            animate: page.animate
             visible: transfer.phase !== "idle"
         }
     }

@@ -8,7 +8,7 @@ FocusScope {
     id: shell
     property alias initialIndex: controller.initialIndex
     readonly property alias pageIndex: controller.pageIndex
-    readonly property bool windowShown: Window.visibility !== Window.Minimized && Window.visibility !== Window.Hidden
+    readonly property bool windowShown: windowControls.exposed
 
     WinShellController {
         id: controller
