@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace lumadrop {
+
+// The message catalogue for QML: Texts.s.<key> is the text of the chosen language (plural keys give
+// their "other" form), and bindings follow a language change.
+class Texts : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QVariantMap s READ strings NOTIFY languageChanged)
+    Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
+
+public:
+    // QML gets the process-wide instance: Qt 6.4 prefers a public default constructor to create().
+    static Texts* create(QQmlEngine*, QJSEngine*);
+    static Texts* instance();
+
+    const QVariantMap& strings() const { return _strings; }
+    const QString& language() const { return _language; }
+    // A stored code such as "de" or "zh_TW"; unknown codes give English.
+    void setLanguage(const QString& code);
+
+Q_SIGNALS:
+    void languageChanged();
+
+private:
+    explicit Texts(QObject* parent = nullptr);
+    void _fill();
+
+    QString _language = QStringLiteral("en");
+    QVariantMap _strings;
+};
+
+} // namespace lumadrop

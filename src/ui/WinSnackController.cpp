@@ -1,0 +1,79 @@
+#include "ui/WinSnackController.h"
+
+#include "core/Clock.h"
+#include "ui/UiClock.h"
+
+#include <QQmlEngine>
+
+namespace lumadrop {
+
+WinSnackController::WinSnackController(Clock& clock, QObject* parent)
+    : QObject(parent)
+    , _clock(clock)
+    , _timer(clock.createTimer(this)) {
+    _timer->setSingleShot(true);
+    connect(_timer.get(), &Timer::timeout, this, &WinSnackController::dismiss);
+}
+
+WinSnackController::~WinSnackController() = default;
+
+WinSnackController* WinSnackController::instance() {
+    static WinSnackController* snack = new WinSnackController(UiClock::get()); // one notice for the process
+    return snack;
+}
+
+WinSnackController* WinSnackController::create(QQmlEngine*, QJSEngine*) {
+    WinSnackController* snack = instance();
+    QQmlEngine::setObjectOwnership(snack, QQmlEngine::CppOwnership);
+    return snack;
+}
+
+void WinSnackController::show(const QString& message, int durationMs, const QString& tone, double bottom, double left) {
+    // A notice on screen goes at once, without its exit: the new serial restarts the view.
+    _timer->stop();
+    _present = true;
+    _leaving = false;
+    ++_serial;
+    _message = message;
+    _tone = tone;
+    _bottom = bottom;
+    _left = left;
+    _durationMs = durationMs;
+    _timer->start(std::chrono::milliseconds(durationMs));
+    Q_EMIT noticeChanged();
+}
+
+void WinSnackController::hoverEntered() {
+    if (_present && !_leaving)
+        _timer->stop();
+}
+
+void WinSnackController::hoverExited() {
+    if (_present && !_leaving)
+        _timer->start(std::chrono::milliseconds(_durationMs));
+}
+
+void WinSnackController::dismiss() {
+    _timer->stop();
+    if (!_present || _leaving)
+        return;
+    if (_reduceMotion) {
+        _remove();
+        return;
+    }
+    _leaving = true;
+    Q_EMIT noticeChanged();
+}
+
+void WinSnackController::exitFinished(int serial) {
+    if (serial == _serial && _leaving)
+        _remove();
+}
+
+void WinSnackController::_remove() {
+    _present = false;
+    _leaving = false;
+    Q_EMIT noticeChanged();
+}
+
+} // namespace lumadrop

@@ -1,0 +1,92 @@
+#include "ui/WinTheme.h"
+
+#include "ui/SignatureRadius.h"
+#include "ui/WinMotion.h"
+
+#include <QQmlEngine>
+
+namespace lumadrop {
+
+WinTheme::WinTheme(QObject* parent) : QObject(parent), _family(WinAccent::of(WinAccent::colorForName(_accentName))) {}
+
+WinTheme* WinTheme::instance() {
+    static WinTheme* theme = new WinTheme; // lives for the process, like the window
+    return theme;
+}
+
+WinTheme* WinTheme::create(QQmlEngine*, QJSEngine*) {
+    WinTheme* theme = instance();
+    QQmlEngine::setObjectOwnership(theme, QQmlEngine::CppOwnership);
+    return theme;
+}
+
+void WinTheme::setAccentName(const QString& name) {
+    if (name == _accentName)
+        return;
+    _accentName = name;
+    _family = WinAccent::of(WinAccent::colorForName(name));
+    Q_EMIT accentChanged();
+}
+
+void WinTheme::setThemeMode(const QString& mode) {
+    if (mode == _themeMode)
+        return;
+    _themeMode = mode;
+    Q_EMIT themeChanged();
+}
+
+void WinTheme::setSystemDark(bool dark) {
+    if (dark == _systemDark)
+        return;
+    _systemDark = dark;
+    Q_EMIT themeChanged();
+}
+
+bool WinTheme::dark() const {
+    if (_themeMode == QLatin1String("light"))
+        return false;
+    if (_themeMode == QLatin1String("system"))
+        return _systemDark;
+    return true;
+}
+
+QColor WinTheme::pageBackground() const { return dark() ? pageInk() : QColor(0xF5, 0xF7, 0xFA); }
+QColor WinTheme::bodyText() const { return dark() ? softText() : QColor(0x47, 0x55, 0x69); }
+QColor WinTheme::displayText() const { return dark() ? brightText() : QColor(0x0F, 0x17, 0x2A); }
+
+void WinTheme::setReduceMotion(bool reduce) {
+    if (reduce == _reduceMotion)
+        return;
+    _reduceMotion = reduce;
+    Q_EMIT motionChanged();
+}
+
+void WinTheme::setLiveBackground(bool live) {
+    if (live == _liveBackground)
+        return;
+    _liveBackground = live;
+    Q_EMIT motionChanged();
+}
+
+void WinTheme::setMotionStrength(double factor) {
+    if (qFuzzyCompare(factor, _motionStrength))
+        return;
+    _motionStrength = factor;
+    Q_EMIT motionChanged();
+}
+
+void WinTheme::setDensity(const QString& density) {
+    if (density == _density)
+        return;
+    _density = density;
+    Q_EMIT densityChanged();
+}
+
+int WinTheme::motion(int baseMs) const { return WinMotion::duration(baseMs, _reduceMotion); }
+
+QVariantList WinTheme::signatureRadius(double r, bool mirrored) const {
+    const SignatureRadius radii = SignatureRadius::of(r, mirrored);
+    return {radii.topLeft, radii.topRight, radii.bottomLeft, radii.bottomRight};
+}
+
+} // namespace lumadrop

@@ -1,0 +1,53 @@
+import QtQuick
+import Lumadrop
+
+// The app root: the accent backdrop, then the page of the current location.
+Item {
+    id: root
+
+    // A press that no control takes removes the keyboard from a field.
+    MouseArea {
+        anchors.fill: parent
+        onPressed: mouse => {
+            root.forceActiveFocus()
+            mouse.accepted = false
+        }
+    }
+
+    AccentBackground {
+        anchors.fill: parent
+        accent: WinTheme.accent
+        pageColor: WinTheme.pageBackground
+        dark: WinTheme.dark
+        Behavior on pageColor { ColorAnimation { duration: WinTheme.themeChangeMs } }
+    }
+
+    AppRouter {
+        id: router
+        objectName: "router"
+    }
+
+    Loader {
+        id: page
+        anchors.fill: parent
+        focus: true
+        sourceComponent: router.page === AppRouter.Shell ? shellPage : errorPage
+    }
+
+    Component {
+        id: shellPage
+        WinShell {
+            initialIndex: router.settingsOpen ? 1 : 0
+            focus: true
+        }
+    }
+
+    Component {
+        id: errorPage
+        ErrorPage {
+            objectName: "errorPage"
+            location: router.location
+            onGoHome: router.go("/home")
+        }
+    }
+}

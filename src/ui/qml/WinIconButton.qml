@@ -1,0 +1,24 @@
+import QtQuick
+import Lumadrop
+
+// A round glyph button whose label is also its tooltip.
+WinPressable {
+    id: button
+    property string glyph
+    property color glyphColor: WinTheme.softText
+    tip: label
+    width: 40
+    height: 40
+    radii: [20, 20, 20, 20]
+
+    Rectangle {
+        anchors.fill: parent
+        radius: width / 2
+        color: button.hoveredLook || button.focusedLook ? Qt.rgba(1, 1, 1, 0.055) : "transparent"
+    }
+    WinGlyph {
+        anchors.centerIn: parent
+        kind: button.glyph
+        color: button.hoveredLook ? WinTheme.brightText : button.glyphColor
+    }
+}

@@ -1,0 +1,40 @@
+import QtQuick
+import Lumadrop
+
+// One of the mode dock's two buttons.
+WinPressable {
+    id: button
+    property string glyph
+    property bool current: false
+    selected: current
+    width: 154
+    height: 60
+    radii: [32, 22, 25, 30]
+    readonly property color ink: current ? WinTheme.brightText : hoveredLook ? WinTheme.softText : WinTheme.quietGrey
+
+    SignatureShape {
+        anchors.fill: parent
+        radii: button.radii
+        color: button.hoveredLook && !button.current ? Qt.rgba(1, 1, 1, 0.025) : "transparent"
+    }
+    Row {
+        anchors.centerIn: parent
+        spacing: 8
+        scale: button.pressedLook ? 0.98 : 1
+        WinGlyph {
+            anchors.verticalCenter: parent.verticalCenter
+            kind: button.glyph
+            color: button.ink
+            scale: 25 / 16
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: button.label
+            font.family: WinTheme.displayFont
+            font.pointSize: 12
+            font.weight: Font.DemiBold
+            color: button.ink
+            Behavior on color { ColorAnimation { duration: WinTheme.motion(300) } }
+        }
+    }
+}

@@ -1,0 +1,69 @@
+import QtQuick
+import QtQuick.Window
+import Lumadrop
+
+// The window's content: title bar, both pages kept alive (only the current one visible and focusable),
+// the notice layer and the resize edges.
+FocusScope {
+    id: shell
+    property alias initialIndex: controller.initialIndex
+    readonly property alias pageIndex: controller.pageIndex
+    readonly property bool windowShown: windowControls.exposed
+
+    WinShellController {
+        id: controller
+        objectName: "shellController"
+    }
+    WindowControls {
+        id: windowControls
+        objectName: "windowControls"
+        window: shell.Window.window
+    }
+
+    Keys.onEscapePressed: event => {
+        event.accepted = controller.handleEscape(Window.activeFocusItem)
+    }
+
+    WinWindowTitleBar {
+        id: titleBar
+        width: parent.width
+        pageIndex: controller.pageIndex
+        controls: windowControls
+        onBack: controller.backToTransfer()
+    }
+
+    Item {
+        id: pages
+        anchors.top: titleBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        TransferPage {
+            objectName: "transferPage"
+            anchors.fill: parent
+            visible: controller.pageIndex === 0
+            focus: visible
+            animate: visible && shell.windowShown
+            serverRunning: controller.serverRunning
+            onOpenSettings: controller.openSettings()
+        }
+        SettingsPage {
+            objectName: "settingsPage"
+            anchors.fill: parent
+            visible: controller.pageIndex === 1
+            focus: visible
+            onBack: controller.backToTransfer()
+        }
+    }
+
+    WinSnackHost {
+        anchors.fill: parent
+    }
+
+    WindowResizeFrame {
+        anchors.fill: parent
+        controls: windowControls
+        visible: !windowControls.maximized
+    }
+}

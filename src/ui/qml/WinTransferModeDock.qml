@@ -1,0 +1,58 @@
+import QtQuick
+import Lumadrop
+
+// The capsule that switches the transfer page between sending and receiving.
+Item {
+    id: dock
+    property string mode: "send"
+    property bool animate: true
+    signal modeRequested(string newMode)
+
+    width: 154 * 2 + 12
+    height: 72
+
+    SignatureShape {
+        anchors.fill: parent
+        radii: [27, 38, 30, 35]
+        color: Qt.rgba(WinTheme.surface.r, WinTheme.surface.g, WinTheme.surface.b, 0.94)
+        borderColor: Qt.rgba(1, 1, 1, 0.06)
+        borderWidth: 1
+    }
+    WinLivingOutline {
+        anchors.fill: parent
+        color: WinTheme.accent
+        NumberAnimation on phase {
+            from: 0; to: 1; duration: 9000
+            loops: Animation.Infinite
+            running: dock.animate && !WinTheme.reduceMotion
+        }
+    }
+    SignatureShape {
+        id: highlight
+        x: 6 + (dock.mode === "receive" ? 154 : 0)
+        y: 6
+        width: 154
+        height: 60
+        radii: [32, 22, 25, 30]
+        color: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.2)
+        Behavior on x { NumberAnimation { duration: WinTheme.motion(440); easing.type: Easing.OutCubic } }
+    }
+    Row {
+        x: 6
+        y: 6
+        WinModeButton {
+            objectName: "sendMode"
+            glyph: "up"
+            label: Texts.s.wtSend
+            current: dock.mode === "send"
+            onActivated: dock.modeRequested("send")
+        }
+        WinModeButton {
+            objectName: "receiveMode"
+            glyph: "down"
+            label: Texts.s.wtReceive
+            current: dock.mode === "receive"
+            onActivated: dock.modeRequested("receive")
+        }
+    }
+}

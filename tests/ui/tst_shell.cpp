@@ -1,0 +1,256 @@
+#include "TempDir.h"
+#include "core/VirtualClock.h"
+#include "host/SingleInstance.h"
+#include "receive/WinReceiveState.h"
+#include "storage/InMemoryPreferencesStore.h"
+#include "ui/AtmosphereClock.h"
+#include "ui/ReceivedLocationOpener.h"
+#include "ui/WinShellController.h"
+#include "ui/WinSnackController.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <thread>
+
+using namespace lumadrop;
+using namespace std::chrono_literals;
+
+namespace {
+
+WinReceiveState stateIn(WinReceivePhase phase, bool succeeded = false, QString savedPath = {}) {
+    WinReceiveState::Fields fields;
+    fields.phase = phase;
+    fields.succeeded = succeeded;
+    if (!savedPath.isEmpty())
+        fields.savedPath = savedPath;
+    return WinReceiveState(fields);
+}
+
+// Controllers without the app's container: nothing is started.
+AppContext* noContainer() { return nullptr; }
+
+} // namespace
+
+class TestShell : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void noticeTiming() {
+        VirtualClock clock;
+        WinSnackController snack(clock);
+        snack.show("first", 4000);
+        const int firstSerial = snack.serial();
+        clock.advance(1000ms);
+        // A second notice replaces the first at once: no exit, a new serial, a full new time.
+        snack.show("second", 4000, "error");
+        QVERIFY(snack.present());
+        QVERIFY(!snack.leaving());
+        QVERIFY(snack.serial() != firstSerial);
+        QCOMPARE(snack.message(), QStringLiteral("second"));
+        QCOMPARE(snack.tone(), QStringLiteral("error"));
+
+        // Hovered, it stays up indefinitely; leaving gives it its full time again.
+        clock.advance(3000ms);
+        snack.hoverEntered();
+        clock.advance(60'000ms);
+        QVERIFY(snack.present() && !snack.leaving());
+        snack.hoverExited();
+        clock.advance(3999ms);
+        QVERIFY(!snack.leaving());
+        clock.advance(1ms);
+        QVERIFY(snack.leaving());
+        // The exit of an older notice does not remove this one.
+        snack.exitFinished(firstSerial);
+        QVERIFY(snack.present());
+        snack.exitFinished(snack.serial());
+        QVERIFY(!snack.present());
+    }
+
+    void noticeClickAndReducedMotion() {
+        VirtualClock clock;
+        WinSnackController snack(clock);
+        snack.show("hello", 4000);
+        snack.clicked();
+        QVERIFY(snack.leaving());
+        snack.exitFinished(snack.serial());
+        QVERIFY(!snack.present());
+
+        // Under reduced motion the notice goes without an exit animation.
+        snack.setProperty("reduceMotion", true);
+        snack.show("still", 2000);
+        clock.advance(2000ms);
+        QVERIFY(!snack.present());
+        QVERIFY(!snack.leaving());
+        QCOMPARE(clock.activeTimerCount(), 0);
+    }
+
+    void escape_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("inTextInput");
+        QTest::addColumn<bool>("dialogOpen");
+        QTest::addColumn<bool>("handled");
+        QTest::newRow("settings page") << 1 << false << false << true;
+        QTest::newRow("typing in a field") << 1 << true << false << false;
+        QTest::newRow("dialog open") << 1 << false << true << false;
+        QTest::newRow("transfer page") << 0 << false << false << false;
+    }
+    void escape() {
+        QFETCH(int, page);
+        QFETCH(bool, inTextInput);
+        QFETCH(bool, dialogOpen);
+        QFETCH(bool, handled);
+        WinShellController shell(noContainer());
+        shell.setInitialIndex(page);
+        shell.componentComplete();
+        QCOMPARE(shell.escapePressed(inTextInput, dialogOpen), handled);
+        QCOMPARE(shell.pageIndex(), handled ? 0 : page);
+    }
+
+    void initialIndexIsLimited() {
+        WinShellController shell(noContainer());
+        shell.setInitialIndex(7);
+        shell.componentComplete();
+        QCOMPARE(shell.pageIndex(), 1);
+    }
+
+    void incomingRequestBringsTheTransferPageBack() {
+        WinShellController shell(noContainer());
+        shell.setInitialIndex(1);
+        shell.componentComplete();
+        QStringList opened;
+        shell.setOpener([&](const QString& path) { opened << path; });
+        shell.onReceiveChanged(stateIn(WinReceivePhase::idle), stateIn(WinReceivePhase::pendingRequest));
+        QCOMPARE(shell.pageIndex(), 0);
+        // A change within the same phase (the countdown) does not move pages again.
+        shell.openSettings();
+        shell.onReceiveChanged(stateIn(WinReceivePhase::pendingRequest), stateIn(WinReceivePhase::pendingRequest));
+        QCOMPARE(shell.pageIndex(), 1);
+        // Without the container there is no open-on-complete preference: nothing opens.
+        shell.onReceiveChanged(stateIn(WinReceivePhase::receiving), stateIn(WinReceivePhase::done, true, "/x"));
+        QVERIFY(opened.isEmpty());
+    }
+
+    void receivedLocation_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("fileManager");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("file, file manager present") << "file" << true << "show file";
+        QTest::newRow("file, no file manager") << "file" << false << "open folder-of-file";
+        QTest::newRow("folder") << "folder" << true << "open folder";
+        QTest::newRow("moved away") << "missing" << true << "open save";
+        QTest::newRow("no path") << "" << true << "open save";
+    }
+    void receivedLocation() {
+        QFETCH(QString, what);
+        QFETCH(bool, fileManager);
+        QFETCH(QString, expected);
+        TempDir dir;
+        QDir(dir.path()).mkpath("got/folder");
+        QFile file(dir.file("got/a.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        InMemoryPreferencesStore prefs;
+        prefs.setString("win_save_path", dir.file("save/here"));
+        QStringList calls;
+        ReceivedLocationOpener::Desktop desktop;
+        desktop.showItem = [&](const QString& f) {
+            if (fileManager)
+                calls << "show " + f;
+            return fileManager;
+        };
+        desktop.openFolder = [&](const QString& f) { calls << "open " + f; };
+        ReceivedLocationOpener opener(&prefs, desktop);
+        const QString path = what == "file"      ? dir.file("got/a.txt")
+                             : what == "folder"  ? dir.file("got/folder")
+                             : what == "missing" ? dir.file("got/gone.txt")
+                                                 : QString();
+        opener.open(path);
+        const QHash<QString, QString> want{
+            {"show file", "show " + dir.file("got/a.txt")},
+            {"open folder-of-file", "open " + dir.file("got")},
+            {"open folder", "open " + dir.file("got/folder")},
+            {"open save", "open " + dir.file("save/here")},
+        };
+        QCOMPARE(calls, QStringList{want.value(expected)});
+        // The save folder is made when it is opened.
+        QCOMPARE(QFileInfo(dir.file("save/here")).isDir(), expected == "open save");
+    }
+
+    void saveFolderFallsBackToDownloads() {
+        InMemoryPreferencesStore prefs;
+        prefs.setString("win_save_path", "");
+        ReceivedLocationOpener opener(&prefs, {});
+        QCOMPARE(opener.saveFolder(),
+                 QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)).filePath("Lumadrop"));
+    }
+
+    void atmosphereContinuesWhereItStood() {
+        VirtualClock clock;
+        AtmosphereClock atmosphere(clock);
+        QCOMPARE(atmosphere.phaseA(), AtmosphereClock::kStartA);
+        atmosphere.setActive(true);
+        clock.advance(8300ms);
+        QVERIFY(qAbs(atmosphere.phaseA() - (0.1 + 0.18)) < 1e-9);
+        // Hidden for a minute: no ticks, and the light continues without a jump.
+        atmosphere.setActive(false);
+        const double stood = atmosphere.phaseA();
+        clock.advance(60'000ms);
+        QCOMPARE(atmosphere.phaseA(), stood);
+        QCOMPARE(clock.activeTimerCount(), 0);
+        atmosphere.setActive(true);
+        QCOMPARE(atmosphere.phaseA(), stood);
+        QSignalSpy ticks(&atmosphere, &AtmosphereClock::phasesChanged);
+        clock.advance(500ms);
+        QCOMPARE(ticks.size(), 10); // every 50 ms
+    }
+
+    void atmosphereUnderReducedMotionStandsStill() {
+        VirtualClock clock;
+        AtmosphereClock atmosphere(clock);
+        atmosphere.setActive(true);
+        clock.advance(5000ms);
+        atmosphere.pointerMoved(100, 50, 200, 100);
+        QCOMPARE(atmosphere.pointerX(), 0.0);
+        QCOMPARE(atmosphere.pointerY(), 0.0);
+        atmosphere.pointerMoved(200, 0, 200, 100);
+        QCOMPARE(atmosphere.pointerX(), 1.0);
+        QCOMPARE(atmosphere.pointerY(), -1.0);
+        atmosphere.setReduced(true);
+        QCOMPARE(atmosphere.phaseA(), AtmosphereClock::kStartA);
+        QCOMPARE(atmosphere.phaseB(), AtmosphereClock::kStartB);
+        QCOMPARE(atmosphere.pointerX(), 0.0);
+        atmosphere.pointerMoved(0, 0, 200, 100);
+        QCOMPARE(atmosphere.pointerX(), 0.0);
+        QCOMPARE(clock.activeTimerCount(), 0);
+        QVERIFY(!atmosphere.ticking());
+    }
+
+    void singleInstance() {
+        TempDir dir;
+        // A killed first instance left its socket file behind.
+        QFile stale(QDir(dir.path()).filePath(QString(SingleInstance::kName) + ".socket"));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+
+        SingleInstance first(dir.path());
+        QVERIFY(first.acquire());
+        QSignalSpy shown(&first, &SingleInstance::showRequested);
+        SingleInstance second(dir.path());
+        QVERIFY(!second.acquire());
+        // The first answers on its event loop, so the second's blocking connect runs on another thread.
+        bool notified = false;
+        std::thread later([&] { notified = second.notifyFirst(); });
+        QTRY_COMPARE(shown.size(), 1);
+        later.join();
+        QVERIFY(notified);
+    }
+
+    void singleInstanceWithoutAFirstOne() {
+        TempDir dir;
+        SingleInstance lone(dir.path());
+        QVERIFY(!lone.notifyFirst());
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"

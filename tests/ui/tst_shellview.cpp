@@ -1,0 +1,112 @@
+#include "app/AppEntry.h"
+#include "ui/WinTheme.h"
+
+#include <QAccessible>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(LumadropPlugin)
+
+using namespace lumadrop;
+
+// The app root in a window, without services: the shell, its pages and controls as a user reaches them.
+class TestShellView : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QQuickView> _view;
+
+    QObject* find(const char* name) const { return _view->rootObject()->findChild<QObject*>(name); }
+    int pageIndex() const { return find("shellController")->property("pageIndex").toInt(); }
+    QString focusedLabel() const {
+        QQuickItem* item = _view->activeFocusItem();
+        return item ? item->property("label").toString() : QString();
+    }
+
+private Q_SLOTS:
+    void init() {
+        _view = std::make_unique<QQuickView>();
+        _view->engine()->addImportPath("qrc:/qt/qml");
+        _view->setResizeMode(QQuickView::SizeRootObjectToView);
+        _view->resize(1140, 720);
+        _view->setSource(QUrl(AppEntry::kRootUrl));
+        QVERIFY2(_view->status() == QQuickView::Ready, qPrintable(_view->errors().value(0).toString()));
+        _view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_view.get()));
+        _view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(_view.get()));
+    }
+    void cleanup() { _view.reset(); }
+
+    // Every control of the transfer page is reached with Tab, has a name, and takes Enter.
+    void tabReachesEveryNamedControl() {
+        QStringList reached;
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(_view.get(), Qt::Key_Tab);
+            const QString label = focusedLabel();
+            if (reached.contains(label))
+                break;
+            QVERIFY2(!label.isEmpty(), "a focusable control without an accessible name");
+            reached << label;
+        }
+        const QStringList expected{"Back to transfer", "Minimize", "Maximize", "Close",
+                                   "Open settings",    "Send",     "Receive"};
+        for (const QString& name : expected)
+            QVERIFY2(reached.contains(name), qPrintable(name + " not reached; reached: " + reached.join(", ")));
+    }
+
+    void settingsByKeyboardAndBackByEscapeOrBackButton() {
+        QQuickItem* settings = qobject_cast<QQuickItem*>(find("openSettings"));
+        settings->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(_view.get(), Qt::Key_Return);
+        QCOMPARE(pageIndex(), 1);
+        // The hidden transfer page takes no focus.
+        QVERIFY(!find("transferPage")->property("visible").toBool());
+        QTest::keyClick(_view.get(), Qt::Key_Escape);
+        QCOMPARE(pageIndex(), 0);
+
+        QMetaObject::invokeMethod(find("shellController"), "openSettings");
+        QTest::mouseClick(_view.get(), Qt::BackButton, {}, QPoint(600, 400));
+        QCOMPARE(pageIndex(), 0);
+    }
+
+    // A screen reader's "press" reaches the same handler as a click.
+    void accessibilityPressActivates() {
+        QQuickItem* settings = qobject_cast<QQuickItem*>(find("openSettings"));
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(settings);
+        QVERIFY(node);
+        QCOMPARE(node->role(), QAccessible::Button);
+        QCOMPARE(node->text(QAccessible::Name), QStringLiteral("Open settings"));
+        QAccessibleActionInterface* actions = node->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(pageIndex(), 1);
+    }
+
+    void maximizeLabelFollowsTheWindow() {
+        QObject* middle = find("maximizeControl");
+        QCOMPARE(middle->property("label").toString(), QStringLiteral("Maximize"));
+        // Maximised by other means than the control.
+        _view->setWindowStates(Qt::WindowMaximized);
+        QTRY_COMPARE(middle->property("label").toString(), QStringLiteral("Restore"));
+        _view->setWindowStates(Qt::WindowNoState);
+        QTRY_COMPARE(middle->property("label").toString(), QStringLiteral("Maximize"));
+    }
+
+    void unknownLocationShowsTheErrorPage() {
+        QObject* router = find("router");
+        QMetaObject::invokeMethod(router, "go", Q_ARG(QString, "/dashboard"));
+        QVERIFY(find("shellController"));
+        QMetaObject::invokeMethod(router, "go", Q_ARG(QString, "/nowhere"));
+        QTRY_VERIFY(!find("shellController"));
+        QVERIFY(_view->rootObject()->findChild<QObject*>("errorPage"));
+        QMetaObject::invokeMethod(router, "go", Q_ARG(QString, "/home"));
+        QTRY_VERIFY(find("shellController"));
+    }
+};
+
+QTEST_MAIN(TestShellView)
+#include "tst_shellview.moc"
