@@ -9,7 +9,9 @@
 #include "app/ThemeBinding.h"
 #include "app/WindowGeometry.h"
 #include "app/WindowReveal.h"
-#include "protocol/LocalLifecycleRecoveryService.h"
+#include "composition/LocalLifecycleRecoveryService.h"
+#include "platform/SystemMotionSetting.h"
+#include "qml/AppStateTypes.h"
 #include "ui/Texts.h"
 #include "ui/UiClock.h"
 #include "ui/WinTheme.h"
@@ -49,7 +51,11 @@ void AppEntry::main(const QStringList& arguments) {
     steps.createContainer = [this, launchArgs] {
         _context = std::make_unique<AppContext>(launchArgs, _trace);
         _context->setWindow(&_view);
-        _context->setServices(std::make_unique<AppServices>(_options));
+        // The desktop's reduced-motion choice is read through the session's facilities (D-Bus, GSettings).
+        _systemMotion = SystemMotionSetting::createDefault();
+        AppServices::Options options = _options;
+        options.systemMotion = _systemMotion.get();
+        _context->setServices(std::make_unique<AppServices>(options));
     };
     steps.preloadFonts = [this](auto done) { _fonts->load(std::move(done)); };
     // Sounds and notifications have no set-up of their own yet.
@@ -58,6 +64,9 @@ void AppEntry::main(const QStringList& arguments) {
     steps.initTls = [this](auto done) {
         _context->servicesBeingStarted().init([this, done = std::move(done)](Result<void> started) {
             _context->markServicesReady(started.ok());
+            // QML sees the root's own holders, as singletons of "Lumadrop.State".
+            if (started.ok())
+                registerAppStateTypes(*_context->services());
             _context->setHolders(std::make_unique<AppStateHolders>(_context->services()));
             _themeBinding =
                 std::make_unique<ThemeBinding>(*_context->holders(), *WinTheme::instance(), *Texts::instance());

@@ -17,6 +17,7 @@ class FontPreloader;
 class PortalColorScheme;
 class QuickRevealTarget;
 class StartupSequence;
+class SystemMotionSetting;
 class ThemeBinding;
 class WindowReveal;
 
@@ -49,6 +50,7 @@ private:
 
     QQuickView& _view;
     AppServices::Options _options;
+    std::unique_ptr<SystemMotionSetting> _systemMotion;
     StartupTrace _trace;
     std::unique_ptr<AppContext> _context;
     std::unique_ptr<FontPreloader> _fonts;

@@ -2,8 +2,6 @@
 
 #include "composition/AppServices.h"
 #include "platform/StartupRegistration.h"
-#include "platform/SystemMotionSetting.h"
-#include "receive/KnownDevicesService.h"
 #include "receive/WinReceiveNotifier.h"
 #include "settings/AccentColorNotifier.h"
 #include "settings/DensityNotifier.h"
@@ -15,34 +13,56 @@
 
 namespace lumadrop {
 
-AppStateHolders::AppStateHolders(AppServices* services, QObject* parent) : QObject(parent) {
-    if (!services)
-        _memoryPreferences = std::make_unique<InMemoryPreferencesStore>();
-    PreferencesStore& preferences = services ? services->preferences() : *_memoryPreferences;
-    _systemMotion = SystemMotionSetting::createDefault();
+AppStateHolders::AppStateHolders(AppServices* services, QObject* parent) : QObject(parent), _services(services) {
+    if (_services) {
+        _services->loadAppearance();
+        _services->generalPrefs().load();
+        return;
+    }
+    _memoryPreferences = std::make_unique<InMemoryPreferencesStore>();
     _startup = StartupRegistration::createDefault();
-    _themeMode = std::make_unique<ThemeModeNotifier>(preferences);
-    _accent = std::make_unique<AccentColorNotifier>(preferences);
-    _density = std::make_unique<DensityNotifier>(preferences);
-    _language = std::make_unique<LanguageNotifier>(preferences);
-    _appearance = std::make_unique<WinAppearanceNotifier>(preferences, *_systemMotion);
-    _general = std::make_unique<GeneralPrefsNotifier>(preferences, *_startup);
+    _themeMode = std::make_unique<ThemeModeNotifier>(*_memoryPreferences);
+    _accent = std::make_unique<AccentColorNotifier>(*_memoryPreferences);
+    _density = std::make_unique<DensityNotifier>(*_memoryPreferences);
+    _language = std::make_unique<LanguageNotifier>(*_memoryPreferences);
+    _appearance = std::make_unique<WinAppearanceNotifier>(*_memoryPreferences, nullptr);
+    _general = std::make_unique<GeneralPrefsNotifier>(*_memoryPreferences, *_startup);
     _themeMode->load();
     _accent->load();
     _density->load();
     _language->load();
     _appearance->load();
     _general->load();
-    if (services) {
-        _knownDevices = std::make_unique<KnownDevicesService>(services->secrets(), services->preferences());
-        _receive = std::make_unique<WinReceiveNotifier>(services->server(), *_knownDevices, services->preferences(),
-                                                        services->clock());
-    }
 }
 
-AppStateHolders::~AppStateHolders() {
-    if (_receive)
-        _receive->dispose();
+AppStateHolders::~AppStateHolders() = default;
+
+ThemeModeNotifier& AppStateHolders::themeMode() {
+    return _services ? _services->themeMode() : *_themeMode;
+}
+
+AccentColorNotifier& AppStateHolders::accent() {
+    return _services ? _services->accentColor() : *_accent;
+}
+
+DensityNotifier& AppStateHolders::density() {
+    return _services ? _services->density() : *_density;
+}
+
+LanguageNotifier& AppStateHolders::language() {
+    return _services ? _services->language() : *_language;
+}
+
+WinAppearanceNotifier& AppStateHolders::appearance() {
+    return _services ? _services->appearance() : *_appearance;
+}
+
+GeneralPrefsNotifier& AppStateHolders::general() {
+    return _services ? _services->generalPrefs() : *_general;
+}
+
+WinReceiveNotifier* AppStateHolders::receive() {
+    return _services ? &_services->receiveState() : nullptr;
 }
 
 } // namespace lumadrop

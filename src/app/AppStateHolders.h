@@ -10,17 +10,15 @@ class AccentColorNotifier;
 class AppServices;
 class DensityNotifier;
 class GeneralPrefsNotifier;
-class KnownDevicesService;
 class LanguageNotifier;
 class PreferencesStore;
 class StartupRegistration;
-class SystemMotionSetting;
 class ThemeModeNotifier;
 class WinAppearanceNotifier;
 class WinReceiveNotifier;
 
-// The state holders the desktop screens read, made once the services are up. The receive holder exists
-// only when the services started (it needs the server).
+// The state holders the desktop screens read: the root's own once the services are up. When they failed to
+// start, the preferences holders live in memory (so the window can still show why) and nothing is received.
 class AppStateHolders : public QObject {
     Q_OBJECT
 public:
@@ -28,17 +26,18 @@ public:
     AppStateHolders(AppServices* services, QObject* parent = nullptr);
     ~AppStateHolders() override;
 
-    ThemeModeNotifier& themeMode() { return *_themeMode; }
-    AccentColorNotifier& accent() { return *_accent; }
-    DensityNotifier& density() { return *_density; }
-    LanguageNotifier& language() { return *_language; }
-    WinAppearanceNotifier& appearance() { return *_appearance; }
-    GeneralPrefsNotifier& general() { return *_general; }
-    WinReceiveNotifier* receive() { return _receive.get(); }
+    ThemeModeNotifier& themeMode();
+    AccentColorNotifier& accent();
+    DensityNotifier& density();
+    LanguageNotifier& language();
+    WinAppearanceNotifier& appearance();
+    GeneralPrefsNotifier& general();
+    WinReceiveNotifier* receive();
 
 private:
+    AppServices* _services = nullptr;
+    // Only without services.
     std::unique_ptr<PreferencesStore> _memoryPreferences;
-    std::unique_ptr<SystemMotionSetting> _systemMotion;
     std::unique_ptr<StartupRegistration> _startup;
     std::unique_ptr<ThemeModeNotifier> _themeMode;
     std::unique_ptr<AccentColorNotifier> _accent;
@@ -46,8 +45,6 @@ private:
     std::unique_ptr<LanguageNotifier> _language;
     std::unique_ptr<WinAppearanceNotifier> _appearance;
     std::unique_ptr<GeneralPrefsNotifier> _general;
-    std::unique_ptr<KnownDevicesService> _knownDevices;
-    std::unique_ptr<WinReceiveNotifier> _receive;
 };
 
 } // namespace lumadrop

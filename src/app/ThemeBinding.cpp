@@ -26,11 +26,11 @@ ThemeBinding::ThemeBinding(AppStateHolders& holders, WinTheme& theme, Texts& tex
 
 double ThemeBinding::strengthFactor(int strength) {
     switch (static_cast<WinMotionStrength>(strength)) {
-    case WinMotionStrength::subtle:
+    case WinMotionStrength::Subtle:
         return 0.72;
-    case WinMotionStrength::vivid:
+    case WinMotionStrength::Vivid:
         return 1.28;
-    case WinMotionStrength::balanced:
+    case WinMotionStrength::Balanced:
         break;
     }
     return 1.0;
@@ -38,13 +38,13 @@ double ThemeBinding::strengthFactor(int strength) {
 
 void ThemeBinding::_apply() {
     switch (_holders.themeMode().state()) {
-    case ThemeMode::light:
+    case ThemeMode::Light:
         _theme.setThemeMode(QStringLiteral("light"));
         break;
-    case ThemeMode::system:
+    case ThemeMode::System:
         _theme.setThemeMode(QStringLiteral("system"));
         break;
-    case ThemeMode::dark:
+    case ThemeMode::Dark:
         _theme.setThemeMode(QStringLiteral("dark"));
         break;
     }

@@ -38,14 +38,14 @@ QString TransferPageController::deviceName() const {
 
 QString TransferPageController::phase() const {
     WinReceiveNotifier* receive = receiveOf(_context);
-    switch (receive ? receive->state().phase() : WinReceivePhase::idle) {
-    case WinReceivePhase::pendingRequest:
+    switch (receive ? receive->state().phase() : WinReceivePhase::Idle) {
+    case WinReceivePhase::PendingRequest:
         return QStringLiteral("pendingRequest");
-    case WinReceivePhase::receiving:
+    case WinReceivePhase::Receiving:
         return QStringLiteral("receiving");
-    case WinReceivePhase::done:
+    case WinReceivePhase::Done:
         return QStringLiteral("done");
-    case WinReceivePhase::idle:
+    case WinReceivePhase::Idle:
         break;
     }
     return QStringLiteral("idle");
@@ -90,7 +90,7 @@ QString TransferPageController::savedPath() const {
 
 QString TransferPageController::noteKey() const {
     WinReceiveNotifier* receive = receiveOf(_context);
-    return receive && receive->state().phase() == WinReceivePhase::done ? receive->state().noteMessageKey() : QString();
+    return receive && receive->state().phase() == WinReceivePhase::Done ? receive->state().noteMessageKey() : QString();
 }
 
 void TransferPageController::accept() {

@@ -92,11 +92,11 @@ bool WinShellController::handleEscape(QQuickItem* focused) {
 }
 
 void WinShellController::onReceiveChanged(const WinReceiveState& previous, const WinReceiveState& next) {
-    if (next.phase() == WinReceivePhase::pendingRequest && previous.phase() != WinReceivePhase::pendingRequest) {
+    if (next.phase() == WinReceivePhase::PendingRequest && previous.phase() != WinReceivePhase::PendingRequest) {
         backToTransfer();
         // The arrival sound joins here once sounds exist.
     }
-    if (next.phase() == WinReceivePhase::done && next.succeeded() && previous.phase() != WinReceivePhase::done) {
+    if (next.phase() == WinReceivePhase::Done && next.succeeded() && previous.phase() != WinReceivePhase::Done) {
         // The completion sound joins here once sounds exist.
         AppStateHolders* holders = _context ? _context->holders() : nullptr;
         const bool openOnComplete = holders && holders->general().state().openOnComplete;

@@ -119,14 +119,14 @@ private Q_SLOTS:
         shell.componentComplete();
         QStringList opened;
         shell.setOpener([&](const QString& path) { opened << path; });
-        shell.onReceiveChanged(stateIn(WinReceivePhase::idle), stateIn(WinReceivePhase::pendingRequest));
+        shell.onReceiveChanged(stateIn(WinReceivePhase::Idle), stateIn(WinReceivePhase::PendingRequest));
         QCOMPARE(shell.pageIndex(), 0);
         // A change within the same phase (the countdown) does not move pages again.
         shell.openSettings();
-        shell.onReceiveChanged(stateIn(WinReceivePhase::pendingRequest), stateIn(WinReceivePhase::pendingRequest));
+        shell.onReceiveChanged(stateIn(WinReceivePhase::PendingRequest), stateIn(WinReceivePhase::PendingRequest));
         QCOMPARE(shell.pageIndex(), 1);
         // Without the container there is no open-on-complete preference: nothing opens.
-        shell.onReceiveChanged(stateIn(WinReceivePhase::receiving), stateIn(WinReceivePhase::done, true, "/x"));
+        shell.onReceiveChanged(stateIn(WinReceivePhase::Receiving), stateIn(WinReceivePhase::Done, true, "/x"));
         QVERIFY(opened.isEmpty());
     }
 
