@@ -48,36 +48,30 @@ QSslConfiguration PinnedHttpsClient::_sslConfiguration() const {
     return ssl;
 }
 
-QNetworkReply* PinnedHttpsClient::get(const QUrl& url) {
-    PinnedUploadReply::Outgoing outgoing;
-    outgoing.operation = QNetworkAccessManager::GetOperation;
-    return _send(url, outgoing);
-}
+QNetworkReply* PinnedHttpsClient::get(const QUrl& url) { return _send(url, nullptr, 0, {}, Connection::KeepAlive); }
 
 QNetworkReply* PinnedHttpsClient::post(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
                                        Connection connection) {
     auto* buffer = new QBuffer();
     buffer->setData(body);
     buffer->open(QIODevice::ReadOnly);
-    PinnedUploadReply::Outgoing outgoing;
-    outgoing.body = buffer;
-    outgoing.length = body.size();
-    outgoing.contentType = contentType;
-    outgoing.keepAlive = connection == Connection::KeepAlive;
-    QNetworkReply* reply = _send(url, outgoing);
+    QNetworkReply* reply = _send(url, buffer, body.size(), contentType, connection);
     buffer->setParent(reply); // the body goes with the reply
     return reply;
 }
 
 QNetworkReply* PinnedHttpsClient::post(const QUrl& url, QIODevice* body, qint64 length, const QByteArray& contentType) {
+    return _send(url, body, length, contentType, Connection::KeepAlive);
+}
+
+QNetworkReply* PinnedHttpsClient::_send(const QUrl& url, QIODevice* body, qint64 length, const QByteArray& contentType,
+                                        Connection connection) {
     PinnedUploadReply::Outgoing outgoing;
+    outgoing.operation = body ? QNetworkAccessManager::PostOperation : QNetworkAccessManager::GetOperation;
     outgoing.body = body;
     outgoing.length = length;
     outgoing.contentType = contentType;
-    return _send(url, outgoing);
-}
-
-QNetworkReply* PinnedHttpsClient::_send(const QUrl& url, const PinnedUploadReply::Outgoing& outgoing) {
+    outgoing.keepAlive = connection == Connection::KeepAlive;
     const QString endpoint = endpointOf(url);
     QPointer<PinnedHttpsClient> self(this);
     auto* reply = new PinnedUploadReply(
@@ -89,7 +83,7 @@ QNetworkReply* PinnedHttpsClient::_send(const QUrl& url, const PinnedUploadReply
                 socket->deleteLater();
         },
         this);
-    return _track(reply, outgoing.length);
+    return _track(reply, length);
 }
 
 QSslSocket* PinnedHttpsClient::_takeIdleSocket(const QString& endpoint) {

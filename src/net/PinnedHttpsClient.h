@@ -1,7 +1,5 @@
 #pragma once
 
-#include "net/PinnedUploadReply.h"
-
 #include <QObject>
 #include <QString>
 
@@ -62,7 +60,9 @@ public:
     static Failure failureOf(const QNetworkReply* reply);
 
 private:
-    QNetworkReply* _send(const QUrl& url, const PinnedUploadReply::Outgoing& outgoing);
+    // A null body makes a GET.
+    QNetworkReply* _send(const QUrl& url, QIODevice* body, qint64 length, const QByteArray& contentType,
+                         Connection connection);
     QNetworkReply* _track(QNetworkReply* reply, qint64 bodyLength);
     bool _matchesPin(const QNetworkReply* reply) const;
     QSslConfiguration _sslConfiguration() const;
