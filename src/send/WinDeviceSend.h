@@ -24,6 +24,8 @@ struct WinDeviceSend {
     // Meaningful only with hasFailure.
     Q_PROPERTY(lumadrop::WinSendFailure failure READ failureOrOther CONSTANT)
     Q_PROPERTY(bool isFinal READ isFinal CONSTANT)
+    // The technical text behind a failure of kind Other ("Device returned error (401)."); empty otherwise.
+    Q_PROPERTY(QString failureMessage READ failureMessageOrEmpty CONSTANT)
 
 public:
     static constexpr int kAcceptanceSeconds = 120;
@@ -89,6 +91,7 @@ public:
     bool isFinal() const { return isFinalPhase(phase); }
     bool hasFailure() const { return failure.has_value(); }
     WinSendFailure failureOrOther() const { return failure.value_or(WinSendFailure::Other); }
+    QString failureMessageOrEmpty() const { return failureMessage.value_or(QString()); }
 
     // Every field, the device's included (a device alone compares by name and address).
     bool operator==(const WinDeviceSend& other) const {
