@@ -24,6 +24,8 @@ public:
                          QObject* parent = nullptr);
 
     const GeneralPrefs& state() const { return _state; }
+    // The tray exists only after the root that builds this holder.
+    void setCloseToTrayHook(CloseToTrayHook hook) { _closeToTrayHook = std::move(hook); }
 
     // Reads the store (migrating an old transfer mode) and, when start at login is on, registers it again
     // so that it names the current executable.

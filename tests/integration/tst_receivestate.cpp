@@ -582,13 +582,22 @@ private Q_SLOTS:
         QVERIFY(!(later == initial));
         QVERIFY(later.copyWith(120) == initial);
 
-        // Requests compare by identity.
+        // The state holds a copy of the request: equal copies are equal states, and answering the request
+        // changes nothing in a state already taken.
+        WinIncomingTransferRequest request;
+        request.transferId = QStringLiteral("t-1");
+        request.files = {{QStringLiteral("a.txt"), 3, std::nullopt, std::nullopt}};
         WinReceiveState::Fields a;
-        a.request = std::make_shared<WinIncomingTransferRequest>();
+        a.request = IncomingRequestInfo::of(request);
+        const WinReceiveState taken(a);
+        request.accept();
+        WinReceiveState::Fields again;
+        again.request = IncomingRequestInfo::of(request);
+        QVERIFY(taken == WinReceiveState(again));
+        QCOMPARE(taken.request()->totalSize(), 3);
         WinReceiveState::Fields b = a;
-        QVERIFY(WinReceiveState(a) == WinReceiveState(b));
-        b.request = std::make_shared<WinIncomingTransferRequest>();
-        QVERIFY(!(WinReceiveState(a) == WinReceiveState(b)));
+        b.request->transferId = QStringLiteral("t-2");
+        QVERIFY(!(taken == WinReceiveState(b)));
 
         QCOMPARE(winReceiveNoteMessageKey(Note::Declined), QString("wtYouDeclined"));
         QCOMPARE(winReceiveNoteMessageKey(Note::Cancelled), QString("transferCancelled"));

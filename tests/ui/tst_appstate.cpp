@@ -37,7 +37,8 @@ class Setup : public QObject {
     Q_OBJECT
 public Q_SLOTS:
     void applicationAvailable() {
-        QVERIFY(_profile.isValid());
+        if (!_profile.isValid())
+            qFatal("no temporary folder for the profile");
         AppServices::Options options;
         options.profileDirectory = _profile.path();
         _services = std::make_unique<AppServices>(options);

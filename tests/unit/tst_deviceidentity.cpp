@@ -65,18 +65,18 @@ private Q_SLOTS:
         const Result<QString> name = names.getDeviceName();
         const Result<qint64> color = names.getDeviceColorIndex();
         QVERIFY(name.ok() && color.ok());
-        const QStringList words = name.state().split(QLatin1Char('-'));
+        const QStringList words = name.value().split(QLatin1Char('-'));
         QCOMPARE(words.size(), 2);
         QVERIFY(DeviceNameUtils::adjectives().contains(words[0]));
         QVERIFY(DeviceNameUtils::nouns().contains(words[1]));
-        QVERIFY(color.state() >= 0 && color.state() <= 3);
-        QCOMPARE(store.getString(DeviceNameUtils::kNameKey), name.state());
-        QCOMPARE(store.getInt(DeviceNameUtils::kColorKey), color.state());
+        QVERIFY(color.value() >= 0 && color.value() <= 3);
+        QCOMPARE(store.getString(DeviceNameUtils::kNameKey), name.value());
+        QCOMPARE(store.getInt(DeviceNameUtils::kColorKey), color.value());
 
         const int readsBefore = store.reads;
         const int writesBefore = store.writeCount();
-        QCOMPARE(names.getDeviceName().value(), name.state());
-        QCOMPARE(names.getDeviceColorIndex().value(), color.state());
+        QCOMPARE(names.getDeviceName().value(), name.value());
+        QCOMPARE(names.getDeviceColorIndex().value(), color.value());
         QCOMPARE(store.reads, readsBefore);
         QCOMPARE(store.writeCount(), writesBefore);
     }

@@ -225,15 +225,42 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lcAll");
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("stored wins") << "pt" << "" << "de_DE.UTF-8" << "pt";
-        QTest::newRow("stored variant") << "zh_TW" << "" << "" << "zh_TW";
-        QTest::newRow("unsupported stored code") << "xx" << "" << "fr_FR.UTF-8" << "fr";
-        QTest::newRow("environment") << "-" << "" << "de_DE.UTF-8" << "de";
-        QTest::newRow("environment variant") << "-" << "" << "zh_TW.UTF-8" << "zh_TW";
-        QTest::newRow("modifier") << "-" << "" << "sv_SE@euro" << "sv";
-        QTest::newRow("LC_ALL before LANG") << "-" << "ru_RU.UTF-8" << "de_DE.UTF-8" << "ru";
-        QTest::newRow("first set variable decides") << "-" << "C" << "de_DE.UTF-8" << "en";
-        QTest::newRow("nothing") << "-" << "" << "" << "en";
+        QTest::newRow("stored wins") << "pt"
+                                     << ""
+                                     << "de_DE.UTF-8"
+                                     << "pt";
+        QTest::newRow("stored variant") << "zh_TW"
+                                        << ""
+                                        << ""
+                                        << "zh_TW";
+        QTest::newRow("unsupported stored code") << "xx"
+                                                 << ""
+                                                 << "fr_FR.UTF-8"
+                                                 << "fr";
+        QTest::newRow("environment") << "-"
+                                     << ""
+                                     << "de_DE.UTF-8"
+                                     << "de";
+        QTest::newRow("environment variant") << "-"
+                                             << ""
+                                             << "zh_TW.UTF-8"
+                                             << "zh_TW";
+        QTest::newRow("modifier") << "-"
+                                  << ""
+                                  << "sv_SE@euro"
+                                  << "sv";
+        QTest::newRow("LC_ALL before LANG") << "-"
+                                            << "ru_RU.UTF-8"
+                                            << "de_DE.UTF-8"
+                                            << "ru";
+        QTest::newRow("first set variable decides") << "-"
+                                                    << "C"
+                                                    << "de_DE.UTF-8"
+                                                    << "en";
+        QTest::newRow("nothing") << "-"
+                                 << ""
+                                 << ""
+                                 << "en";
     }
     void languageChoiceFromPreferenceAndEnvironment() {
         QFETCH(QString, stored);

@@ -22,10 +22,15 @@ TestCase {
     }
 
     function test_enumerationsByTheirKeys() {
+        // Keys are numbers here, not undefined (which would compare equal to anything undefined).
+        compare(ThemeMode.Light, 0)
+        compare(ThemeMode.Dark, 1)
+        compare(WinReceivePhase.PendingRequest, 1)
         compare(ThemeModeNotifier.state, ThemeMode.Dark)
         publisher.storeThemeMode("light")
         compare(ThemeModeNotifier.state, ThemeMode.Light)
         compare(WinReceiveNotifier.state.phase, WinReceivePhase.Idle)
+        verify(WinReceiveNotifier.state.phase !== undefined)
         compare(WinReceiveNotifier.state.hasRequest, false)
     }
 
