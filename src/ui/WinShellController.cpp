@@ -51,8 +51,11 @@ void WinShellController::componentComplete() {
         if (self)
             Q_EMIT self->serverRunningChanged();
     });
-    if (AppStateHolders* holders = _context->holders(); holders && holders->receive())
+    if (AppStateHolders* holders = _context->holders(); holders && holders->receive()) {
         connect(holders->receive(), &WinReceiveNotifier::changed, this, &WinShellController::onReceiveChanged);
+        // The shell is where incoming requests are answered, for the life of the window.
+        holders->receive()->watch();
+    }
 }
 
 bool WinShellController::serverRunning() const {
