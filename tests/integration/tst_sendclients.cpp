@@ -710,7 +710,8 @@ private Q_SLOTS:
         writeFile(dir, "b", "bbbbb"); // after the pre-check, before its turn
         QTRY_VERIFY(run.ended());
         QCOMPARE(run.error.value_or("<none>"), QString("\"b.txt\" changed after it was selected. Select it again."));
-        QCOMPARE(fixture.saveFolderEntries(), QStringList({"a.txt"}));
+        // The receiver's transfer is still open, so its journal is still there.
+        QCOMPARE(fixture.saveFolderEntries(), QStringList({".lumadrop-" + request->transferId + ".journal", "a.txt"}));
     }
 
     void uploadCancelledByTheUser() {
