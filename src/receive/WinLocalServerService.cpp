@@ -180,7 +180,8 @@ void WinLocalServerService::_handleTransferRequest(HttpServerConnection* connect
         void release() {
             if (std::exchange(held, false)) {
                 registry.endAdmission(address);
-                deadline->stop();
+                if (deadline)
+                    deadline->stop();
             }
         }
         ~Slot() { release(); }
@@ -188,8 +189,10 @@ void WinLocalServerService::_handleTransferRequest(HttpServerConnection* connect
     auto slot = std::make_shared<Slot>(_registry, address, _clock.createTimer());
     QPointer<HttpServerConnection> guard(connection);
     slot->deadline->setSingleShot(true);
-    connect(slot->deadline.get(), &Timer::timeout, connection, [slot, guard] {
-        slot->release();
+    // A weak reference: the slot owns the timer, so a strong one would keep both alive forever.
+    connect(slot->deadline.get(), &Timer::timeout, connection, [weak = std::weak_ptr<Slot>(slot), guard] {
+        if (const std::shared_ptr<Slot> held = weak.lock())
+            held->release();
         if (guard)
             guard->abort();
     });

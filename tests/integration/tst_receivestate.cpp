@@ -425,9 +425,17 @@ private Q_SLOTS:
     void noRoomForAnotherSession() {
         Harness h;
         h.notifier.reset(); // the sessions below are opened by someone else
-        TestHttpsClient other(h.fixture.port());
-        for (int i = 0; i < ServerLimits::kMaxSessions; ++i)
-            QVERIFY(h.fixture.openSession(other, {{"s.bin", "x", true}}));
+        // Held by four other senders, each with its share.
+        std::vector<TestIdentities::Identity> keys;
+        std::vector<std::unique_ptr<TestHttpsClient>> others;
+        for (int i = 0; i < ServerLimits::kMaxSessions; ++i) {
+            if (i % ServerLimits::kMaxSessionsPerSender == 0) {
+                keys.push_back(TestIdentities::generate());
+                others.push_back(
+                    std::make_unique<TestHttpsClient>(h.fixture.port(), QStringLiteral("127.0.0.%1").arg(10 + i)));
+            }
+            QVERIFY(h.fixture.openSession(*others.back(), {{"s.bin", "x", true}}, &keys.back()));
+        }
         h.createNotifier();
         QCOMPARE(h.state().phase(), Phase::Idle);
         const QString id = h.send();

@@ -750,7 +750,8 @@ private Q_SLOTS:
         QTRY_VERIFY(run.ended());
         QCOMPARE(run.error.value_or("<none>"), QString("\"b.txt\" changed after it was selected. Select it again."));
         QCOMPARE(run.failure, std::optional(WinSendFailure::FileChanged));
-        QCOMPARE(fixture.saveFolderEntries(), QStringList({"a.txt"}));
+        // The receiver's transfer is still open, so its journal is still there.
+        QCOMPARE(fixture.saveFolderEntries(), QStringList({".lumadrop-" + request->transferId + ".journal", "a.txt"}));
     }
 
     void uploadCancelledByTheUser() {
