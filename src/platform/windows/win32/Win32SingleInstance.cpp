@@ -1,10 +1,10 @@
-#include "WinSingleInstance.h"
+#include "Win32SingleInstance.h"
 
 #include <windows.h>
 
-namespace lumadrop {
+namespace lumadrop::win32 {
 
-WinSingleInstance::WinSingleInstance(std::wstring_view name) {
+Win32SingleInstance::Win32SingleInstance(std::wstring_view name) {
     const std::wstring mutexName(name);
     _handle = CreateMutexW(nullptr, FALSE, mutexName.c_str());
     // Read at once: any later call may overwrite the last error.
@@ -18,10 +18,10 @@ WinSingleInstance::WinSingleInstance(std::wstring_view name) {
     }
 }
 
-WinSingleInstance::~WinSingleInstance() {
+Win32SingleInstance::~Win32SingleInstance() {
     if (_handle != nullptr) {
         CloseHandle(_handle);
     }
 }
 
-} // namespace lumadrop
+} // namespace lumadrop::win32

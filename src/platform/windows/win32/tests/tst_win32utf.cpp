@@ -1,7 +1,8 @@
 #include "TestHarness.h"
-#include "WinUtf.h"
+#include "Win32Utf.h"
 
 using namespace lumadrop;
+using namespace lumadrop::win32;
 using namespace std::string_literals;
 
 namespace {
@@ -44,7 +45,7 @@ const std::vector<Utf8Case>& utf8Cases() {
 void utf8ToUtf16() {
     for (const Utf8Case& row : utf8Cases()) {
         test::CaseScope scope(row.name);
-        CHECK_EQ(WinUtf::toUtf16(row.utf8), row.utf16);
+        CHECK_EQ(Win32Utf::toUtf16(row.utf8), row.utf16);
     }
 }
 
@@ -54,7 +55,7 @@ void validRowsConvertBack() {
             continue;
         }
         test::CaseScope scope(row.name);
-        CHECK_EQ(WinUtf::toUtf8(*row.utf16), std::optional<std::string>(row.utf8));
+        CHECK_EQ(Win32Utf::toUtf8(*row.utf16), std::optional<std::string>(row.utf8));
     }
 }
 
@@ -71,7 +72,7 @@ void unpairedSurrogatesAreRejected() {
     };
     for (const Case& row : cases) {
         test::CaseScope scope(row.name);
-        CHECK_EQ(WinUtf::toUtf8(row.utf16), std::optional<std::string>());
+        CHECK_EQ(Win32Utf::toUtf8(row.utf16), std::optional<std::string>());
     }
 }
 
@@ -80,10 +81,10 @@ void longTextRoundTrips() {
     for (int i = 0; i < 20000; ++i) {
         utf8 += "x\xC3\xA9\xF0\x9F\x98\x80";
     }
-    const std::optional<std::wstring> utf16 = WinUtf::toUtf16(utf8);
+    const std::optional<std::wstring> utf16 = Win32Utf::toUtf16(utf8);
     REQUIRE(utf16.has_value());
     CHECK_EQ(utf16->size(), std::size_t{20000 * 4});
-    CHECK(WinUtf::toUtf8(*utf16) == std::optional<std::string>(utf8));
+    CHECK(Win32Utf::toUtf8(*utf16) == std::optional<std::string>(utf8));
 }
 
 } // namespace

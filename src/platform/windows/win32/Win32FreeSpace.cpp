@@ -1,12 +1,12 @@
-#include "WinFreeSpace.h"
+#include "Win32FreeSpace.h"
 
-#include "WinUtf.h"
+#include "Win32Utf.h"
 
 #include <windows.h>
 
 #include <limits>
 
-namespace lumadrop::WinFreeSpace {
+namespace lumadrop::win32::Win32FreeSpace {
 
 namespace {
 
@@ -21,7 +21,7 @@ StorageReply getAvailableBytes(const StorageArgument& argument) {
     if (text == nullptr || text->empty()) {
         return failure(kInvalidPathCode, kPathRequiredMessage);
     }
-    std::optional<std::wstring> path = WinUtf::toUtf16(*text);
+    std::optional<std::wstring> path = Win32Utf::toUtf16(*text);
     if (!path || path->empty()) {
         return failure(kInvalidPathCode, kPathNotUtf8Message);
     }
@@ -52,4 +52,4 @@ std::optional<StorageReply> handleCall(std::string_view method, const StorageArg
     return getAvailableBytes(argument);
 }
 
-} // namespace lumadrop::WinFreeSpace
+} // namespace lumadrop::win32::Win32FreeSpace

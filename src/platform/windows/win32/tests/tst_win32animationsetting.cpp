@@ -1,11 +1,12 @@
 #include "TestHarness.h"
-#include "WinAnimationSetting.h"
+#include "Win32AnimationSetting.h"
 
 #include <windows.h>
 
 #include <type_traits>
 
 using namespace lumadrop;
+using namespace lumadrop::win32;
 
 namespace {
 

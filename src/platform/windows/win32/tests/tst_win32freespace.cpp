@@ -1,18 +1,19 @@
 #include "TestHarness.h"
-#include "WinFreeSpace.h"
-#include "WinUtf.h"
+#include "Win32FreeSpace.h"
+#include "Win32Utf.h"
 
 #include <windows.h>
 
-namespace lumadrop::WinFreeSpace {
+namespace lumadrop::win32::Win32FreeSpace {
 
 // Found by the harness through argument-dependent lookup when a check fails.
 std::string describe(const StorageError& error) { return error.code + " / " + error.message; }
 
-} // namespace lumadrop::WinFreeSpace
+} // namespace lumadrop::win32::Win32FreeSpace
 
 using namespace lumadrop;
-using namespace lumadrop::WinFreeSpace;
+using namespace lumadrop::win32;
+using namespace lumadrop::win32::Win32FreeSpace;
 using namespace std::string_literals;
 
 namespace {
@@ -23,7 +24,7 @@ std::wstring tempFolder() {
     return std::wstring(buffer, length);
 }
 
-std::string utf8(const std::wstring& text) { return WinUtf::toUtf8(text).value_or(std::string()); }
+std::string utf8(const std::wstring& text) { return Win32Utf::toUtf8(text).value_or(std::string()); }
 
 std::optional<StorageError> errorOf(const StorageReply& reply) {
     return reply.ok() ? std::nullopt : std::optional<StorageError>(reply.error());

@@ -1,10 +1,10 @@
-#include "WinUtf.h"
+#include "Win32Utf.h"
 
 #include <windows.h>
 
 #include <climits>
 
-namespace lumadrop::WinUtf {
+namespace lumadrop::win32::Win32Utf {
 
 std::optional<std::wstring> toUtf16(std::string_view utf8) {
     if (utf8.empty()) {
@@ -49,4 +49,4 @@ std::optional<std::string> toUtf8(std::wstring_view utf16) {
     return result;
 }
 
-} // namespace lumadrop::WinUtf
+} // namespace lumadrop::win32::Win32Utf

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace lumadrop::WinUtf {
+namespace lumadrop::win32::Win32Utf {
 
 // Strict conversions: any malformed sequence (overlong forms, surrogates encoded in UTF-8, truncated
 // sequences, unpaired UTF-16 surrogates) yields nullopt instead of U+FFFD, so a damaged path can never
@@ -12,4 +12,4 @@ namespace lumadrop::WinUtf {
 std::optional<std::wstring> toUtf16(std::string_view utf8);
 std::optional<std::string> toUtf8(std::wstring_view utf16);
 
-} // namespace lumadrop::WinUtf
+} // namespace lumadrop::win32::Win32Utf

@@ -1,8 +1,8 @@
-#include "WinAnimationSetting.h"
+#include "Win32AnimationSetting.h"
 
 #include <windows.h>
 
-namespace lumadrop {
+namespace lumadrop::win32 {
 
 namespace {
 
@@ -31,4 +31,4 @@ bool windowsAnimationsDisabled() {
     return disabled;
 }
 
-} // namespace lumadrop
+} // namespace lumadrop::win32

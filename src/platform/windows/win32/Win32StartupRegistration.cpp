@@ -1,10 +1,10 @@
-#include "WinStartupRegistration.h"
+#include "Win32StartupRegistration.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
-namespace lumadrop::WinStartupRegistration {
+namespace lumadrop::win32::Win32StartupRegistration {
 
 namespace {
 
@@ -164,4 +164,4 @@ std::optional<std::wstring> currentExecutablePath() {
     }
 }
 
-} // namespace lumadrop::WinStartupRegistration
+} // namespace lumadrop::win32::Win32StartupRegistration

@@ -1,10 +1,10 @@
-#include "WinHostWindow.h"
+#include "Win32HostWindow.h"
 
 #include <windows.h>
 
-namespace lumadrop {
+namespace lumadrop::win32 {
 
-WinPlacement winCentredPlacement(int workLeft, int workTop, int workWidth, int workHeight, unsigned dpi) {
+Win32Placement winCentredPlacement(int workLeft, int workTop, int workWidth, int workHeight, unsigned dpi) {
     const int width = static_cast<int>(static_cast<double>(kHostWindowWidth) * dpi / 96.0);
     const int height = static_cast<int>(static_cast<double>(kHostWindowHeight) * dpi / 96.0);
     return {workLeft + (workWidth - width) / 2, workTop + (workHeight - height) / 2, width, height};
@@ -30,4 +30,4 @@ std::optional<bool> winAppsUseDarkTheme() {
     return value == 0;
 }
 
-} // namespace lumadrop
+} // namespace lumadrop::win32

@@ -4,7 +4,7 @@
 
 struct HWND__;
 
-namespace lumadrop {
+namespace lumadrop::win32 {
 
 // The Win32 host's window pieces that need no Qt: how a second start finds the first window, where the
 // window goes, and whether the title bar follows a dark desktop.
@@ -13,13 +13,13 @@ inline constexpr wchar_t kHostWindowTitle[] = L"Lumadrop";
 inline constexpr int kHostWindowWidth = 1140;
 inline constexpr int kHostWindowHeight = 720;
 
-struct WinPlacement {
+struct Win32Placement {
     int x, y, width, height;
-    bool operator==(const WinPlacement&) const = default;
+    bool operator==(const Win32Placement&) const = default;
 };
 
 // The logical size scaled by dpi / 96 (truncated), centred in the work area (halves truncated toward zero).
-WinPlacement winCentredPlacement(int workLeft, int workTop, int workWidth, int workHeight, unsigned dpi);
+Win32Placement winCentredPlacement(int workLeft, int workTop, int workWidth, int workHeight, unsigned dpi);
 
 // The first instance's window (class and title as above), or null.
 HWND__* winFindHostWindow();
@@ -29,4 +29,4 @@ void winBringForward(HWND__* window);
 // "AppsUseLightTheme" under the user's Personalize key: true when it is 0 (dark), none when unreadable.
 std::optional<bool> winAppsUseDarkTheme();
 
-} // namespace lumadrop
+} // namespace lumadrop::win32

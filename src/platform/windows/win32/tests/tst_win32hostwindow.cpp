@@ -1,4 +1,4 @@
-#include "WinHostWindow.h"
+#include "Win32HostWindow.h"
 
 #include <string>
 
@@ -6,24 +6,25 @@
 
 #include <windows.h>
 
-namespace lumadrop {
-std::string describe(const WinPlacement& p) {
+namespace lumadrop::win32 {
+std::string describe(const Win32Placement& p) {
     return "{" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.width) + ", " +
            std::to_string(p.height) + "}";
 }
-} // namespace lumadrop
+} // namespace lumadrop::win32
 
 using namespace lumadrop;
+using namespace lumadrop::win32;
 
 namespace {
 
 void placementScalesAndCentres() {
     // 100 %: centred in a 1920 x 1040 work area.
-    CHECK_EQ(winCentredPlacement(0, 0, 1920, 1040, 96), (WinPlacement{390, 160, 1140, 720}));
+    CHECK_EQ(winCentredPlacement(0, 0, 1920, 1040, 96), (Win32Placement{390, 160, 1140, 720}));
     // 150 % on a second monitor whose work area leaves out the taskbar.
-    CHECK_EQ(winCentredPlacement(2560, 0, 2880, 1560, 144), (WinPlacement{3145, 240, 1710, 1080}));
+    CHECK_EQ(winCentredPlacement(2560, 0, 2880, 1560, 144), (Win32Placement{3145, 240, 1710, 1080}));
     // 125 % truncates the size; a work area smaller than the window gives negative offsets toward zero.
-    CHECK_EQ(winCentredPlacement(0, 0, 1366, 728, 120), (WinPlacement{-29, -86, 1425, 900}));
+    CHECK_EQ(winCentredPlacement(0, 0, 1366, 728, 120), (Win32Placement{-29, -86, 1425, 900}));
 }
 
 void darkThemeFollowsTheRegistryValue() {

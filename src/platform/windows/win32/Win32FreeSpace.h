@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-namespace lumadrop::WinFreeSpace {
+namespace lumadrop::win32::Win32FreeSpace {
 
 inline constexpr std::string_view kChannelName = "com.orvane.lumadrop/storage";
 inline constexpr std::string_view kAvailableBytesMethod = "getAvailableBytes";
@@ -43,4 +43,4 @@ StorageReply getAvailableBytes(const StorageArgument& argument);
 // Dispatches one call on the storage channel; nullopt means the method is not implemented.
 std::optional<StorageReply> handleCall(std::string_view method, const StorageArgument& argument);
 
-} // namespace lumadrop::WinFreeSpace
+} // namespace lumadrop::win32::Win32FreeSpace

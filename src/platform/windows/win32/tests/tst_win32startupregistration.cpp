@@ -1,5 +1,5 @@
 #include "TestHarness.h"
-#include "WinStartupRegistration.h"
+#include "Win32StartupRegistration.h"
 
 #include <windows.h>
 
@@ -7,7 +7,8 @@
 #include <shellapi.h>
 
 using namespace lumadrop;
-using namespace lumadrop::WinStartupRegistration;
+using namespace lumadrop::win32;
+using namespace lumadrop::win32::Win32StartupRegistration;
 
 namespace {
 
@@ -126,7 +127,7 @@ void currentExecutableIsThisTest() {
     const std::optional<std::wstring> path = currentExecutablePath();
     REQUIRE(path.has_value());
     CHECK(path->size() > 3 && (*path)[1] == L':' && (*path)[2] == L'\\');
-    const std::wstring suffix = L"tst_winstartupregistration.exe";
+    const std::wstring suffix = L"tst_win32startupregistration.exe";
     CHECK(path->size() > suffix.size() && _wcsicmp(path->c_str() + path->size() - suffix.size(), suffix.c_str()) == 0);
     CHECK(GetFileAttributesW(path->c_str()) != INVALID_FILE_ATTRIBUTES);
 }

@@ -1,5 +1,5 @@
 #include "TestHarness.h"
-#include "WinSingleInstance.h"
+#include "Win32SingleInstance.h"
 
 #include <windows.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 
 using namespace lumadrop;
+using namespace lumadrop::win32;
 
 namespace {
 
@@ -15,28 +16,28 @@ std::wstring privateName() { return L"Local\\OrvaneStudio.Lumadrop.Test." + std:
 
 void secondHolderSeesTheFirst() {
     const std::wstring name = privateName();
-    auto first = std::make_unique<WinSingleInstance>(name);
-    CHECK_EQ(first->status(), WinSingleInstance::Status::First);
+    auto first = std::make_unique<Win32SingleInstance>(name);
+    CHECK_EQ(first->status(), Win32SingleInstance::Status::First);
     CHECK(first->isFirst());
     {
-        WinSingleInstance second(name);
-        CHECK_EQ(second.status(), WinSingleInstance::Status::AlreadyRunning);
+        Win32SingleInstance second(name);
+        CHECK_EQ(second.status(), Win32SingleInstance::Status::AlreadyRunning);
         CHECK(!second.isFirst());
     }
     // The second holder closing its handle must not free the name while the first still holds it.
-    CHECK_EQ(WinSingleInstance(name).status(), WinSingleInstance::Status::AlreadyRunning);
+    CHECK_EQ(Win32SingleInstance(name).status(), Win32SingleInstance::Status::AlreadyRunning);
 
     first.reset();
-    CHECK_EQ(WinSingleInstance(name).status(), WinSingleInstance::Status::First);
+    CHECK_EQ(Win32SingleInstance(name).status(), Win32SingleInstance::Status::First);
 }
 
 void defaultNameIsTheApplicationsOwn() {
-    CHECK(WinSingleInstance::kDefaultName == L"Local\\OrvaneStudio.Lumadrop");
+    CHECK(Win32SingleInstance::kDefaultName == L"Local\\OrvaneStudio.Lumadrop");
     // The application itself may be running in this session, so only the second holder is certain.
-    WinSingleInstance first;
-    WinSingleInstance second;
-    CHECK(first.status() != WinSingleInstance::Status::Failed);
-    CHECK_EQ(second.status(), WinSingleInstance::Status::AlreadyRunning);
+    Win32SingleInstance first;
+    Win32SingleInstance second;
+    CHECK(first.status() != Win32SingleInstance::Status::Failed);
+    CHECK_EQ(second.status(), Win32SingleInstance::Status::AlreadyRunning);
     // The system knows the mutex by exactly that name, which is what an older or newer build looks for.
     HANDLE opened = OpenMutexW(SYNCHRONIZE, FALSE, L"Local\\OrvaneStudio.Lumadrop");
     CHECK(opened != nullptr);
@@ -46,8 +47,8 @@ void defaultNameIsTheApplicationsOwn() {
 
 void invalidNameFails() {
     // Backslashes are reserved beyond the namespace prefix.
-    WinSingleInstance broken(L"Local\\a\\b");
-    CHECK_EQ(broken.status(), WinSingleInstance::Status::Failed);
+    Win32SingleInstance broken(L"Local\\a\\b");
+    CHECK_EQ(broken.status(), Win32SingleInstance::Status::Failed);
     CHECK(!broken.isFirst());
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lumadrop::WinStartupRegistration {
+namespace lumadrop::win32::Win32StartupRegistration {
 
 inline constexpr std::wstring_view kRunKey = L"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr std::wstring_view kRunSubKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -50,4 +50,4 @@ bool setWindowsStartup(bool enable);
 // The full path of the running executable, also when it is longer than MAX_PATH.
 std::optional<std::wstring> currentExecutablePath();
 
-} // namespace lumadrop::WinStartupRegistration
+} // namespace lumadrop::win32::Win32StartupRegistration
