@@ -247,7 +247,7 @@ private Q_SLOTS:
             const QString name = QStringLiteral("%1-").arg(i) + QString(nameLength, QLatin1Char('n'));
             files.append({QStringLiteral("/nonexistent/") + name, name, 1});
         }
-        QSignalSpy states(&sender.notifier, &WinSendBatchNotifier::stateChanged);
+        QSignalSpy states(&sender.notifier, &WinSendBatchNotifier::changed);
         bool done = false;
         const std::optional<WinSendRefusal> refused = sender.notifier.start(
             {deviceOf(fixture, "Kitchen", "127.0.0.1")}, files, count, std::nullopt, [&] { done = true; });
@@ -272,7 +272,7 @@ private Q_SLOTS:
         Sender sender(fixture.clock);
         QTemporaryDir dir;
         const LocalDevice device = deviceOf(fixture, "Kitchen", "127.0.0.1");
-        connect(&sender.notifier, &WinSendBatchNotifier::stateChanged, this, [&](const WinSendBatchState& state) {
+        connect(&sender.notifier, &WinSendBatchNotifier::changed, this, [&](const WinSendBatchState&, const WinSendBatchState& state) {
             if (state.transferFor(device.ip)->phase == WinDeviceSendPhase::Waiting)
                 sender.notifier.cancelAll();
         });
