@@ -37,32 +37,18 @@ AppStateHolders::AppStateHolders(AppServices* services, QObject* parent) : QObje
 
 AppStateHolders::~AppStateHolders() = default;
 
-ThemeModeNotifier& AppStateHolders::themeMode() {
-    return _services ? _services->themeMode() : *_themeMode;
-}
+ThemeModeNotifier& AppStateHolders::themeMode() { return _services ? _services->themeMode() : *_themeMode; }
 
-AccentColorNotifier& AppStateHolders::accent() {
-    return _services ? _services->accentColor() : *_accent;
-}
+AccentColorNotifier& AppStateHolders::accent() { return _services ? _services->accentColor() : *_accent; }
 
-DensityNotifier& AppStateHolders::density() {
-    return _services ? _services->density() : *_density;
-}
+DensityNotifier& AppStateHolders::density() { return _services ? _services->density() : *_density; }
 
-LanguageNotifier& AppStateHolders::language() {
-    return _services ? _services->language() : *_language;
-}
+LanguageNotifier& AppStateHolders::language() { return _services ? _services->language() : *_language; }
 
-WinAppearanceNotifier& AppStateHolders::appearance() {
-    return _services ? _services->appearance() : *_appearance;
-}
+WinAppearanceNotifier& AppStateHolders::appearance() { return _services ? _services->appearance() : *_appearance; }
 
-GeneralPrefsNotifier& AppStateHolders::general() {
-    return _services ? _services->generalPrefs() : *_general;
-}
+GeneralPrefsNotifier& AppStateHolders::general() { return _services ? _services->generalPrefs() : *_general; }
 
-WinReceiveNotifier* AppStateHolders::receive() {
-    return _services ? &_services->receiveState() : nullptr;
-}
+WinReceiveNotifier* AppStateHolders::receive() { return _services ? &_services->receiveState() : nullptr; }
 
 } // namespace lumadrop

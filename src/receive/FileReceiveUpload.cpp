@@ -6,10 +6,10 @@
 #include "platform/FolderHandle.h"
 #include "protocol/LocalTransferPolicy.h"
 #include "receive/ReceiveSaveDirectory.h"
-#include "receive/http/HttpServerConnection.h"
 #include "receive/StorageCapacityService.h"
 #include "receive/TransferJournal.h"
 #include "receive/TransferStorage.h"
+#include "receive/http/HttpServerConnection.h"
 
 namespace lumadrop {
 

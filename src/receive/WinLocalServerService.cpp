@@ -8,9 +8,9 @@
 #include "protocol/RequestBodyReader.h"
 #include "receive/FileReceiveUpload.h"
 #include "receive/ReceiveSaveDirectory.h"
-#include "receive/http/HttpServerConnection.h"
 #include "receive/TransferJournal.h"
 #include "receive/TransferRequestDecoder.h"
+#include "receive/http/HttpServerConnection.h"
 #include "receive/http/TransferTcpServer.h"
 
 #include <QDir>

@@ -272,10 +272,11 @@ private Q_SLOTS:
         Sender sender(fixture.clock);
         QTemporaryDir dir;
         const LocalDevice device = deviceOf(fixture, "Kitchen", "127.0.0.1");
-        connect(&sender.notifier, &WinSendBatchNotifier::changed, this, [&](const WinSendBatchState&, const WinSendBatchState& state) {
-            if (state.transferFor(device.ip)->phase == WinDeviceSendPhase::Waiting)
-                sender.notifier.cancelAll();
-        });
+        connect(&sender.notifier, &WinSendBatchNotifier::changed, this,
+                [&](const WinSendBatchState&, const WinSendBatchState& state) {
+                    if (state.transferFor(device.ip)->phase == WinDeviceSendPhase::Waiting)
+                        sender.notifier.cancelAll();
+                });
         bool done = false;
         sender.notifier.start({device}, {writeFile(dir, "a.txt", "a")}, 1, std::nullopt, [&] { done = true; });
         QTRY_VERIFY(done);

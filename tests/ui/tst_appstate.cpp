@@ -1,8 +1,8 @@
 #include "composition/AppServices.h"
 #include "qml/AppStateTypes.h"
 #include "send/WinSelectionNotifier.h"
-#include "storage/PreferenceKeys.h"
 #include "settings/ThemeModeNotifier.h"
+#include "storage/PreferenceKeys.h"
 #include "storage/PreferencesStore.h"
 
 #include <QQmlContext>
