@@ -22,6 +22,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// CI has every environment the suites need: a missing one is a failure there, a skip elsewhere.
+void skipOrFailInCi(const char* why) {
+    if (qEnvironmentVariable("CI") == QLatin1String("true"))
+        QFAIL(why);
+    QSKIP(why);
+}
+
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
@@ -148,7 +155,7 @@ private Q_SLOTS:
         ServerFixture fixture;
         QVERIFY(QDir().mkpath(fixture.saveFolder()));
         if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=2m", "tmpfs", fixture.saveFolder()}) != 0)
-            QSKIP("cannot mount a tmpfs here (needs root)");
+            return skipOrFailInCi("cannot mount a tmpfs here (needs root)");
         TestHttpsClient client(fixture.port());
         const QByteArray content(6 * 1024 * 1024, 'f');
         const IncomingRequestPtr request =
@@ -585,7 +592,7 @@ private Q_SLOTS:
         // A 4 MiB tmpfs: far below the 64 MiB margin, so any upload is refused by the real query.
         QTemporaryDir mount;
         if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=4m", "tmpfs", mount.path()}) != 0)
-            QSKIP("cannot mount a tmpfs here (needs root)");
+            return skipOrFailInCi("cannot mount a tmpfs here (needs root)");
         ServerFixture fixture(false);
         StorageChannelHandler::install(fixture.channels);
         fixture.preferences.setString(ReceiveSaveDirectory::kPreferenceKey, mount.filePath("save"));

@@ -36,9 +36,9 @@ struct Holders {
 };
 
 // "a b* c": one device per letter, in that order; a star changes a field that is not part of the key.
-QList<LocalDevice> devicesOf(const QString& spec) {
+QList<LocalDevice> devicesOf(const QString& layout) {
     QList<LocalDevice> devices;
-    for (const QString& token : spec.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString& token : layout.split(u' ', Qt::SkipEmptyParts)) {
         LocalDevice device;
         device.name = token.left(1);
         device.ip = QStringLiteral("10.0.0.%1").arg(token.at(0).unicode());
@@ -49,9 +49,9 @@ QList<LocalDevice> devicesOf(const QString& spec) {
     return devices;
 }
 
-WinSendBatchState batchOf(const QString& spec) {
+WinSendBatchState batchOf(const QString& layout) {
     WinSendBatchState state;
-    for (const QString& token : spec.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString& token : layout.split(u' ', Qt::SkipEmptyParts)) {
         LocalDevice device = devicesOf(token.left(1)).first();
         WinDeviceSend send = WinDeviceSend::fresh(device);
         if (token.endsWith(u'*'))

@@ -12,9 +12,9 @@ const QString kFingerprintB =
     QStringLiteral("BB:01:02:03:04:05:06:07:08:09:0A:0B:0C:0D:0E:0F:10:11:12:13:14:15:16:17:18:19:1A:1B:1C:1D:1E:1F");
 
 // "NAME@IP#F" with F one of A, B, - (no fingerprint) or "" (announced empty), devices separated by ";".
-QList<LocalDevice> devicesOf(const QString& spec) {
+QList<LocalDevice> devicesOf(const QString& layout) {
     QList<LocalDevice> devices;
-    for (const QString& item : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString& item : layout.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString nameAndIp = item.section(QLatin1Char('#'), 0, 0);
         const QString print = item.section(QLatin1Char('#'), 1, 1);
         LocalDevice device;
