@@ -47,7 +47,9 @@ WinLocalServerService::WinLocalServerService(Clock& clock, TlsCertService& ident
     , _replayGuard(clock) {}
 
 WinLocalServerService::~WinLocalServerService() {
-    for (HttpServerConnection* connection : std::vector(_connections)) {
+    // Connections hold admission slots in the registry: they go before the members do, including those
+    // already closed and only waiting for deleteLater.
+    for (HttpServerConnection* connection : findChildren<HttpServerConnection*>()) {
         disconnect(connection, nullptr, this, nullptr);
         delete connection;
     }
