@@ -34,7 +34,6 @@ namespace {
 constexpr int kResolvePollMs = 100;
 // How long an interrupted send waits for the receivers to hear about it.
 constexpr int kCancelDeliveryMs = 5000;
-constexpr int kCancelPollMs = 50;
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
@@ -379,14 +378,12 @@ void SendCommand::interrupt() {
 }
 
 void SendCommand::_endWhenCancelsDelivered(int exitCode) {
-    auto* poll = new QTimer(this);
-    QElapsedTimer waited;
-    waited.start();
-    connect(poll, &QTimer::timeout, this, [this, exitCode, waited] {
-        if (PeerCancelNotifier::pending() == 0 || waited.elapsed() > kCancelDeliveryMs)
-            _end(exitCode);
-    });
-    poll->start(PeerCancelNotifier::pending() == 0 ? 0 : kCancelPollMs);
+    PeerCancelNotifier& cancels = _services.peerCancels();
+    const auto end = [this, exitCode] { _end(exitCode); };
+    if (cancels.pending() == 0)
+        return void(QTimer::singleShot(0, this, end));
+    connect(&cancels, &PeerCancelNotifier::drained, this, end);
+    QTimer::singleShot(kCancelDeliveryMs, this, end);
 }
 
 void SendCommand::_end(int exitCode) {

@@ -21,6 +21,7 @@
 #include "receive/WinReceiveNotifier.h"
 #include "receive/WinTrustedDevicesNotifier.h"
 #include "send/DeviceSendListModel.h"
+#include "send/PeerCancelNotifier.h"
 #include "send/WinSelectionNotifier.h"
 #include "send/WinSendBatchNotifier.h"
 #include "settings/AccentColorNotifier.h"
@@ -138,7 +139,8 @@ void AppServices::_createHolders() {
     // Discovery and sending.
     _discoveredDevices = std::make_unique<DiscoveredDevicesState>(*_discovery);
     _selection = std::make_unique<WinSelectionNotifier>(*_clock);
-    _sendBatch = std::make_unique<WinSendBatchNotifier>(*_identity, *_clock, *_deviceNames);
+    _peerCancels = std::make_unique<PeerCancelNotifier>(*_identity, *_clock);
+    _sendBatch = std::make_unique<WinSendBatchNotifier>(*_identity, *_clock, *_peerCancels, *_deviceNames);
     _deviceList = std::make_unique<DeviceListModel>(*_discoveredDevices);
     _deviceSendList = std::make_unique<DeviceSendListModel>(*_sendBatch);
 }

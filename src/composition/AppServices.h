@@ -25,6 +25,7 @@ class EncryptedStore;
 class GeneralPrefsNotifier;
 class KnownDevicesService;
 class LanguageNotifier;
+class PeerCancelNotifier;
 class StartupRegistration;
 class SystemMotionSetting;
 class ThemeModeNotifier;
@@ -100,6 +101,7 @@ public:
     WinReceiveNotifier& receiveState() { return *_receiveState; }
     DiscoveredDevicesState& discoveredDevices() { return *_discoveredDevices; }
     WinSelectionNotifier& selection() { return *_selection; }
+    PeerCancelNotifier& peerCancels() { return *_peerCancels; }
     WinSendBatchNotifier& sendBatch() { return *_sendBatch; }
     // The device list and the batch's sends as rows, for list views.
     DeviceListModel& deviceList() { return *_deviceList; }
@@ -141,6 +143,7 @@ private:
     std::unique_ptr<WinReceiveNotifier> _receiveState;
     std::unique_ptr<DiscoveredDevicesState> _discoveredDevices;
     std::unique_ptr<WinSelectionNotifier> _selection;
+    std::unique_ptr<PeerCancelNotifier> _peerCancels;
     std::unique_ptr<WinSendBatchNotifier> _sendBatch;
     std::unique_ptr<DeviceListModel> _deviceList;
     std::unique_ptr<DeviceSendListModel> _deviceSendList;

@@ -295,6 +295,7 @@ void WinLocalServerService::_handleResult(HttpServerConnection* connection, cons
         connection->respondJson(403, errorJson("transfer_sender_mismatch"));
         return;
     }
+    Q_EMIT decisionPolled(transferId);
     switch (request->decision()) {
     case WinIncomingTransferRequest::Decision::Undecided:
         connection->respondJson(200, R"({"status":"pending"})");

@@ -82,6 +82,8 @@ Q_SIGNALS:
     void transferComplete(const lumadrop::TransferCompleteEvent& event);
     void transferCancelled(const lumadrop::TransferCancelledEvent& event);
     void remoteCancel(const QString& transferId);
+    // The sender asked for the decision on a request it had been given the identifier of.
+    void decisionPolled(const QString& transferId);
 
 private:
     void _startOperation();

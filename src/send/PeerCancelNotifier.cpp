@@ -8,28 +8,36 @@
 
 namespace lumadrop {
 
+PeerCancelNotifier::PeerCancelNotifier(const TlsCertService& identity, Clock& clock, QObject* parent)
+    : QObject(parent)
+    , _identity(identity)
+    , _clock(clock) {}
+
+// Notices still running are aborted while this object is whole.
+PeerCancelNotifier::~PeerCancelNotifier() { qDeleteAll(findChildren<PinnedHttpsClient*>(Qt::FindDirectChildrenOnly)); }
+
 QUrl PeerCancelNotifier::url(const LocalDevice& device, const QString& path) {
     return QUrl(QStringLiteral("https://") + device.ip + QLatin1Char(':') + QString::number(device.port) + path,
                 QUrl::StrictMode);
 }
 
-void PeerCancelNotifier::notify(const TlsCertService& identity, Clock& clock, const LocalDevice& device,
-                                const QString& transferId) {
+void PeerCancelNotifier::notify(const LocalDevice& device, const QString& transferId) {
     if (!device.fingerprint || device.fingerprint->isEmpty() || transferId.isEmpty())
         return;
-    // Owned by nobody: it must outlive the send that asked for it, and goes once the attempt ends.
-    PinnedHttpsClient* client = identity.getTrustedClient(*device.fingerprint).release();
+    PinnedHttpsClient* client = _identity.getTrustedClient(*device.fingerprint).release();
+    client->setParent(this);
     client->setConnectTimeout(SendLimits::kCancelConnectTimeout);
     client->setResponseTimeout(SendLimits::kCancelResponseTimeout);
     const QString path =
         QStringLiteral("/transfer/cancel/") + QString::fromLatin1(UriEncoding::encodeComponent(transferId));
     QNetworkReply* reply = client->post(url(device, path), QByteArray(), kNoBodyType);
     ++_pending;
-    PeerAnswerReader::read(reply, clock, SendLimits::kMaxAnswerBytes, SendLimits::kCancelResponseTimeout, client,
-                           [client](const PeerAnswer&) {
-                               --_pending;
+    PeerAnswerReader::read(reply, _clock, SendLimits::kMaxAnswerBytes, SendLimits::kCancelResponseTimeout, client,
+                           [this, client](const PeerAnswer&) {
                                client->close();
                                client->deleteLater();
+                               if (--_pending == 0)
+                                   Q_EMIT drained();
                            });
 }
 

@@ -5,7 +5,10 @@
 
 namespace lumadrop {
 
-PeerConnection::PeerConnection(const TlsCertService& identity, Clock& clock) : _identity(identity), _clock(clock) {}
+PeerConnection::PeerConnection(const TlsCertService& identity, Clock& clock, PeerCancelNotifier& cancels)
+    : _identity(identity)
+    , _clock(clock)
+    , _cancels(cancels) {}
 
 PeerConnection::~PeerConnection() { drop(); }
 
@@ -34,7 +37,7 @@ void PeerConnection::drop() {
 
 void PeerConnection::cancel() {
     if (_device && _transferId)
-        PeerCancelNotifier::notify(_identity, _clock, *_device, *_transferId);
+        _cancels.notify(*_device, *_transferId);
     drop();
 }
 

@@ -13,13 +13,14 @@
 namespace lumadrop {
 
 class Clock;
+class PeerCancelNotifier;
 class TlsCertService;
 
 // The pinned client a send service uses for one device, with the transfer it concerns. Both send
 // services open, drop and cancel through it, so they stop talking to a receiver the same way.
 class PeerConnection {
 public:
-    PeerConnection(const TlsCertService& identity, Clock& clock);
+    PeerConnection(const TlsCertService& identity, Clock& clock, PeerCancelNotifier& cancels);
     ~PeerConnection();
     PeerConnection(const PeerConnection&) = delete;
     PeerConnection& operator=(const PeerConnection&) = delete;
@@ -48,6 +49,7 @@ public:
 private:
     const TlsCertService& _identity;
     Clock& _clock;
+    PeerCancelNotifier& _cancels;
     std::unique_ptr<PinnedHttpsClient> _client;
     std::optional<LocalDevice> _device;
     std::optional<QString> _transferId;

@@ -70,16 +70,17 @@ struct WinFileTransferService::Upload {
     qint64 fileBytesRead = 0;
 };
 
-WinFileTransferService::WinFileTransferService(const TlsCertService& identity, Clock& clock, QObject* parent)
+WinFileTransferService::WinFileTransferService(const TlsCertService& identity, Clock& clock,
+                                               PeerCancelNotifier& cancels, QObject* parent)
     : QObject(parent)
     , _clock(clock)
-    , _peer(identity, clock) {}
+    , _peer(identity, clock, cancels) {}
 
 WinFileTransferService::~WinFileTransferService() = default;
 
-std::unique_ptr<WinFileTransferService> WinFileTransferService::createSession(const TlsCertService& identity,
-                                                                              Clock& clock) {
-    return std::make_unique<WinFileTransferService>(identity, clock);
+std::unique_ptr<WinFileTransferService>
+WinFileTransferService::createSession(const TlsCertService& identity, Clock& clock, PeerCancelNotifier& cancels) {
+    return std::make_unique<WinFileTransferService>(identity, clock, cancels);
 }
 
 QString WinFileTransferService::friendlyError(PeerErrorKind kind) {

@@ -18,6 +18,7 @@
 namespace lumadrop {
 
 class Clock;
+class PeerCancelNotifier;
 class FileUploadDevice;
 class LocalTransferStallWatchdog;
 class TlsCertService;
@@ -33,10 +34,12 @@ public:
     using Complete = std::function<void()>;
     using Failed = std::function<void(const SendError& error)>;
 
-    WinFileTransferService(const TlsCertService& identity, Clock& clock, QObject* parent = nullptr);
+    WinFileTransferService(const TlsCertService& identity, Clock& clock, PeerCancelNotifier& cancels,
+                           QObject* parent = nullptr);
     ~WinFileTransferService() override;
 
-    static std::unique_ptr<WinFileTransferService> createSession(const TlsCertService& identity, Clock& clock);
+    static std::unique_ptr<WinFileTransferService> createSession(const TlsCertService& identity, Clock& clock,
+                                                                 PeerCancelNotifier& cancels);
 
     // names, paths and sizes are parallel: the manifest names, the local files and their sizes when
     // picked. Exactly one of onComplete and onError runs, later; every callback arrives from the event

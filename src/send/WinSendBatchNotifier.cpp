@@ -54,11 +54,12 @@ struct WinSendBatchNotifier::DeviceSession {
     }
 };
 
-WinSendBatchNotifier::WinSendBatchNotifier(const TlsCertService& identity, Clock& clock, DeviceNameUtils& deviceNames,
-                                           QObject* parent)
+WinSendBatchNotifier::WinSendBatchNotifier(const TlsCertService& identity, Clock& clock, PeerCancelNotifier& cancels,
+                                           DeviceNameUtils& deviceNames, QObject* parent)
     : QObject(parent)
     , _identity(identity)
     , _clock(clock)
+    , _cancels(cancels)
     , _deviceNames(deviceNames) {}
 
 WinSendBatchNotifier::~WinSendBatchNotifier() {
@@ -166,8 +167,8 @@ void WinSendBatchNotifier::_sendTo(const LocalDevice& device, const QString& sen
     if (!entry || entry->phase != WinDeviceSendPhase::Preparing)
         return;
     auto owned = std::make_unique<DeviceSession>();
-    owned->request = WinTransferRequestService::createSession(_identity, _clock);
-    owned->upload = WinFileTransferService::createSession(_identity, _clock);
+    owned->request = WinTransferRequestService::createSession(_identity, _clock, _cancels);
+    owned->upload = WinFileTransferService::createSession(_identity, _clock, _cancels);
     DeviceSession* session = owned.get();
     _sessions[key] = std::move(owned);
     _update(key, {.phase = WinDeviceSendPhase::Waiting, .acceptanceCountdown = WinDeviceSend::kAcceptanceSeconds});
@@ -186,7 +187,7 @@ void WinSendBatchNotifier::_sendTo(const LocalDevice& device, const QString& sen
                 // Cancelled after the request service had finished: an acceptance on its way would leave
                 // the receiver waiting for files.
                 if (accepted)
-                    PeerCancelNotifier::notify(self->_identity, self->_clock, device, *result.transferId);
+                    self->_cancels.notify(device, *result.transferId);
                 return self->_finish(key, WinDeviceSendPhase::Cancelled);
             }
             if (accepted)
@@ -216,7 +217,7 @@ void WinSendBatchNotifier::_upload(const LocalDevice& device, DeviceSession* ses
     _update(key, {.phase = WinDeviceSendPhase::Sending, .totalBytes = total, .totalFiles = int(names.size())});
     if (session->cancelled) {
         // Cancelled by someone watching the state change: the receiver has already opened its session.
-        PeerCancelNotifier::notify(_identity, _clock, device, transferId);
+        _cancels.notify(device, transferId);
         return _finish(key, WinDeviceSendPhase::Cancelled);
     }
 

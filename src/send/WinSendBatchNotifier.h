@@ -20,6 +20,7 @@ namespace lumadrop {
 
 class Clock;
 class DeviceNameUtils;
+class PeerCancelNotifier;
 class TlsCertService;
 class Timer;
 class WinFileTransferService;
@@ -34,8 +35,8 @@ class WinSendBatchNotifier : public QObject {
 public:
     using Done = std::function<void()>;
 
-    WinSendBatchNotifier(const TlsCertService& identity, Clock& clock, DeviceNameUtils& deviceNames,
-                         QObject* parent = nullptr);
+    WinSendBatchNotifier(const TlsCertService& identity, Clock& clock, PeerCancelNotifier& cancels,
+                         DeviceNameUtils& deviceNames, QObject* parent = nullptr);
     // Cancels what is still running (the receivers are told) and deletes the temporary folder.
     ~WinSendBatchNotifier() override;
 
@@ -83,6 +84,7 @@ private:
 
     const TlsCertService& _identity;
     Clock& _clock;
+    PeerCancelNotifier& _cancels;
     DeviceNameUtils& _deviceNames;
     WinSendBatchState _state;
     std::map<QString, std::unique_ptr<DeviceSession>> _sessions;

@@ -119,11 +119,12 @@ Manifest hashFiles(const QList<PickedFile>& files) {
 
 } // namespace
 
-WinTransferRequestService::WinTransferRequestService(const TlsCertService& identity, Clock& clock, QObject* parent)
+WinTransferRequestService::WinTransferRequestService(const TlsCertService& identity, Clock& clock,
+                                                     PeerCancelNotifier& cancels, QObject* parent)
     : QObject(parent)
     , _identity(identity)
     , _clock(clock)
-    , _peer(identity, clock)
+    , _peer(identity, clock, cancels)
     , _pollTimer(clock.createTimer()) {
     _pollTimer->setSingleShot(true);
     connect(_pollTimer.get(), &Timer::timeout, this, [this] { _poll(); });
@@ -131,9 +132,9 @@ WinTransferRequestService::WinTransferRequestService(const TlsCertService& ident
 
 WinTransferRequestService::~WinTransferRequestService() = default;
 
-std::unique_ptr<WinTransferRequestService> WinTransferRequestService::createSession(const TlsCertService& identity,
-                                                                                    Clock& clock) {
-    return std::make_unique<WinTransferRequestService>(identity, clock);
+std::unique_ptr<WinTransferRequestService>
+WinTransferRequestService::createSession(const TlsCertService& identity, Clock& clock, PeerCancelNotifier& cancels) {
+    return std::make_unique<WinTransferRequestService>(identity, clock, cancels);
 }
 
 QString WinTransferRequestService::mimeTypeFor(const QString& fileName) {

@@ -21,6 +21,7 @@
 namespace lumadrop {
 
 class Clock;
+class PeerCancelNotifier;
 class TlsCertService;
 class Timer;
 struct PeerAnswer;
@@ -33,10 +34,12 @@ public:
     using Done = std::function<void(const WinTransferRequestResult&)>;
     using MetadataDone = std::function<void(Result<QList<TransferFileInfo>>)>;
 
-    WinTransferRequestService(const TlsCertService& identity, Clock& clock, QObject* parent = nullptr);
+    WinTransferRequestService(const TlsCertService& identity, Clock& clock, PeerCancelNotifier& cancels,
+                              QObject* parent = nullptr);
     ~WinTransferRequestService() override;
 
-    static std::unique_ptr<WinTransferRequestService> createSession(const TlsCertService& identity, Clock& clock);
+    static std::unique_ptr<WinTransferRequestService> createSession(const TlsCertService& identity, Clock& clock,
+                                                                    PeerCancelNotifier& cancels);
 
     // The manifest of files, in order: each file is checked against its recorded size and hashed on a
     // worker thread. done runs on context's thread (not at all once context is gone). Errors:

@@ -40,7 +40,10 @@ PickedFile writeFile(const QTemporaryDir& dir, const QString& name, const QByteA
 
 // A sender with its own name store, sending from identity B.
 struct Sender {
-    explicit Sender(Clock& clock) : identity(clock), names(preferences), notifier(*identity.identity, clock, names) {
+    explicit Sender(Clock& clock)
+        : identity(clock)
+        , names(preferences)
+        , notifier(*identity.identity, clock, *identity.cancels, names) {
         names.setDeviceName(QStringLiteral("Sender B"));
     }
     SenderB identity;
@@ -297,6 +300,7 @@ private Q_SLOTS:
         QList<IncomingRequestPtr> seen;
         fixture.server->subscribeTransferRequests(&context, [&](const IncomingRequestPtr& r) { seen.append(r); });
         QSignalSpy remoteCancels(fixture.server.get(), &WinLocalServerService::remoteCancel);
+        QSignalSpy polls(fixture.server.get(), &WinLocalServerService::decisionPolled);
         Sender sender(fixture.clock);
         QTemporaryDir dir;
         const QString oldTemp = dir.filePath("lumadrop_send_old");
@@ -304,7 +308,8 @@ private Q_SLOTS:
         const LocalDevice device = deviceOf(fixture, "Kitchen", "127.0.0.1");
         bool done = false;
         sender.notifier.start({device}, {writeFile(dir, "a.txt", "a")}, 1, oldTemp, [&] { done = true; });
-        QTRY_VERIFY(!seen.isEmpty());
+        // Polling: the sender holds the identifier, so its cancel reaches the receiver.
+        QTRY_VERIFY(!polls.isEmpty());
         QCOMPARE(phaseOf(sender.notifier, device.ip), WinDeviceSendPhase::Waiting);
         fixture.clock.advance(3100ms);
         QCOMPARE(sender.notifier.state().sends.first().acceptanceCountdown, 117);
@@ -361,10 +366,13 @@ private Q_SLOTS:
         QList<IncomingRequestPtr> pending;
         undecided.server->subscribeTransferRequests(&context, [&](const IncomingRequestPtr& r) { pending.append(r); });
         QSignalSpy undecidedCancels(undecided.server.get(), &WinLocalServerService::remoteCancel);
-        sender->notifier.start({deviceOf(undecided, "Study", "127.0.0.3")}, {writeFile(dir, "d.txt", "d")}, 1,
-                               std::nullopt);
-        QTRY_VERIFY(!pending.isEmpty());
-        sender.reset();
+        QSignalSpy polls(undecided.server.get(), &WinLocalServerService::decisionPolled);
+        // A batch disposed while the process goes on: the notice outlives it.
+        auto batch = std::make_unique<WinSendBatchNotifier>(*sender->identity.identity, fixture.clock,
+                                                            *sender->identity.cancels, sender->names);
+        batch->start({deviceOf(undecided, "Study", "127.0.0.3")}, {writeFile(dir, "d.txt", "d")}, 1, std::nullopt);
+        QTRY_VERIFY(!polls.isEmpty());
+        batch.reset();
         QTRY_COMPARE(undecidedCancels.size(), 1);
         QCOMPARE(pending.first()->decision(), WinIncomingTransferRequest::Decision::Declined);
     }

@@ -254,7 +254,7 @@ private Q_SLOTS:
                 request->decline();
             }
         });
-        auto service = WinTransferRequestService::createSession(*sender.identity, fixture.clock);
+        auto service = WinTransferRequestService::createSession(*sender.identity, fixture.clock, *sender.cancels);
         std::optional<WinTransferRequestResult> result;
         service->sendRequest(deviceAt(fixture.port(), fixture.identity->fingerprint()), manifestOf(files), "Sender B",
                              3, [&](const WinTransferRequestResult& r) { result = r; });
@@ -277,7 +277,7 @@ private Q_SLOTS:
         IncomingRequestPtr seen;
         QObject context;
         fixture.server->subscribeTransferRequests(&context, [&](const IncomingRequestPtr& r) { seen = r; });
-        WinTransferRequestService service(*sender.identity, fixture.clock);
+        WinTransferRequestService service(*sender.identity, fixture.clock, *sender.cancels);
         std::optional<WinTransferRequestResult> result;
         service.sendRequest(deviceAt(fixture.port(), fixture.identity->fingerprint()), manifestOf({{"a.txt", "x"}}),
                             "B", 0, [&](const WinTransferRequestResult& r) { result = r; });
@@ -300,7 +300,7 @@ private Q_SLOTS:
         QObject context;
         fixture.server->subscribeTransferRequests(&context, [&](const IncomingRequestPtr& r) { seen = r; });
         QSignalSpy remoteCancels(fixture.server.get(), &WinLocalServerService::remoteCancel);
-        WinTransferRequestService service(*sender.identity, fixture.clock);
+        WinTransferRequestService service(*sender.identity, fixture.clock, *sender.cancels);
         std::optional<WinTransferRequestResult> result;
         service.sendRequest(deviceAt(fixture.port(), fixture.identity->fingerprint()), manifestOf({{"a.txt", "x"}}),
                             "B", 0, [&](const WinTransferRequestResult& r) { result = r; });
@@ -338,7 +338,7 @@ private Q_SLOTS:
                 return ScriptedHttpsServer::json(200, "{\"cancelled\":true}");
             return ScriptedHttpsServer::json(200, "{\"status\":\"pending\"}");
         });
-        WinTransferRequestService service(*sender.identity, clock);
+        WinTransferRequestService service(*sender.identity, clock, *sender.cancels);
         std::optional<WinTransferRequestResult> result;
         service.sendRequest(deviceAt(peer.port(), TestIdentities::a().fingerprint), manifestOf({{"a.txt", "x"}}), "B",
                             1, [&](const WinTransferRequestResult& r) { result = r; });
@@ -383,7 +383,7 @@ private Q_SLOTS:
         SenderB sender(clock);
         ScriptedHttpsServer peer(identityAConfiguration(),
                                  [](const ScriptedHttpsServer::Request&) { return QByteArray(); });
-        WinTransferRequestService service(*sender.identity, clock);
+        WinTransferRequestService service(*sender.identity, clock, *sender.cancels);
         std::optional<WinTransferRequestResult> result;
         service.sendRequest(deviceAt(peer.port(), TestIdentities::a().fingerprint), manifestOf({{"a.txt", "x"}}), "B",
                             0, [&](const WinTransferRequestResult& r) { result = r; });
@@ -431,7 +431,7 @@ private Q_SLOTS:
         VirtualClock clock;
         SenderB sender(clock);
         ScriptedHttpsServer peer(identityAConfiguration(), [&](const ScriptedHttpsServer::Request&) { return answer; });
-        WinTransferRequestService service(*sender.identity, clock);
+        WinTransferRequestService service(*sender.identity, clock, *sender.cancels);
         std::optional<WinTransferRequestResult> result;
         service.sendRequest(deviceAt(peer.port(), TestIdentities::a().fingerprint), manifestOf({{"a.txt", "x"}}), "B",
                             0, [&](const WinTransferRequestResult& r) { result = r; });
@@ -449,7 +449,7 @@ private Q_SLOTS:
         ScriptedHttpsServer peer(identityAConfiguration(),
                                  [](const ScriptedHttpsServer::Request&) { return QByteArray(); });
         for (const std::optional<QString>& fingerprint : {std::optional<QString>(), std::optional<QString>("")}) {
-            WinTransferRequestService service(*sender.identity, clock);
+            WinTransferRequestService service(*sender.identity, clock, *sender.cancels);
             std::optional<WinTransferRequestResult> result;
             service.sendRequest(deviceAt(peer.port(), fingerprint), {}, "B", 0,
                                 [&](const WinTransferRequestResult& r) { result = r; });
@@ -469,7 +469,7 @@ private Q_SLOTS:
         SenderB sender(fixture.clock);
         // The device announced B's fingerprint, but the server at that address shows A's certificate.
         const LocalDevice impostor = deviceAt(fixture.port(), TestIdentities::b().fingerprint);
-        WinTransferRequestService requests(*sender.identity, fixture.clock);
+        WinTransferRequestService requests(*sender.identity, fixture.clock, *sender.cancels);
         std::optional<WinTransferRequestResult> result;
         requests.sendRequest(impostor, manifestOf({{"a.txt", "x"}}), "B", 0,
                              [&](const WinTransferRequestResult& r) { result = r; });
@@ -481,7 +481,7 @@ private Q_SLOTS:
         QCOMPARE(fixture.server->pendingRequestCount(), 0);
 
         QTemporaryDir dir;
-        WinFileTransferService uploads(*sender.identity, fixture.clock);
+        WinFileTransferService uploads(*sender.identity, fixture.clock, *sender.cancels);
         UploadRun run;
         run.start(uploads, impostor, "0f8fad5b-d9cb-469f-a165-70867728950e", {"a.txt"}, {writeFile(dir, "a.txt", "x")},
                   {1});
@@ -500,7 +500,7 @@ private Q_SLOTS:
             QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
             closedPort = probe.serverPort();
         }
-        WinTransferRequestService requests(*sender.identity, clock);
+        WinTransferRequestService requests(*sender.identity, clock, *sender.cancels);
         std::optional<WinTransferRequestResult> result;
         requests.sendRequest(deviceAt(closedPort, TestIdentities::a().fingerprint), {}, "B", 0,
                              [&](const WinTransferRequestResult& r) { result = r; });
@@ -557,7 +557,7 @@ private Q_SLOTS:
             sizes.append(file.content.size());
         }
         QSignalSpy complete(fixture.server.get(), &WinLocalServerService::transferComplete);
-        auto service = WinFileTransferService::createSession(*sender.identity, fixture.clock);
+        auto service = WinFileTransferService::createSession(*sender.identity, fixture.clock, *sender.cancels);
         UploadRun run;
         run.start(*service, deviceAt(fixture.port(), fixture.identity->fingerprint()), request->transferId, names,
                   paths, sizes);
@@ -591,7 +591,7 @@ private Q_SLOTS:
         TestHttpsClient http(fixture.port());
         const IncomingRequestPtr request = fixture.openSession(http, {{"a.bin", content}});
         QVERIFY(request);
-        WinFileTransferService service(*sender.identity, fixture.clock);
+        WinFileTransferService service(*sender.identity, fixture.clock, *sender.cancels);
         UploadRun run;
         // Virtual time runs while the bytes flow.
         QTimer ticker;
@@ -655,7 +655,7 @@ private Q_SLOTS:
         SenderB sender(clock);
         ScriptedHttpsServer peer(identityAConfiguration(), [&](const ScriptedHttpsServer::Request&) { return answer; });
         QTemporaryDir dir;
-        WinFileTransferService service(*sender.identity, clock);
+        WinFileTransferService service(*sender.identity, clock, *sender.cancels);
         UploadRun run;
         const QString id = "0f8fad5b-d9cb-469f-a165-70867728950e";
         LocalDevice target = deviceAt(peer.port(), TestIdentities::a().fingerprint);
@@ -714,7 +714,7 @@ private Q_SLOTS:
             QFile::remove(paths[1]);
         if (problem == "resized")
             sizes[1] = 5;
-        WinFileTransferService service(*sender.identity, clock);
+        WinFileTransferService service(*sender.identity, clock, *sender.cancels);
         UploadRun first;
         if (problem == "busy")
             first.start(service, deviceAt(peer.port(), fingerprint), "0f8fad5b-d9cb-469f-a165-70867728950e", names,
@@ -742,7 +742,7 @@ private Q_SLOTS:
         const IncomingRequestPtr request = fixture.openSession(http, {{"a.txt", "aaa"}, {"b.txt", "bbbb"}});
         QVERIFY(request);
         const QString second = writeFile(dir, "b", "bbbb");
-        WinFileTransferService service(*sender.identity, fixture.clock);
+        WinFileTransferService service(*sender.identity, fixture.clock, *sender.cancels);
         UploadRun run;
         run.start(service, deviceAt(fixture.port(), fixture.identity->fingerprint()), request->transferId,
                   {"a.txt", "b.txt"}, {writeFile(dir, "a", "aaa"), second}, {3, 4});
@@ -762,7 +762,7 @@ private Q_SLOTS:
         TestHttpsClient http(fixture.port());
         const IncomingRequestPtr request = fixture.openSession(http, {{"first.txt", "one"}, {"big.bin", content}});
         QVERIFY(request);
-        WinFileTransferService service(*sender.identity, fixture.clock);
+        WinFileTransferService service(*sender.identity, fixture.clock, *sender.cancels);
         UploadRun run;
         bool cancelSent = false;
         QObject context;
@@ -784,7 +784,7 @@ private Q_SLOTS:
         QTRY_COMPARE(fixture.saveFolderEntries(), QStringList()); // the stored first file is rolled back
         QTest::qWait(20);
         QCOMPARE(run.endings, 1);
-        QTRY_COMPARE(PeerCancelNotifier::pending(), 0); // its client runs on this test's clock
+        QTRY_COMPARE(sender.cancels->pending(), 0); // its client runs on this test's clock
     }
 
     void cancelledUploadTellsTheReceiver() {
@@ -796,7 +796,7 @@ private Q_SLOTS:
                                                                 : QByteArray(); // the file is never answered
         });
         QTemporaryDir dir;
-        WinFileTransferService service(*sender.identity, clock);
+        WinFileTransferService service(*sender.identity, clock, *sender.cancels);
         UploadRun run;
         run.start(service, deviceAt(peer.port(), TestIdentities::a().fingerprint), id, {"a.txt"},
                   {writeFile(dir, "a", "hello")}, {5});
@@ -808,7 +808,7 @@ private Q_SLOTS:
         QTest::qWait(20);
         QCOMPARE(run.endings, 1);
         QCOMPARE(peer.requests().size(), 2);
-        QTRY_COMPARE(PeerCancelNotifier::pending(), 0);
+        QTRY_COMPARE(sender.cancels->pending(), 0);
     }
 
     void receiverCancelsAfterTwoOfFiveFiles() {
@@ -839,7 +839,7 @@ private Q_SLOTS:
                 fixture.server->cancelActiveTransfer(request->transferId);
             }
         });
-        WinFileTransferService service(*sender.identity, fixture.clock);
+        WinFileTransferService service(*sender.identity, fixture.clock, *sender.cancels);
         UploadRun run;
         run.start(service, deviceAt(fixture.port(), fixture.identity->fingerprint()), request->transferId, names, paths,
                   sizes);
@@ -858,7 +858,7 @@ private Q_SLOTS:
         TestHttpsClient http(fixture.port());
         const IncomingRequestPtr request = fixture.openSession(http, {{"big.bin", content}});
         QVERIFY(request);
-        WinFileTransferService service(*sender.identity, fixture.clock);
+        WinFileTransferService service(*sender.identity, fixture.clock, *sender.cancels);
         UploadRun run;
         run.start(service, deviceAt(fixture.port(), fixture.identity->fingerprint()), request->transferId, {"big.bin"},
                   {writeFile(dir, "big", content)}, {content.size()});
@@ -886,8 +886,8 @@ private Q_SLOTS:
         QVERIFY(stalling.listen(QHostAddress::LocalHost, 0));
         const LocalDevice device = deviceAt(stalling.serverPort(), TestIdentities::a().fingerprint);
         QTemporaryDir dir;
-        WinTransferRequestService requests(*sender.identity, clock);
-        WinFileTransferService uploads(*sender.identity, clock);
+        WinTransferRequestService requests(*sender.identity, clock, *sender.cancels);
+        WinFileTransferService uploads(*sender.identity, clock, *sender.cancels);
         std::optional<WinTransferRequestResult> result;
         UploadRun run;
         if (upload)
@@ -910,14 +910,21 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
         const qint64 ms = elapsed.elapsed();
         QVERIFY(ended());
-        QVERIFY2(ms < 50, qPrintable(QString::number(ms)));
+        // What is caught is a close that waits for a handshake (seconds); instrumented builds running
+        // suites side by side get more room.
+#ifdef __SANITIZE_ADDRESS__
+        constexpr qint64 kBoundMs = 500;
+#else
+        constexpr qint64 kBoundMs = 50;
+#endif
+        QVERIFY2(ms < kBoundMs, qPrintable(QString::number(ms)));
         if (upload)
             QCOMPARE(run.error.value_or("<none>"), QString("Transfer cancelled."));
         else
             QCOMPARE(result->outcome, WinTransferOutcome::cancelled);
         // The upload's notice to the receiver is stuck in a handshake of its own until its time-out.
         clock.advance(SendLimits::kCancelConnectTimeout);
-        QTRY_COMPARE(PeerCancelNotifier::pending(), 0);
+        QTRY_COMPARE(sender.cancels->pending(), 0);
     }
 
     // A file that changes size once its upload has begun is not sent: not as its first bytes when it
@@ -937,7 +944,7 @@ private Q_SLOTS:
         const IncomingRequestPtr request = fixture.openSession(http, {{"big.bin", content}});
         QVERIFY(request);
         const QString path = writeFile(dir, "big", content);
-        WinFileTransferService service(*sender.identity, fixture.clock);
+        WinFileTransferService service(*sender.identity, fixture.clock, *sender.cancels);
         UploadRun run;
         run.start(service, deviceAt(fixture.port(), fixture.identity->fingerprint()), request->transferId, {"big.bin"},
                   {path}, {content.size()});
@@ -953,8 +960,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(run.ended(), 20000);
         QCOMPARE(run.error.value_or("<none>"), QString("\"big.bin\" changed after it was selected. Select it again."));
         QCOMPARE(run.failure, std::optional(WinSendFailure::FileChanged));
-        QTest::qWait(50);
-        QCOMPARE(fixture.saveFolderEntries(), QStringList());
+        // The receiver rolls back once it notices the connection is gone.
+        QTRY_COMPARE(fixture.saveFolderEntries(), QStringList());
     }
 
     // The limits are judged on the request exactly as it will be sent: the largest basket that passes
@@ -995,7 +1002,7 @@ private Q_SLOTS:
             for (const PickedFile& file : basket(1024, extra))
                 manifest.append({file.name, 0, WinTransferRequestService::mimeTypeFor(file.name),
                                  QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855")});
-            WinTransferRequestService service(*sender.identity, fixture.clock);
+            WinTransferRequestService service(*sender.identity, fixture.clock, *sender.cancels);
             std::optional<WinTransferRequestResult> result;
             service.sendRequest(deviceAt(fixture.port(), fixture.identity->fingerprint()), manifest, "Sender B", 2,
                                 [&](const WinTransferRequestResult& r) { result = r; });
@@ -1021,7 +1028,7 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             QVERIFY(file.resize(size)); // sparse: nothing is written to disk
         }
-        WinFileTransferService service(*sender.identity, clock);
+        WinFileTransferService service(*sender.identity, clock, *sender.cancels);
         UploadRun run;
         run.start(service, deviceAt(peer.port(), TestIdentities::a().fingerprint),
                   "0f8fad5b-d9cb-469f-a165-70867728950e", {"huge.bin"}, {dir.filePath("huge")}, {size});

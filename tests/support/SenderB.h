@@ -3,13 +3,15 @@
 #include "TestIdentities.h"
 #include "core/Clock.h"
 #include "identity/TlsCertService.h"
+#include "send/PeerCancelNotifier.h"
 #include "storage/InMemoryEncryptedStore.h"
 
 #include <QtTest>
 
 #include <memory>
 
-// Identity B on an in-memory store, with the receiver's clock so that proofs are fresh.
+// Identity B on an in-memory store, with the receiver's clock so that proofs are fresh, and the notifier
+// its cancels go through.
 struct SenderB {
     explicit SenderB(lumadrop::Clock& clock) {
         using lumadrop::TlsCertService;
@@ -22,7 +24,9 @@ struct SenderB {
         bool ready = false;
         identity->init([&](lumadrop::Result<void> result) { ready = result.ok(); });
         QTRY_VERIFY(ready);
+        cancels = std::make_unique<lumadrop::PeerCancelNotifier>(*identity, clock);
     }
     lumadrop::InMemoryEncryptedStore secrets;
     std::unique_ptr<lumadrop::TlsCertService> identity;
+    std::unique_ptr<lumadrop::PeerCancelNotifier> cancels;
 };

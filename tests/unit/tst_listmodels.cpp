@@ -7,6 +7,7 @@
 #include "identity/DeviceNameUtils.h"
 #include "identity/TlsCertService.h"
 #include "send/DeviceSendListModel.h"
+#include "send/PeerCancelNotifier.h"
 #include "send/WinSendBatchNotifier.h"
 #include "storage/InMemoryEncryptedStore.h"
 #include "storage/InMemoryPreferencesStore.h"
@@ -32,7 +33,8 @@ struct Holders {
     WinDiscoveryService discovery{
         clock, names, identity, interfaces, WinDiscoveryService::Options{}, network.factory()};
     DiscoveredDevicesState devices{discovery};
-    WinSendBatchNotifier batch{identity, clock, names};
+    PeerCancelNotifier cancels{identity, clock};
+    WinSendBatchNotifier batch{identity, clock, cancels, names};
 };
 
 // "a b* c": one device per letter, in that order; a star changes a field that is not part of the key.

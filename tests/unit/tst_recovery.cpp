@@ -179,7 +179,8 @@ private Q_SLOTS:
         const QRegularExpression shape("^\\d+ms (container|tls)$");
         for (int i = 0; i < 4; ++i)
             QVERIFY2(shape.match(QString::fromUtf8(lines[i])).hasMatch(), lines[i].constData());
-        QVERIFY(lines[0].startsWith("0ms ") || lines[0].startsWith("1ms "));
+        // Counted from the trace's own start (not from boot or the epoch), however loaded the machine.
+        QVERIFY2(lines[0].left(lines[0].indexOf("ms")).toLongLong() < 1000, lines[0].constData());
 
         // An unwritable location loses the line without complaint.
         qputenv("TEMP", "/proc/nonexistent/dir");
