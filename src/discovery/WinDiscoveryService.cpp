@@ -1,6 +1,7 @@
 #include "discovery/WinDiscoveryService.h"
 
 #include "core/Clock.h"
+#include "core/Logging.h"
 #include "discovery/DiscoveryDatagram.h"
 #include "discovery/DiscoverySocket.h"
 #include "discovery/UdpDiscoverySocket.h"
@@ -119,6 +120,8 @@ void WinDiscoveryService::_startBody(std::function<void()> finished) {
     const Result<QString> name = _names.getDeviceName();
     const Result<qint64> color = _names.getDeviceColorIndex();
     if (!name.ok() || !color.ok()) {
+        // Not passed on: discovery stays off until the next start.
+        qCWarning(lcDiscovery) << "not started: the device name or colour could not be read";
         _teardown();
         finished();
         return;
@@ -137,10 +140,13 @@ void WinDiscoveryService::_startBody(std::function<void()> finished) {
     // Announcing still works from another port; only the announcements of others are missed.
     _clock.singleShot(kBindRetryDelay, this, [this, finished] {
         std::unique_ptr<DiscoverySocket> fallback = _createSocket();
-        if (fallback->bind(0))
+        if (fallback->bind(0)) {
+            qCWarning(lcDiscovery) << "port" << _options.discoveryPort << "is taken; announcing from another port";
             _adoptSocket(std::move(fallback));
-        else
+        } else {
+            qCWarning(lcDiscovery) << "not started: no UDP port could be bound";
             _teardown();
+        }
         finished();
     });
 }

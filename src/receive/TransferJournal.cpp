@@ -1,5 +1,6 @@
 #include "receive/TransferJournal.h"
 
+#include "core/Logging.h"
 #include "platform/FolderHandle.h"
 #include "protocol/LocalTransferPolicy.h"
 
@@ -63,8 +64,8 @@ void TransferJournal::remove(const FolderHandle& folder) {
     _file.close();
     // Only the journal this transfer created: its device and inode tell.
     const std::optional<FileIdentity> current = folder.identity(_name);
-    if (current && current->sameFile(identity))
-        folder.remove(_name);
+    if (current && current->sameFile(identity) && !folder.remove(_name))
+        qCWarning(lcReceive) << "journal left behind:" << _name;
 }
 
 void TransferJournal::undo(const FolderHandle& folder, const QString& journalName) {
@@ -76,8 +77,8 @@ void TransferJournal::undo(const FolderHandle& folder, const QString& journalNam
         if (fields.size() == 2 && fields[0] == "part") {
             // Created after this record, so a plain file of that name is the transfer's own.
             const QString part = QString::fromUtf8(fields[1]);
-            if (isPartFileName(part) && folder.identity(part))
-                folder.remove(part);
+            if (isPartFileName(part) && folder.identity(part) && !folder.remove(part))
+                qCWarning(lcReceive) << "part file of an interrupted transfer left behind:" << part;
         } else if (fields.size() == 7 && fields[0] == "stored") {
             const FileIdentity written{fields[1].toULongLong(), fields[2].toULongLong(), fields[3].toLongLong(),
                                        fields[4].toLongLong()};
@@ -86,7 +87,8 @@ void TransferJournal::undo(const FolderHandle& folder, const QString& journalNam
             folder.removeIfUnchanged(QString::fromUtf8(fields[5]), written);
         }
     }
-    folder.remove(journalName);
+    if (!folder.remove(journalName))
+        qCWarning(lcReceive) << "journal of an interrupted transfer left behind:" << journalName;
 }
 
 } // namespace lumadrop

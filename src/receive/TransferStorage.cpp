@@ -1,5 +1,6 @@
 #include "receive/TransferStorage.h"
 
+#include "core/Logging.h"
 #include "core/PausePoint.h"
 #include "platform/FolderHandle.h"
 
@@ -34,8 +35,8 @@ void TransferStorage::partCreated(const QString& partName, const FileIdentity& i
 void TransferStorage::discardPart() {
     if (_folder && _partIdentity) {
         const std::optional<FileIdentity> current = _folder->identity(_partName);
-        if (current && current->sameFile(*_partIdentity))
-            _folder->remove(_partName);
+        if (current && current->sameFile(*_partIdentity) && !_folder->remove(_partName))
+            qCWarning(lcReceive) << "part file left behind:" << _partName;
     }
     _partName.clear();
     _partIdentity.reset();

@@ -1,5 +1,6 @@
 #include "receive/WinLocalServerService.h"
 
+#include "core/Logging.h"
 #include "core/Timer.h"
 #include "identity/TlsCertService.h"
 #include "platform/FolderHandle.h"
@@ -68,10 +69,14 @@ void WinLocalServerService::start(std::function<void()> done) {
 void WinLocalServerService::_startOperation() {
     _cleanupStaleReceiveParts();
     const Result<QSslConfiguration> context = _identity.getServerContext();
-    if (!context.ok())
-        return; // stays stopped; a later recovery tries again
+    // Stays stopped either way; a later recovery tries again.
+    if (!context.ok()) {
+        qCWarning(lcReceive) << "not started: no TLS identity";
+        return;
+    }
     auto* server = new TransferTcpServer(this);
     if (!server->listen(_options.bindAddress, _options.port)) {
+        qCWarning(lcReceive) << "not started: port" << _options.port << "-" << server->errorString();
         delete server;
         return;
     }

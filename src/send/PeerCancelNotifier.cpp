@@ -1,5 +1,6 @@
 #include "send/PeerCancelNotifier.h"
 
+#include "core/Logging.h"
 #include "core/UriEncoding.h"
 #include "identity/TlsCertService.h"
 #include "net/PinnedHttpsClient.h"
@@ -33,7 +34,10 @@ void PeerCancelNotifier::notify(const LocalDevice& device, const QString& transf
     QNetworkReply* reply = client->post(url(device, path), QByteArray(), kNoBodyType);
     ++_pending;
     PeerAnswerReader::read(reply, _clock, SendLimits::kMaxAnswerBytes, SendLimits::kCancelResponseTimeout, client,
-                           [this, client](const PeerAnswer&) {
+                           [this, client, transferId](const PeerAnswer& answer) {
+                               // Ignored by design: the receiver forgets the transfer on its own.
+                               if (!answer.answered())
+                                   qCWarning(lcSend) << "cancel notice for" << transferId << "not delivered";
                                client->close();
                                client->deleteLater();
                                if (--_pending == 0)

@@ -1,5 +1,6 @@
 #include "send/WinSendPayload.h"
 
+#include "core/Logging.h"
 #include "send/PortableFileName.h"
 
 #include <QDirIterator>
@@ -86,7 +87,10 @@ QFuture<WinSendPayload> WinSendPayload::build(const WinSendBasket& basket, const
 QFuture<void> WinSendPayload::discard(const std::optional<QString>& tempDir) {
     if (!tempDir || !QFileInfo(*tempDir).fileName().startsWith(kTempDirPrefix))
         return QtFuture::makeReadyFuture();
-    return QtConcurrent::run([path = *tempDir] { QDir(path).removeRecursively(); });
+    return QtConcurrent::run([path = *tempDir] {
+        if (!QDir(path).removeRecursively())
+            qCWarning(lcSend) << "temporary folder left behind:" << path;
+    });
 }
 
 WinSendPayload WinSendPayload::_buildNow(const WinSendBasket& basket, const QString& tempRoot) {

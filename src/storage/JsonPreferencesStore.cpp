@@ -1,5 +1,6 @@
 #include "storage/JsonPreferencesStore.h"
 
+#include "core/Logging.h"
 #include "storage/StorageConstants.h"
 
 #include <QFile>
@@ -88,12 +89,12 @@ bool JsonPreferencesStore::_commit(Json next) {
         return false;
     const std::string text = next.dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
     QSaveFile file(_filePath);
-    if (!file.open(QIODevice::WriteOnly))
+    // QSaveFile discards the temporary file when it is not committed.
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
+        !file.commit()) {
+        qCWarning(lcStorage) << "preferences not saved:" << file.errorString();
         return false;
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()))
-        return false; // QSaveFile discards the temporary file when it is not committed
-    if (!file.commit())
-        return false;
+    }
     _values = std::move(next);
     return true;
 }
@@ -102,8 +103,10 @@ bool JsonPreferencesStore::_preserveUnreadFile() {
     if (QFileInfo::exists(_filePath)) {
         const QString copy = _filePath + QLatin1String(kCorruptCopySuffix);
         QFile::remove(copy); // QFile::copy never replaces; an older copy gives way to the newer one
-        if (!QFile::copy(_filePath, copy))
+        if (!QFile::copy(_filePath, copy)) {
+            qCWarning(lcStorage) << "the unreadable preferences file could not be kept as" << copy;
             return false;
+        }
     }
     _unreadFileOnDisk = false;
     return true;
