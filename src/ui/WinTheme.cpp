@@ -82,6 +82,17 @@ void WinTheme::setDensity(const QString& density) {
     Q_EMIT densityChanged();
 }
 
+int WinTheme::densityAdjustOf(const QString& density) {
+    constexpr int kStepPx = 4;
+    constexpr int kComfortableSteps = -1;
+    int steps = kComfortableSteps;
+    if (density == QLatin1String("Compact"))
+        steps = -2;
+    else if (density == QLatin1String("Spacious"))
+        steps = 2;
+    return (steps - kComfortableSteps) * kStepPx;
+}
+
 int WinTheme::motion(int baseMs) const { return WinMotion::duration(baseMs, _reduceMotion); }
 
 QVariantList WinTheme::signatureRadius(double r, bool mirrored) const {

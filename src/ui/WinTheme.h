@@ -70,6 +70,8 @@ class WinTheme : public QObject {
     Q_PROPERTY(double motionStrength READ motionStrength WRITE setMotionStrength NOTIFY motionChanged)
     // "Compact", "Spacious" or anything else for comfortable.
     Q_PROPERTY(QString density READ density WRITE setDensity NOTIFY densityChanged)
+    // Pixels added to the height (and a round button's width) of every control the user presses.
+    Q_PROPERTY(int densityAdjust READ densityAdjust NOTIFY densityChanged)
 
 public:
     static constexpr int kThemeChangeMs = 200;
@@ -135,6 +137,10 @@ public:
     void setMotionStrength(double factor);
     const QString& density() const { return _density; }
     void setDensity(const QString& density);
+    int densityAdjust() const { return densityAdjustOf(_density); }
+    // Controls are drawn at the comfortable density; the toolkit steps are 4 px each (compact -2,
+    // comfortable -1, spacious +2), so compact takes 4 px away and spacious adds 12.
+    static int densityAdjustOf(const QString& density);
 
     // The motion rule applied to a base time in milliseconds.
     Q_INVOKABLE int motion(int baseMs) const;

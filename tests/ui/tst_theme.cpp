@@ -84,6 +84,21 @@ private Q_SLOTS:
         QCOMPARE(WinMotion::duration(base, reduced), expected);
     }
 
+    void densityAdjust_data() {
+        QTest::addColumn<QString>("density");
+        QTest::addColumn<int>("adjust");
+        QTest::newRow("compact") << "Compact" << -4;
+        QTest::newRow("comfortable") << "Comfortable" << 0;
+        QTest::newRow("spacious") << "Spacious" << 12;
+        QTest::newRow("anything else is comfortable") << "compact" << 0;
+        QTest::newRow("unset") << "" << 0;
+    }
+    void densityAdjust() {
+        QFETCH(QString, density);
+        QFETCH(int, adjust);
+        QCOMPARE(WinTheme::densityAdjustOf(density), adjust);
+    }
+
     void signatureRadius() {
         const SignatureRadius plain = SignatureRadius::of(20);
         QCOMPARE(plain.topLeft, 16.0);

@@ -7,9 +7,9 @@ WinPressable {
     property string glyph
     property color glyphColor: WinTheme.softText
     tip: label
-    width: 40
-    height: 40
-    radii: [20, 20, 20, 20]
+    width: 40 + WinTheme.densityAdjust
+    height: 40 + WinTheme.densityAdjust
+    radii: [width / 2, width / 2, width / 2, width / 2]
 
     Rectangle {
         anchors.fill: parent

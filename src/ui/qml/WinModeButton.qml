@@ -8,7 +8,7 @@ WinPressable {
     property bool current: false
     selected: current
     width: 154
-    height: 60
+    height: 60 + WinTheme.densityAdjust
     radii: [32, 22, 25, 30]
     readonly property color ink: current ? WinTheme.brightText : hoveredLook ? WinTheme.softText : WinTheme.quietGrey
 

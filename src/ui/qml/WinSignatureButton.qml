@@ -6,7 +6,7 @@ WinPressable {
     id: button
     radii: [18, 12, 14, 17]
     implicitWidth: caption.implicitWidth + 30
-    implicitHeight: caption.implicitHeight + 16
+    implicitHeight: caption.implicitHeight + 16 + WinTheme.densityAdjust
     opacity: enabled ? 1 : 0.45
     Behavior on opacity { NumberAnimation { duration: 150 } }
 
