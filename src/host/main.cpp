@@ -1,8 +1,10 @@
 #include "app/AppEntry.h"
 #include "host/HostWindow.h"
 #include "host/SingleInstance.h"
+#include "platform/GraphicsDevice.h"
 
 #include <QGuiApplication>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(LumadropPlugin)
@@ -10,6 +12,12 @@ Q_IMPORT_QML_PLUGIN(LumadropPlugin)
 using namespace lumadrop;
 
 int main(int argc, char** argv) {
+    // OpenGL on a CPU rasteriser loads a compiler and uploads every frame as a texture: without a
+    // graphics device the software renderer paints the same window in half the memory. An explicit
+    // choice in the environment wins.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND") &&
+        !GraphicsDevice::present())
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Lumadrop"));
     QGuiApplication::setDesktopFileName(QStringLiteral("lumadrop"));
