@@ -190,7 +190,7 @@ void LocalScreenController::_openDiscoveryWindow() {
     if (_windowTimer)
         _windowTimer->stop();
     else {
-        _windowTimer = _clock.createTimer(this);
+        _windowTimer = _clock.createTimer();
         _windowTimer->setSingleShot(true);
         connect(_windowTimer.get(), &Timer::timeout, this, [this] {
             _scanning = false;

@@ -201,7 +201,7 @@ void ReceiveDeskController::setRemember(bool remember) {
 
 void ReceiveDeskController::accept() {
     if (_receive)
-        _receive->accept(showRemember() && _remember);
+        _receive->accept(rememberChoice());
 }
 
 void ReceiveDeskController::decline() {

@@ -68,6 +68,8 @@ public:
     bool isTextTransfer() const { return isTextTransfer(_state); }
     bool showRemember() const;
     bool remember() const { return _remember; }
+    // What accept passes on: the remember choice, only while the toggle is shown.
+    bool rememberChoice() const { return showRemember() && _remember; }
     void setRemember(bool remember);
 
     Q_INVOKABLE void toggleRemember() { setRemember(!_remember); }
