@@ -496,6 +496,7 @@ void LocalScreenController::finishBatch() {
         return;
     const bool allSent = _batch.sentCount() == _batch.sends.size();
     _holders.batch->clear();
+    _batch = _holders.batch->state();
     if (allSent && _holders.selection)
         _holders.selection->clear();
     _selection.clear();

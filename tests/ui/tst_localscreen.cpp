@@ -55,11 +55,19 @@ WinReceiveState incoming(WinReceivePhase phase, const QString& savedPath = {}, b
 
 PickedFile picked(const QString& name, qint64 size) { return {QStringLiteral("/data/") + name, name, size}; }
 
+// Lets a payload build finish: worker, continuation on the event loop, then any discard it started.
+void settlePayload() {
+    for (int i = 0; i < 3; ++i) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+}
+
 // A page on real holders: the basket, the general preferences in memory and a send batch from identity B.
 struct Page {
     Page() {
         page = std::make_unique<LocalScreenController>(
-            LocalScreenController::Holders{&selection, &batch, nullptr, nullptr, &prefs, nullptr}, clock,
+            LocalScreenController::Holders{&selection, batch.get(), nullptr, nullptr, &prefs, nullptr}, clock,
             &AppLocalizations::english());
         page->setTempRoot(temp.path());
         QObject::connect(page.get(), &LocalScreenController::notice, page.get(),
@@ -67,6 +75,12 @@ struct Page {
                              QCOMPARE(ms, 4000);
                              notices << tone + QStringLiteral(": ") + message;
                          });
+    }
+    ~Page() {
+        // The batch discards its payload's folder on a worker thread: let that end before the folder goes.
+        page.reset();
+        batch.reset();
+        settlePayload();
     }
     QStringList tempEntries() const { return QDir(temp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries); }
 
@@ -78,18 +92,11 @@ struct Page {
     WinSelectionNotifier selection{clock};
     SenderB sender{clock};
     DeviceNameUtils names{store};
-    WinSendBatchNotifier batch{*sender.identity, clock, *sender.cancels, names};
+    std::unique_ptr<WinSendBatchNotifier> batch =
+        std::make_unique<WinSendBatchNotifier>(*sender.identity, clock, *sender.cancels, names);
     std::unique_ptr<LocalScreenController> page;
     QStringList notices;
 };
-
-// Lets a payload build finish: worker, continuation on the event loop, then any discard it started.
-void settlePayload() {
-    for (int i = 0; i < 3; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-    }
-}
 
 } // namespace
 
@@ -312,8 +319,8 @@ private Q_SLOTS:
         QCOMPARE(page.selection().size(), 1);
         QTRY_COMPARE(started.size(), 1);
         QVERIFY(!page.preparing());
-        QVERIFY(p.batch.state().isActive());
-        QCOMPARE(p.batch.state().sends.first().device.ip, QStringLiteral("127.0.0.2"));
+        QVERIFY(p.batch->state().isActive());
+        QCOMPARE(p.batch->state().sends.first().device.ip, QStringLiteral("127.0.0.2"));
         QCOMPARE(page.footerKind(), QStringLiteral("batch"));
         QCOMPARE(p.selection.state().itemCount(), 1); // the basket stays
         QVERIFY(!page.basketEditable());
@@ -328,7 +335,7 @@ private Q_SLOTS:
         p.page.reset();
         settlePayload();
         QTRY_COMPARE(p.tempEntries(), QStringList());
-        QVERIFY(!p.batch.state().isActive());
+        QVERIFY(!p.batch->state().isActive());
     }
 
     void finishBatch() {

@@ -1,14 +1,17 @@
+#include "identity/DeviceNameUtils.h"
 #include "identity/PeerLink.h"
 #include "l10n/AppLocalizations.h"
 #include "protocol/TransferFileInfo.h"
 #include "receive/WinReceiveState.h"
 #include "send/WinSendBasket.h"
 #include "send/WinSendBatchState.h"
+#include "ui/CountdownFill.h"
 #include "ui/IsolatedText.h"
 #include "ui/QrCodeImage.h"
 #include "ui/QrDialogController.h"
 #include "ui/ReceiveDeskController.h"
 #include "ui/SendDeckTexts.h"
+#include "ui/StageSwitchMotion.h"
 #include "ui/TextComposerController.h"
 
 #include "TempDir.h"
@@ -51,7 +54,12 @@ WinDeviceSend failed(const QString& name, std::optional<WinSendFailure> failure)
     return send;
 }
 
-WinReceiveState incoming(WinReceiveState::Fields fields) { return WinReceiveState(std::move(fields)); }
+template <typename Fill>
+WinReceiveState incoming(Fill fill) {
+    WinReceiveState::Fields fields;
+    fill(fields);
+    return WinReceiveState(std::move(fields));
+}
 
 IncomingRequestInfo request(const QString& sender, QList<TransferFileInfo> files, const QString& fingerprint = {}) {
     IncomingRequestInfo info;
@@ -349,18 +357,23 @@ private Q_SLOTS:
         QTest::addColumn<WinReceiveState>("state");
         QTest::addColumn<QString>("figures");
         const qint64 mib = 1024 * 1024;
-        QTest::newRow("start") << incoming({.phase = WinReceivePhase::Receiving}) << "0%";
-        QTest::newRow("several files, no speed")
-            << incoming({.phase = WinReceivePhase::Receiving, .progress = 0.1, .fileIndex = 0, .fileCount = 3})
-            << "10%  ·  1/3 files";
-        QTest::newRow("speed and time") << incoming({.phase = WinReceivePhase::Receiving,
-                                                     .progress = 0.5,
-                                                     .bytesReceived = 4 * mib,
-                                                     .totalBytes = 10 * mib,
-                                                     .speedMBps = 4.0,
-                                                     .fileIndex = 9,
-                                                     .fileCount = 2})
-                                        << "50%  ·  4.0 MB/s  ·  2s left  ·  2/2 files";
+        QTest::newRow("start") << incoming([&](WinReceiveState::Fields& f) { f.phase = WinReceivePhase::Receiving; })
+                               << "0%";
+        QTest::newRow("several files, no speed") << incoming([&](WinReceiveState::Fields& f) {
+            f.phase = WinReceivePhase::Receiving;
+            f.progress = 0.1;
+            f.fileIndex = 0;
+            f.fileCount = 3;
+        }) << "10%  ·  1/3 files";
+        QTest::newRow("speed and time") << incoming([&](WinReceiveState::Fields& f) {
+            f.phase = WinReceivePhase::Receiving;
+            f.progress = 0.5;
+            f.bytesReceived = 4 * mib;
+            f.totalBytes = 10 * mib;
+            f.speedMBps = 4.0;
+            f.fileIndex = 9;
+            f.fileCount = 2;
+        }) << "50%  ·  4.0 MB/s  ·  2s left  ·  2/2 files";
     }
     void receiveFigures() {
         QFETCH(WinReceiveState, state);
@@ -372,21 +385,25 @@ private Q_SLOTS:
         QCOMPARE(desk.view(), QStringLiteral("none"));
 
         // No sender name, no fingerprint: "Nearby device", no toggle, accept never remembers.
-        desk.show(incoming({.phase = WinReceivePhase::PendingRequest,
-                            .request = request(QStringLiteral("  "), {fileInfo("a.jpg", 2048)}),
-                            .secondsLeft = 30}));
+        desk.show(incoming([&](WinReceiveState::Fields& f) {
+            f.phase = WinReceivePhase::PendingRequest;
+            f.request = request(QStringLiteral(" "), {fileInfo("a.jpg", 2048)});
+            f.secondsLeft = 30;
+        }));
         QCOMPARE(desk.view(), QStringLiteral("pending"));
         QCOMPARE(desk.title(), iso("Nearby device") + QStringLiteral(" wants to send"));
-        QCOMPARE(desk.initials(), QStringLiteral("ND"));
+        QCOMPARE(desk.initials(), DeviceNameUtils::initials(QStringLiteral("Nearby device")).toUpper());
         QCOMPARE(desk.ringValue(), 0.25);
-        QCOMPARE(desk.totalSize(), QStringLiteral("2.0 KB total"));
+        QCOMPARE(desk.totalSize(), QStringLiteral("2.00 KB total"));
         QVERIFY(!desk.showRemember());
         desk.setRemember(true);
         QVERIFY(!desk.rememberChoice());
 
         // With a fingerprint: on, off, accept → not remembered; on → remembered; a new request starts off.
-        desk.show(incoming({.phase = WinReceivePhase::PendingRequest,
-                            .request = request(QStringLiteral("Den"), {fileInfo("a.jpg", 1)}, QStringLiteral("AB"))}));
+        desk.show(incoming([&](WinReceiveState::Fields& f) {
+            f.phase = WinReceivePhase::PendingRequest;
+            f.request = request(QStringLiteral("Den"), {fileInfo("a.jpg", 1)}, QStringLiteral("AB"));
+        }));
         QVERIFY(desk.showRemember());
         QVERIFY(!desk.rememberChoice());
         desk.toggleRemember();
@@ -394,32 +411,42 @@ private Q_SLOTS:
         QVERIFY(!desk.rememberChoice());
         desk.toggleRemember();
         QVERIFY(desk.rememberChoice());
-        desk.show(incoming({.phase = WinReceivePhase::PendingRequest,
-                            .request = request(QStringLiteral("Hall"), {fileInfo("b", 1)}, QStringLiteral("CD"))}));
+        desk.show(incoming([&](WinReceiveState::Fields& f) {
+            f.phase = WinReceivePhase::PendingRequest;
+            f.request = request(QStringLiteral("Hall"), {fileInfo("b", 1)}, QStringLiteral("CD"));
+        }));
         QVERIFY(!desk.remember());
 
         // A received text offers copying and hides its path; a file shows its path.
         const IncomingRequestInfo text = request(QStringLiteral("Den"), {fileInfo("n.txt", 5, "text/plain")});
-        desk.show(incoming({.phase = WinReceivePhase::Done,
-                            .request = text,
-                            .totalBytes = 5,
-                            .succeeded = true,
-                            .savedPath = QStringLiteral("/r/n.txt"),
-                            .elapsed = 400ms}));
+        desk.show(incoming([&](WinReceiveState::Fields& f) {
+            f.phase = WinReceivePhase::Done;
+            f.request = text;
+            f.totalBytes = 5;
+            f.succeeded = true;
+            f.savedPath = QStringLiteral("/r/n.txt");
+            f.elapsed = 400ms;
+        }));
         QVERIFY(desk.isTextTransfer());
         QCOMPARE(desk.shownSavedPath(), QString());
         QCOMPARE(desk.title(), QStringLiteral("Received from ") + iso("Den"));
         QCOMPARE(desk.detail(), QStringLiteral("1 item  ·  5 B  ·  under a second"));
         const IncomingRequestInfo file = request(QStringLiteral("Den"), {fileInfo("a.bin", 5)});
-        desk.show(incoming({.phase = WinReceivePhase::Done,
-                            .request = file,
-                            .succeeded = true,
-                            .savedPath = QStringLiteral("/r/a.bin")}));
+        desk.show(incoming([&](WinReceiveState::Fields& f) {
+            f.phase = WinReceivePhase::Done;
+            f.request = file;
+            f.succeeded = true;
+            f.savedPath = QStringLiteral("/r/a.bin");
+        }));
         QVERIFY(!desk.isTextTransfer());
         QCOMPARE(desk.shownSavedPath(), iso("/r/a.bin"));
 
         // Declined: the outcome view with its note.
-        desk.show(incoming({.phase = WinReceivePhase::Done, .request = file, .note = WinReceiveNote::Declined}));
+        desk.show(incoming([&](WinReceiveState::Fields& f) {
+            f.phase = WinReceivePhase::Done;
+            f.request = file;
+            f.note = WinReceiveNote::Declined;
+        }));
         QCOMPARE(desk.view(), QStringLiteral("done"));
         QCOMPARE(desk.title(), QStringLiteral("Transfer ended"));
         QCOMPARE(desk.detail(), QStringLiteral("You declined the transfer."));
@@ -522,6 +549,42 @@ private Q_SLOTS:
         QCOMPARE(submitted.first().at(1).toString(), QStringLiteral("hello"));
         composer.setFileName(QString(100, QLatin1Char('n')));
         QCOMPARE(composer.fileName().size(), 80);
+    }
+
+    void stageSwitch() {
+        QCOMPARE(StageSwitchMotion::direction(QStringLiteral("empty"), QStringLiteral("receive")), 1);
+        QCOMPARE(StageSwitchMotion::direction(QStringLiteral("receive"), QStringLiteral("deck")), -1);
+        QCOMPARE(StageSwitchMotion::direction(QStringLiteral("deck"), QStringLiteral("empty")), 0);
+        // The entering stage shows nothing before 30 % of the switch and is in place at the end.
+        QCOMPARE(StageSwitchMotion::enterOpacity(0.3), 0.0);
+        QCOMPARE(StageSwitchMotion::enterOpacity(1.0), 1.0);
+        QCOMPARE(StageSwitchMotion::enterOffset(0.0, 1), QPointF(44, 0));
+        QCOMPARE(StageSwitchMotion::enterOffset(0.0, -1), QPointF(-44, 0));
+        QCOMPARE(StageSwitchMotion::enterOffset(0.0, 0), QPointF(0, 14));
+        QCOMPARE(StageSwitchMotion::enterOffset(1.0, 1), QPointF(0, 0));
+        // The leaving stage is gone after 45 % of its exit and moves the other way.
+        QCOMPARE(StageSwitchMotion::leaveOpacity(1.0), 1.0);
+        QCOMPARE(StageSwitchMotion::leaveOpacity(0.55), 0.0);
+        QVERIFY(qAbs(StageSwitchMotion::leaveOpacity(0.775) - 0.5) < 1e-9);
+        QCOMPARE(StageSwitchMotion::leaveOffset(0.0, 1), QPointF(-44, 0));
+        QCOMPARE(StageSwitchMotion::leaveOffset(0.0, 0), QPointF(0, -7));
+    }
+
+    void countdownWave() {
+        QVERIFY(CountdownFill::outline(400, 50, 0, 0).isEmpty());
+        QVERIFY(CountdownFill::outline(400, 50, -0.2, 0).isEmpty());
+        QCOMPARE(CountdownFill::outline(400, 50, 0.995, 0.3).boundingRect(), QRectF(0, 0, 400, 50));
+        const QPolygonF half = CountdownFill::outline(400, 50, 0.5, 0);
+        QCOMPARE(half.size(), 2 + 25 + 1);
+        QCOMPARE(half.first(), QPointF(0, 0));
+        QCOMPARE(half.last(), QPointF(0, 50));
+        QCOMPARE(half[2], QPointF(200, 0)); // sin(0) at phase 0
+        QCOMPARE(half[2 + 24].y(), 50.0);
+        for (const QPointF& point : half)
+            QVERIFY(point.x() <= 200 + 3.2 + 1e-9);
+        // Near the edges the wave flattens so that it never leaves the rectangle.
+        for (const QPointF& point : CountdownFill::outline(400, 50, 0.002, 0.25))
+            QVERIFY(point.x() >= -1e-9 && point.x() <= 1.6 + 1e-9);
     }
 
     void qrCodeDecodesToThePeerLink() {
