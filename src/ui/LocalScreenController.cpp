@@ -7,6 +7,8 @@
 #include "core/Timer.h"
 #include "discovery/DiscoveredDevicesState.h"
 #include "discovery/WinDiscoveryService.h"
+#include "identity/DeviceNameNotifier.h"
+#include "identity/DeviceNameUtils.h"
 #include "l10n/AppLocalizations.h"
 #include "l10n/CatalogueTexts.h"
 #include "receive/WinReceiveNotifier.h"
@@ -42,7 +44,8 @@ LocalScreenController::Holders appHolders() {
     if (!services)
         return {};
     return {&services->selection(),    &services->sendBatch(),    &services->discoveredDevices(),
-            &services->receiveState(), &services->generalPrefs(), &services->discovery()};
+            &services->receiveState(), &services->generalPrefs(), &services->discovery(),
+            &services->deviceName()};
 }
 
 Clock& appClock() {
@@ -86,6 +89,8 @@ LocalScreenController::LocalScreenController(Holders holders, Clock& clock, cons
         connect(_holders.devices, &DiscoveredDevicesState::changed, this,
                 [this](const DiscoveredDevices&, const DiscoveredDevices& next) { devicesChanged(next); });
     }
+    if (_holders.deviceName)
+        connect(_holders.deviceName, &DeviceNameNotifier::changed, this, &LocalScreenController::changed);
     _lastStage = stage();
     _openDiscoveryWindow();
 }
@@ -174,6 +179,85 @@ QString LocalScreenController::footerKind() const {
     if (_batch.isActive())
         return QStringLiteral("batch");
     return _selection.isEmpty() ? QStringLiteral("empty") : QStringLiteral("send");
+}
+
+QVariantMap LocalScreenController::footer() const {
+    const SendDeckTexts::Footer footer = SendDeckTexts::footer(_texts(), _batch);
+    return {{QStringLiteral("main"), footer.main},           {QStringLiteral("second"), footer.second},
+            {QStringLiteral("colour"), footer.colour},       {QStringLiteral("icon"), footer.icon},
+            {QStringLiteral("fill"), footer.fill},           {QStringLiteral("fillValue"), footer.fillValue},
+            {QStringLiteral("showRetry"), footer.showRetry}, {QStringLiteral("showDone"), footer.showDone},
+            {QStringLiteral("showStop"), footer.showStop},   {QStringLiteral("key"), footer.key}};
+}
+
+QVariantMap LocalScreenController::batchLine() const {
+    if (!_batch.isActive())
+        return {};
+    const SendDeckTexts::Line line = SendDeckTexts::batchLine(_texts(), _batch);
+    return {{QStringLiteral("text"), line.text},
+            {QStringLiteral("icon"), line.icon},
+            {QStringLiteral("colour"), line.colour}};
+}
+
+QVariantList LocalScreenController::orbs() const {
+    const AppLocalizations& texts = _texts();
+    const bool inBatch = _batch.isActive();
+    QList<LocalDevice> shown;
+    if (inBatch) {
+        for (const WinDeviceSend& send : _batch.sends)
+            shown << send.device;
+    } else {
+        shown = _devices.devices;
+    }
+    QVariantList orbs;
+    for (const LocalDevice& device : std::as_const(shown)) {
+        const std::optional<WinDeviceSend> entry = _batch.transferFor(device.ip);
+        const bool selected = !entry && _selection.contains(device.ip);
+        const QString status = SendDeckTexts::orbStatus(texts, entry, selected);
+        const QString name = IsolatedText::wrap(device.name);
+        QVariantMap orb{{QStringLiteral("name"), name},
+                        {QStringLiteral("ip"), device.ip},
+                        {QStringLiteral("color"), device.color},
+                        {QStringLiteral("initials"), DeviceNameUtils::initials(device.name).toUpper()},
+                        {QStringLiteral("status"), status},
+                        {QStringLiteral("statusColour"), SendDeckTexts::orbColour(entry)},
+                        {QStringLiteral("selected"), selected},
+                        {QStringLiteral("inBatch"), entry.has_value()},
+                        {QStringLiteral("phase"), entry ? QVariant::fromValue(entry->phase) : QVariant()},
+                        {QStringLiteral("progress"), entry ? entry->progress : 0.0},
+                        {QStringLiteral("tappable"), !inBatch && !_preparing},
+                        {QStringLiteral("failureText"), entry && entry->phase == WinDeviceSendPhase::Failed
+                                                            ? SendDeckTexts::longFailure(texts, *entry)
+                                                            : QString()}};
+        const QString state = inBatch ? status : (selected ? QStringLiteral("selected") : QStringLiteral("available"));
+        orb.insert(QStringLiteral("accessibleName"), QString(name + QStringLiteral(", ") + state));
+        orbs << orb;
+    }
+    return orbs;
+}
+
+QString LocalScreenController::orbRowKey() const {
+    QStringList ips;
+    if (_batch.isActive()) {
+        for (const WinDeviceSend& send : _batch.sends)
+            ips << send.device.ip;
+    } else {
+        for (const LocalDevice& device : _devices.devices)
+            ips << device.ip;
+    }
+    return ips.join(QLatin1Char('|'));
+}
+
+QString LocalScreenController::ownName() const {
+    const QString name = _holders.deviceName ? _holders.deviceName->state() : QString();
+    return name.isEmpty() ? _texts().wtThisPC() : name;
+}
+
+QString LocalScreenController::badgeLetter() const { return badgeLetterFor(ownName()); }
+
+QString LocalScreenController::badgeLetterFor(const QString& name) {
+    const QString trimmed = name.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("L") : TextLimits::firstGraphemes(trimmed, 1).toUpper();
 }
 
 void LocalScreenController::_rebuild() {

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -22,6 +23,7 @@ class Clock;
 class GeneralPrefsNotifier;
 class Timer;
 class WinDiscoveryService;
+class DeviceNameNotifier;
 class DiscoveredDevicesState;
 class WinReceiveNotifier;
 class WinSelectionNotifier;
@@ -57,6 +59,17 @@ class LocalScreenController : public QObject {
     Q_PROPERTY(QString itemsDetail READ itemsDetail NOTIFY changed)
     // "batch", "empty" (the button's height of empty space) or "send".
     Q_PROPERTY(QString footerKind READ footerKind NOTIFY changed)
+    // The batch footer and line while a batch exists (see SendDeckTexts::Footer, ::Line).
+    Q_PROPERTY(QVariantMap footer READ footer NOTIFY changed)
+    Q_PROPERTY(QVariantMap batchLine READ batchLine NOTIFY changed)
+    // One map per shown device orb: name (isolated), ip, color, initials, status, statusColour, selected,
+    // inBatch, phase, progress, tappable, failureText, accessibleName.
+    Q_PROPERTY(QVariantList orbs READ orbs NOTIFY changed)
+    // The shown devices' addresses joined with "|": a change cross-fades the device row.
+    Q_PROPERTY(QString orbRowKey READ orbRowKey NOTIFY changed)
+    // This device's name ("This PC" when unnamed) and the identity chip's letter.
+    Q_PROPERTY(QString ownName READ ownName NOTIFY changed)
+    Q_PROPERTY(QString badgeLetter READ badgeLetter NOTIFY changed)
     // The large-file dialog while it is asked: its body and lines ("name (size)", "+n more").
     Q_PROPERTY(bool largeFileQuestion READ largeFileQuestion NOTIFY changed)
     Q_PROPERTY(QString largeFileBody READ largeFileBody NOTIFY changed)
@@ -75,6 +88,7 @@ public:
         WinReceiveNotifier* receive = nullptr;
         GeneralPrefsNotifier* prefs = nullptr;
         WinDiscoveryService* discovery = nullptr;
+        DeviceNameNotifier* deviceName = nullptr;
     };
 
     explicit LocalScreenController(QObject* parent = nullptr);
@@ -110,6 +124,15 @@ public:
     QString itemsReady() const;
     QString itemsDetail() const;
     QString footerKind() const;
+    QVariantMap footer() const;
+    QVariantMap batchLine() const;
+    QVariantList orbs() const;
+    QString orbRowKey() const;
+    QString ownName() const;
+    QString badgeLetter() const;
+    // The identity chip's letter: the first user-perceived character of the trimmed name, upper case; "L"
+    // for an empty name.
+    static QString badgeLetterFor(const QString& name);
     bool largeFileQuestion() const { return !_pendingFiles.isEmpty(); }
     QString largeFileBody() const { return _largeBody; }
     QStringList largeFileLines() const { return _largeLines; }

@@ -67,7 +67,7 @@ void settlePayload() {
 struct Page {
     Page() {
         page = std::make_unique<LocalScreenController>(
-            LocalScreenController::Holders{&selection, batch.get(), nullptr, nullptr, &prefs, nullptr}, clock,
+            LocalScreenController::Holders{&selection, batch.get(), nullptr, nullptr, &prefs, nullptr, nullptr}, clock,
             &AppLocalizations::english());
         page->setTempRoot(temp.path());
         QObject::connect(page.get(), &LocalScreenController::notice, page.get(),
@@ -238,6 +238,50 @@ private Q_SLOTS:
         QCOMPARE(page.selection().size(), 2);
         page.refresh(); // nor refreshes
         QVERIFY(!page.refreshing());
+    }
+
+    void orbs() {
+        Page p;
+        LocalScreenController& page = *p.page;
+        page.devicesChanged(listed({device(1), device(2)}));
+        page.toggleDevice(device(2).ip);
+        QCOMPARE(page.orbRowKey(), QStringLiteral("10.0.0.1|10.0.0.2"));
+        QVariantMap second = page.orbs().at(1).toMap();
+        QCOMPARE(second.value("status").toString(), QStringLiteral("Selected"));
+        QCOMPARE(second.value("accessibleName").toString(), QStringLiteral("\u2068Device 2\u2069, selected"));
+        QVERIFY(second.value("tappable").toBool());
+
+        // During a batch the row shows the batch's devices, untappable, with their phases.
+        WinDeviceSend lost = entry(3, WinDeviceSendPhase::Failed);
+        lost.failure = WinSendFailure::Other;
+        page.batchChanged({{entry(2, WinDeviceSendPhase::Sent), lost}, 1});
+        QCOMPARE(page.orbRowKey(), QStringLiteral("10.0.0.2|10.0.0.3"));
+        const QVariantMap failedOrb = page.orbs().at(1).toMap();
+        QCOMPARE(failedOrb.value("status").toString(), QStringLiteral("Failed"));
+        QCOMPARE(failedOrb.value("failureText").toString(),
+                 QStringLiteral("Couldn’t connect. Is Lumadrop open on the other device?"));
+        QCOMPARE(failedOrb.value("accessibleName").toString(), QStringLiteral("\u2068Device 3\u2069, Failed"));
+        QVERIFY(!failedOrb.value("tappable").toBool());
+        QCOMPARE(page.footer().value("main").toString(), QStringLiteral("1 sent · 1 failed"));
+        QCOMPARE(page.batchLine().value("text").toString(), QStringLiteral("Transfer finished · 1/2 sent"));
+        QCOMPARE(page.countPill(), QStringLiteral("Selected 2/20"));
+    }
+
+    void badgeLetter_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("letter");
+        QTest::newRow("plain") << "  kitchen"
+                               << "K";
+        QTest::newRow("blank") << "   "
+                               << "L";
+        QTest::newRow("combining mark") << "e\u0301cole"
+                                        << "E\u0301";
+        QTest::newRow("emoji") << "👍🏽 desk"
+                               << "👍🏽";
+    }
+    void badgeLetter() {
+        QFETCH(QString, name);
+        QTEST(LocalScreenController::badgeLetterFor(name), "letter");
     }
 
     void largeFileCheck() {
