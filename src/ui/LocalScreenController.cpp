@@ -12,6 +12,7 @@
 #include "l10n/AppLocalizations.h"
 #include "l10n/CatalogueTexts.h"
 #include "receive/WinReceiveNotifier.h"
+#include "send/SendFailureText.h"
 #include "send/TextLimits.h"
 #include "send/WinPayloadError.h"
 #include "send/WinSelectionNotifier.h"
@@ -570,7 +571,15 @@ void LocalScreenController::_onPayload(const WinSendPayload& payload, const QLis
         _rebuild();
         return;
     }
-    _holders.batch->start(targets, payload.files, itemCount, payload.tempDir);
+    // A list of files too long for one request is refused before anything is sent; the payload's
+    // folder then stays with us.
+    if (const std::optional<WinSendRefusal> refusal =
+            _holders.batch->start(targets, payload.files, itemCount, payload.tempDir)) {
+        WinSendPayload::discard(payload.tempDir);
+        _notify(SendFailureText::refusal(_texts(), *refusal, payload.files.size()), QStringLiteral("error"));
+        _rebuild();
+        return;
+    }
     Q_EMIT batchStarted();
     _rebuild();
 }

@@ -15,6 +15,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QThreadPool>
 #include <QtTest>
@@ -368,6 +369,32 @@ private Q_SLOTS:
         QCOMPARE(page.footerKind(), QStringLiteral("batch"));
         QCOMPARE(p.selection.state().itemCount(), 1); // the basket stays
         QVERIFY(!page.basketEditable());
+    }
+
+    void sendRefusedForTooManyFiles() {
+        Page p;
+        LocalScreenController& page = *p.page;
+        TempDir files;
+        QList<PickedFile> many;
+        for (int i = 0; i < 1025; ++i) {
+            QFile file(files.file(QStringLiteral("f%1.txt").arg(i)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+            many << PickedFile{file.fileName(), QFileInfo(file).fileName(), 1};
+        }
+        page.addFiles(many);
+        page.addComposedText({}, QStringLiteral("and a text"));
+        page.devicesChanged(listed({device(1, QStringLiteral("127.0.0.1"))}));
+        page.toggleDevice(QStringLiteral("127.0.0.1"));
+        page.send();
+        QTRY_VERIFY(!page.preparing());
+        settlePayload();
+        QCOMPARE(p.notices.size(), 1);
+        QVERIFY2(p.notices.first().startsWith(QStringLiteral("error: Too many files to send at once (1026;")),
+                 qPrintable(p.notices.first()));
+        QVERIFY(!p.batch->state().isActive());
+        QVERIFY(page.basketEditable());
+        QCOMPARE(p.tempEntries(), QStringList()); // the text's folder went with the refused payload
     }
 
     void pageGoneWhilePreparing() {
