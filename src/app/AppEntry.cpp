@@ -12,6 +12,7 @@
 #include "composition/LocalLifecycleRecoveryService.h"
 #include "platform/SystemMotionSetting.h"
 #include "qml/AppStateTypes.h"
+#include "ui/QrImageProvider.h"
 #include "ui/Texts.h"
 #include "ui/UiClock.h"
 #include "ui/WinTheme.h"
@@ -111,6 +112,8 @@ void AppEntry::_runApp() {
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     _view.setResizeMode(QQuickView::SizeRootObjectToView);
     _view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // The engine owns the provider.
+    _view.engine()->addImageProvider(QString::fromLatin1(QrImageProvider::kName), new QrImageProvider);
     _view.setSource(QUrl(kRootUrl));
     if (_view.status() != QQuickView::Ready || !_view.rootObject())
         Q_EMIT failed();

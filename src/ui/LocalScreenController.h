@@ -1,0 +1,215 @@
+#pragma once
+
+#include "discovery/DiscoveredDevices.h"
+#include "receive/WinReceiveState.h"
+#include "send/PickedFile.h"
+#include "send/WinSendBasket.h"
+#include "send/WinSendBatchState.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+namespace lumadrop {
+
+class AppLocalizations;
+class Clock;
+class GeneralPrefsNotifier;
+class Timer;
+class WinDiscoveryService;
+class DeviceNameNotifier;
+class DiscoveredDevicesState;
+class WinReceiveNotifier;
+class WinSelectionNotifier;
+class WinSendBatchNotifier;
+struct WinSendPayload;
+
+// The transfer page's state and actions: mode, chosen devices, option trays, discovery window and
+// refresh, adding items (with the large-file check), send, finish batch, and the derived stage, texts and
+// background intensity. It owns no transfer logic: it follows the holders and calls their operations.
+// Every notice goes out through notice() with its tone, shown for kNoticeMs.
+class LocalScreenController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString mode READ mode NOTIFY changed)
+    // "empty", "deck" or "receive".
+    Q_PROPERTY(QString stage READ stage NOTIFY changed)
+    // +1 into "receive", -1 out of it, 0 between "deck" and "empty"; set when the stage last changed.
+    Q_PROPERTY(int stageDirection READ stageDirection NOTIFY changed)
+    Q_PROPERTY(QStringList selection READ selection NOTIFY changed)
+    Q_PROPERTY(bool sendOptions READ sendOptions NOTIFY changed)
+    Q_PROPERTY(bool addOptions READ addOptions NOTIFY changed)
+    Q_PROPERTY(bool preparing READ preparing NOTIFY changed)
+    Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
+    Q_PROPERTY(bool basketEditable READ basketEditable NOTIFY changed)
+    Q_PROPERTY(bool modeDockEnabled READ modeDockEnabled NOTIFY changed)
+    Q_PROPERTY(double backgroundIntensity READ backgroundIntensity NOTIFY changed)
+    Q_PROPERTY(QString statusLine READ statusLine NOTIFY changed)
+    Q_PROPERTY(QString countPill READ countPill NOTIFY changed)
+    Q_PROPERTY(bool atLimit READ atLimit NOTIFY changed)
+    Q_PROPERTY(QString sendLabel READ sendLabel NOTIFY changed)
+    Q_PROPERTY(QString itemsReady READ itemsReady NOTIFY changed)
+    Q_PROPERTY(QString itemsDetail READ itemsDetail NOTIFY changed)
+    // "batch", "empty" (the button's height of empty space) or "send".
+    Q_PROPERTY(QString footerKind READ footerKind NOTIFY changed)
+    // The batch footer and line while a batch exists (see SendDeckTexts::Footer, ::Line).
+    Q_PROPERTY(QVariantMap footer READ footer NOTIFY changed)
+    Q_PROPERTY(QVariantMap batchLine READ batchLine NOTIFY changed)
+    // One map per shown device orb: name (isolated), ip, color, initials, status, statusColour, selected,
+    // inBatch, phase, progress, tappable, failureText, accessibleName.
+    Q_PROPERTY(QVariantList orbs READ orbs NOTIFY changed)
+    // The shown devices' addresses joined with "|": a change cross-fades the device row.
+    Q_PROPERTY(QString orbRowKey READ orbRowKey NOTIFY changed)
+    // This device's name ("This PC" when unnamed) and the identity chip's letter.
+    Q_PROPERTY(QString ownName READ ownName NOTIFY changed)
+    Q_PROPERTY(QString badgeLetter READ badgeLetter NOTIFY changed)
+    // The large-file dialog while it is asked: its body and lines ("name (size)", "+n more").
+    Q_PROPERTY(bool largeFileQuestion READ largeFileQuestion NOTIFY changed)
+    Q_PROPERTY(QString largeFileBody READ largeFileBody NOTIFY changed)
+    Q_PROPERTY(QStringList largeFileLines READ largeFileLines NOTIFY changed)
+
+public:
+    static constexpr int kNoticeMs = 4000;
+    static constexpr int kDiscoveryWindowMs = 3200;
+    static constexpr int kRefreshSettleMs = 900;
+    static constexpr int kLargeFileListed = 5;
+
+    struct Holders {
+        WinSelectionNotifier* selection = nullptr;
+        WinSendBatchNotifier* batch = nullptr;
+        DiscoveredDevicesState* devices = nullptr;
+        WinReceiveNotifier* receive = nullptr;
+        GeneralPrefsNotifier* prefs = nullptr;
+        WinDiscoveryService* discovery = nullptr;
+        DeviceNameNotifier* deviceName = nullptr;
+    };
+
+    explicit LocalScreenController(QObject* parent = nullptr);
+    LocalScreenController(Holders holders, Clock& clock, const AppLocalizations* texts, QObject* parent = nullptr);
+    ~LocalScreenController() override;
+
+    // The stage of a page in this situation.
+    static QString stageFor(bool receiveView, bool sendContent);
+    static double intensityFor(bool receiveView, const WinReceiveState& incoming, const WinSendBatchState& batch,
+                               bool sendContent);
+
+    // Where the payloads' temporary folders are made (the system's by default).
+    void setTempRoot(const QString& root) { _tempRoot = root; }
+
+    QString mode() const { return _receiveMode ? QStringLiteral("receive") : QStringLiteral("send"); }
+    QString stage() const;
+    int stageDirection() const { return _stageDirection; }
+    QStringList selection() const { return _selection; }
+    bool sendOptions() const { return _sendOptions; }
+    bool addOptions() const { return _addOptions; }
+    bool preparing() const { return _preparing; }
+    bool scanning() const { return _scanning; }
+    bool refreshing() const { return _refreshing; }
+    bool receiveView() const;
+    bool sendContent() const;
+    bool basketEditable() const;
+    bool modeDockEnabled() const;
+    double backgroundIntensity() const;
+    QString statusLine() const;
+    QString countPill() const;
+    bool atLimit() const;
+    QString sendLabel() const;
+    QString itemsReady() const;
+    QString itemsDetail() const;
+    QString footerKind() const;
+    QVariantMap footer() const;
+    QVariantMap batchLine() const;
+    QVariantList orbs() const;
+    QString orbRowKey() const;
+    QString ownName() const;
+    QString badgeLetter() const;
+    // The identity chip's letter: the first user-perceived character of the trimmed name, upper case; "L"
+    // for an empty name.
+    static QString badgeLetterFor(const QString& name);
+    bool largeFileQuestion() const { return !_pendingFiles.isEmpty(); }
+    QString largeFileBody() const { return _largeBody; }
+    QStringList largeFileLines() const { return _largeLines; }
+
+    Q_INVOKABLE void setMode(const QString& mode);
+    Q_INVOKABLE void toggleSendOptions();
+    Q_INVOKABLE void toggleAddOptions();
+    // Escape: true when it closed a tray.
+    Q_INVOKABLE bool closeOptions();
+    Q_INVOKABLE void toggleDevice(const QString& ip);
+    Q_INVOKABLE void refresh();
+    // Picked or dropped files; asks through the large-file question first when needed.
+    void addFiles(const QList<PickedFile>& files);
+    Q_INVOKABLE void addPickedFiles(const QStringList& paths);
+    // The answer of the large-file dialog; closing it without a choice is no.
+    Q_INVOKABLE void answerLargeFiles(bool sendAnyway);
+    Q_INVOKABLE void addFolder(const QString& path);
+    Q_INVOKABLE void addComposedText(const QString& name, const QString& text);
+    Q_INVOKABLE void pasteText(const QString& clipboardText);
+    Q_INVOKABLE void pasteClipboard();
+    Q_INVOKABLE void drop(const QStringList& paths);
+    Q_INVOKABLE void clearBasket();
+    Q_INVOKABLE void send();
+    Q_INVOKABLE void finishBatch();
+    Q_INVOKABLE void retryFailed();
+    Q_INVOKABLE void stopSending();
+    Q_INVOKABLE void showReceivedItem();
+    Q_INVOKABLE void copyReceivedText();
+    Q_INVOKABLE void filePickerFailed();
+    Q_INVOKABLE void folderPickerFailed();
+
+    // The holders' latest states arrive here (also usable without a holder).
+    void devicesChanged(const DiscoveredDevices& devices);
+    void incomingChanged(const WinReceiveState& incoming);
+    void batchChanged(const WinSendBatchState& batch);
+    void basketChanged(const WinSendBasket& basket);
+
+Q_SIGNALS:
+    void changed();
+    // tone: "info", "success" or "error"; durationMs is always kNoticeMs.
+    void notice(const QString& message, const QString& tone, int durationMs);
+    // A payload was built and handed to the batch.
+    void batchStarted();
+
+private:
+    const AppLocalizations& _texts() const;
+    void _notify(const QString& message, const QString& tone = QStringLiteral("info"));
+    void _openDiscoveryWindow();
+    void _switchToSend();
+    void _rebuild();
+    void _addFilesNow(const QList<PickedFile>& files);
+    void _onPayload(const WinSendPayload& payload, const QList<LocalDevice>& targets, int itemCount);
+
+    Holders _holders;
+    Clock& _clock;
+    const AppLocalizations* _fixedTexts = nullptr;
+    QString _tempRoot;
+
+    bool _receiveMode = false;
+    QStringList _selection;
+    bool _sendOptions = false;
+    bool _addOptions = false;
+    bool _preparing = false;
+    bool _scanning = true;
+    bool _refreshing = false;
+    std::unique_ptr<Timer> _windowTimer;
+    QString _lastStage;
+    int _stageDirection = 0;
+
+    WinSendBasket _basket;
+    WinSendBatchState _batch;
+    DiscoveredDevices _devices;
+    WinReceiveState _incoming;
+
+    QList<PickedFile> _pendingFiles;
+    QString _largeBody;
+    QStringList _largeLines;
+};
+
+} // namespace lumadrop

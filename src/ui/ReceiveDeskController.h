@@ -1,0 +1,95 @@
+#pragma once
+
+#include "receive/WinReceiveState.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+
+namespace lumadrop {
+
+class AppLocalizations;
+class WinReceiveNotifier;
+
+// The receive desk's view of the incoming state: which view shows (pending, progress, done), its texts,
+// the sender orb's ring, and the remember choice of the pending view. It never changes the incoming state
+// except through the answers the user gives.
+class ReceiveDeskController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // "none", "pending", "progress" or "done".
+    Q_PROPERTY(QString view READ view NOTIFY changed)
+    // The sender as an isolated run, "Nearby device" when unnamed.
+    Q_PROPERTY(QString sender READ sender NOTIFY changed)
+    Q_PROPERTY(QString initials READ initials NOTIFY changed)
+    Q_PROPERTY(int senderColor READ senderColor NOTIFY changed)
+    Q_PROPERTY(double ringValue READ ringValue NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString summary READ summary NOTIFY changed)
+    Q_PROPERTY(QString totalSize READ totalSize NOTIFY changed)
+    Q_PROPERTY(QString currentFile READ currentFile NOTIFY changed)
+    Q_PROPERTY(QString figures READ figures NOTIFY changed)
+    Q_PROPERTY(QString detail READ detail NOTIFY changed)
+    Q_PROPERTY(QString savedPath READ shownSavedPath NOTIFY changed)
+    Q_PROPERTY(bool succeeded READ succeeded NOTIFY changed)
+    Q_PROPERTY(bool textTransfer READ isTextTransfer NOTIFY changed)
+    Q_PROPERTY(bool showRemember READ showRemember NOTIFY changed)
+    Q_PROPERTY(bool remember READ remember WRITE setRemember NOTIFY changed)
+
+public:
+    explicit ReceiveDeskController(QObject* parent = nullptr);
+    ReceiveDeskController(WinReceiveNotifier* receive, const AppLocalizations* texts, QObject* parent = nullptr);
+
+    // Plain texts of the outcome view.
+    static QString durationText(const AppLocalizations& texts, std::chrono::milliseconds elapsed);
+    static QString itemLabel(const AppLocalizations& texts, const WinReceiveState& state);
+    static QString noteText(const AppLocalizations& texts, std::optional<WinReceiveNote> note);
+    static QString figuresLine(const AppLocalizations& texts, const WinReceiveState& state);
+    static bool isTextTransfer(const WinReceiveState& state);
+
+    // Shows a state without a holder (a holder's changes arrive here too).
+    void show(const WinReceiveState& state);
+
+    QString view() const;
+    QString sender() const;
+    QString initials() const;
+    int senderColor() const;
+    double ringValue() const;
+    QString title() const;
+    QString summary() const;
+    QString totalSize() const;
+    QString currentFile() const;
+    QString figures() const;
+    QString detail() const;
+    QString shownSavedPath() const;
+    bool succeeded() const { return _state.succeeded(); }
+    bool isTextTransfer() const { return isTextTransfer(_state); }
+    bool showRemember() const;
+    bool remember() const { return _remember; }
+    // What accept passes on: the remember choice, only while the toggle is shown.
+    bool rememberChoice() const { return showRemember() && _remember; }
+    void setRemember(bool remember);
+
+    Q_INVOKABLE void toggleRemember() { setRemember(!_remember); }
+    // Accepts with the remember choice only when the toggle is shown.
+    Q_INVOKABLE void accept();
+    Q_INVOKABLE void decline();
+    Q_INVOKABLE void cancel();
+    Q_INVOKABLE void done();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    const AppLocalizations& _texts() const;
+    QString _senderPlain() const;
+
+    QPointer<WinReceiveNotifier> _receive;
+    const AppLocalizations* _fixedTexts = nullptr;
+    WinReceiveState _state;
+    bool _remember = false;
+};
+
+} // namespace lumadrop
