@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMetaEnum>
 
 namespace lumadrop {
 
@@ -54,6 +55,15 @@ Clock& appClock() {
         return services->clock();
     static SystemClock fallback;
     return fallback;
+}
+
+// The phase as QML reads it: "preparing", "waiting", "sending", "sent", "failed" or "cancelled".
+QString phaseName(WinDeviceSendPhase phase) {
+    const char* key = QMetaEnum::fromType<WinDeviceSendPhase>().valueToKey(int(phase));
+    QString name = QString::fromLatin1(key);
+    if (!name.isEmpty())
+        name[0] = name.at(0).toLower();
+    return name;
 }
 
 } // namespace
@@ -224,7 +234,7 @@ QVariantList LocalScreenController::orbs() const {
                         {QStringLiteral("statusColour"), SendDeckTexts::orbColour(entry)},
                         {QStringLiteral("selected"), selected},
                         {QStringLiteral("inBatch"), entry.has_value()},
-                        {QStringLiteral("phase"), entry ? QVariant::fromValue(entry->phase) : QVariant()},
+                        {QStringLiteral("phase"), entry ? phaseName(entry->phase) : QString()},
                         {QStringLiteral("progress"), entry ? entry->progress : 0.0},
                         {QStringLiteral("tappable"), !inBatch && !_preparing},
                         {QStringLiteral("failureText"), entry && entry->phase == WinDeviceSendPhase::Failed

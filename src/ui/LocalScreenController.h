@@ -63,7 +63,7 @@ class LocalScreenController : public QObject {
     Q_PROPERTY(QVariantMap footer READ footer NOTIFY changed)
     Q_PROPERTY(QVariantMap batchLine READ batchLine NOTIFY changed)
     // One map per shown device orb: name (isolated), ip, color, initials, status, statusColour, selected,
-    // inBatch, phase, progress, tappable, failureText, accessibleName.
+    // inBatch, phase ("sending", "failed", …), progress, tappable, failureText, accessibleName.
     Q_PROPERTY(QVariantList orbs READ orbs NOTIFY changed)
     // The shown devices' addresses joined with "|": a change cross-fades the device row.
     Q_PROPERTY(QString orbRowKey READ orbRowKey NOTIFY changed)

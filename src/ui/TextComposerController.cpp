@@ -6,7 +6,9 @@
 #include "send/WinTextItem.h"
 #include "ui/Texts.h"
 
+#include <QClipboard>
 #include <QDateTime>
+#include <QGuiApplication>
 
 namespace lumadrop {
 
@@ -108,6 +110,11 @@ std::optional<TextComposerController::Paste> TextComposerController::pasteInto(c
     paste.message = message.left(from) + inserted + message.mid(to);
     paste.caret = int(from + inserted.size());
     return paste;
+}
+
+int TextComposerController::pasteClipboard(int selectionStart, int selectionEnd) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return paste(clipboard ? clipboard->text() : QString(), selectionStart, selectionEnd);
 }
 
 int TextComposerController::paste(const QString& clipboard, int selectionStart, int selectionEnd) {

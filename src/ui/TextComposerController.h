@@ -59,6 +59,8 @@ public:
 
     // Pastes the clipboard's text at the selection; returns the caret position, or -1 when nothing changed.
     Q_INVOKABLE int paste(const QString& clipboard, int selectionStart, int selectionEnd);
+    // The same with the system clipboard's plain text.
+    Q_INVOKABLE int pasteClipboard(int selectionStart, int selectionEnd);
     // Emits submitted with the trimmed name and text when the message is not blank.
     Q_INVOKABLE bool submit();
 

@@ -1,5 +1,6 @@
 #include "ui/WinTheme.h"
 
+#include "identity/DeviceNameUtils.h"
 #include "ui/SignatureRadius.h"
 #include "ui/WinMotion.h"
 
@@ -98,6 +99,26 @@ int WinTheme::motion(int baseMs) const { return WinMotion::duration(baseMs, _red
 QVariantList WinTheme::signatureRadius(double r, bool mirrored) const {
     const SignatureRadius radii = SignatureRadius::of(r, mirrored);
     return {radii.topLeft, radii.topRight, radii.bottomLeft, radii.bottomRight};
+}
+
+QColor WinTheme::deviceColor(qint64 index) const { return QColor::fromRgba(DeviceNameUtils::colorFromIndex(index)); }
+
+QColor WinTheme::roleColor(const QString& role) const {
+    if (role == QLatin1String("quiet"))
+        return quietGrey();
+    if (role == QLatin1String("accent"))
+        return accent();
+    if (role == QLatin1String("accentLight"))
+        return accentLight();
+    if (role == QLatin1String("success"))
+        return successGreen();
+    if (role == QLatin1String("failure"))
+        return failureRed();
+    if (role == QLatin1String("warning"))
+        return warningAmber();
+    if (role == QLatin1String("bright"))
+        return brightText();
+    return softText();
 }
 
 } // namespace lumadrop

@@ -146,6 +146,11 @@ public:
     Q_INVOKABLE int motion(int baseMs) const;
     // Corner radii [top-left, top-right, bottom-left, bottom-right] of the signature shape.
     Q_INVOKABLE QVariantList signatureRadius(double r, bool mirrored = false) const;
+    // A device's colour by its colour index (out-of-range indexes take the nearest colour).
+    Q_INVOKABLE QColor deviceColor(qint64 index) const;
+    // A colour named by its role: "quiet", "accent", "accentLight", "success", "failure", "warning",
+    // "bright" (anything else is the soft text colour).
+    Q_INVOKABLE QColor roleColor(const QString& role) const;
 
 Q_SIGNALS:
     void accentChanged();

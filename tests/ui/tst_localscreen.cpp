@@ -259,6 +259,7 @@ private Q_SLOTS:
         QCOMPARE(page.orbRowKey(), QStringLiteral("10.0.0.2|10.0.0.3"));
         const QVariantMap failedOrb = page.orbs().at(1).toMap();
         QCOMPARE(failedOrb.value("status").toString(), QStringLiteral("Failed"));
+        QCOMPARE(failedOrb.value("phase").toString(), QStringLiteral("failed"));
         QCOMPARE(failedOrb.value("failureText").toString(),
                  QStringLiteral("Couldn’t connect. Is Lumadrop open on the other device?"));
         QCOMPARE(failedOrb.value("accessibleName").toString(), QStringLiteral("\u2068Device 3\u2069, Failed"));

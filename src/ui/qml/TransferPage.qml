@@ -1,17 +1,26 @@
 import QtQuick
+import QtQuick.Dialogs
 import Lumadrop
 
-// The transfer page as far as it exists: the living background, this device's name, the incoming
-// request with its answers, and the mode dock.
+// The transfer page: the living background, the top line, the current stage (empty, deck or receive)
+// in the stage switcher, and the mode dock. The page controller holds its state and actions; this file
+// only lays them out and opens the pickers and dialogs it asks for.
 FocusScope {
     id: page
     property bool animate: true
     property bool serverRunning: false
-    property string mode: "receive"
     signal openSettings
 
-    TransferPageController {
-        id: transfer
+    readonly property bool compact: height < 620
+    readonly property alias controller: screen
+
+    LocalScreenController {
+        id: screen
+        onNotice: (message, tone, durationMs) => WinSnack.show(message, durationMs, tone)
+        onLargeFileQuestionChanged: if (largeFileQuestion) largeFiles.open()
+    }
+    ReceiveDeskController {
+        id: desk
     }
     AtmosphereClock {
         id: atmosphere
@@ -27,7 +36,7 @@ FocusScope {
         pointerX: atmosphere.pointerX
         pointerY: atmosphere.pointerY
         strength: WinTheme.motionStrength
-        intensity: transfer.phase === "idle" ? 0 : 1
+        intensity: screen.backgroundIntensity
         accent: WinTheme.accent
         accentSoft: WinTheme.accentSoft
         accentMid: WinTheme.accentMid
@@ -42,49 +51,177 @@ FocusScope {
         onHoveredChanged: if (!hovered) atmosphere.pointerLeft()
     }
 
-    WinIconButton {
-        objectName: "openSettings"
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.margins: 16
-        glyph: "settings"
-        label: Texts.s.wtOpenSettings
-        onActivated: page.openSettings()
+    // A click on any free spot of the empty stage opens or closes its choice tray.
+    WinPressable {
+        objectName: "sendOptionsArea"
+        anchors.fill: parent
+        visible: screen.stage === "empty"
+        focusPolicy: Qt.NoFocus
+        label: screen.sendOptions ? Texts.s.wtCloseSendOptions : Texts.s.wtChooseWhatToSend
+        onActivated: screen.toggleSendOptions()
     }
 
-    Column {
-        anchors.centerIn: parent
-        anchors.verticalCenterOffset: -40
-        width: Math.min(parent.width - 48, 520)
-        spacing: 18
-
-        WinLabel {
-            width: parent.width
-            text: page.serverRunning ? Texts.s.wtReadyToReceive : ""
-            font.family: WinTheme.displayFont
-            font.pointSize: 22
-            font.weight: Font.DemiBold
-            color: WinTheme.brightText
-        }
-        WinLabel {
-            width: parent.width
-            text: Texts.s.wtReadyToReceiveHint.replace("{name}", transfer.deviceName)
-            color: WinTheme.softText
-        }
-        IncomingRequestCard {
-            width: parent.width
-            controller: transfer
+    Item {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.leftMargin: 27
+        anchors.rightMargin: 27
+        anchors.topMargin: page.compact ? 17 : 26
+        height: 48
+        IdentityChip {
+            objectName: "identityChip"
+            anchors.left: parent.left
+            name: screen.ownName
+            letter: screen.badgeLetter
             animate: page.animate
-            visible: transfer.phase !== "idle"
+        }
+        WinIconButton {
+            objectName: "openSettings"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 48
+            height: 48
+            glyph: "settings"
+            label: Texts.s.wtOpenSettings
+            onActivated: page.openSettings()
+        }
+    }
+
+    StageSwitcher {
+        id: stages
+        anchors.fill: parent
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        anchors.topMargin: page.compact ? 76 : 90
+        anchors.bottomMargin: page.compact ? 94 : 110
+        stage: screen.stage
+        direction: screen.stageDirection
+
+        EmptyStage {
+            objectName: "emptyStage"
+            anchors.fill: parent
+            visible: stages.shown("empty")
+            enabled: stages.current === "empty"
+            opacity: stages.opacityOf("empty")
+            transform: Translate { x: stages.offsetOf("empty").x; y: stages.offsetOf("empty").y }
+            trayOpen: screen.sendOptions
+            onPickFiles: page.pickFiles()
+            onPickFolder: page.pickFolder()
+            onComposeText: page.composeText()
+        }
+        SendDeck {
+            objectName: "sendDeck"
+            anchors.fill: parent
+            visible: stages.shown("deck")
+            enabled: stages.current === "deck"
+            opacity: stages.opacityOf("deck")
+            transform: Translate { x: stages.offsetOf("deck").x; y: stages.offsetOf("deck").y }
+            page: screen
+            animate: page.animate
+            onPickFiles: page.pickFiles()
+            onPickFolder: page.pickFolder()
+            onComposeText: page.composeText()
+            onShowQr: qrDialog.open()
+        }
+        Item {
+            anchors.fill: parent
+            visible: stages.shown("receive")
+            enabled: stages.current === "receive"
+            opacity: stages.opacityOf("receive")
+            transform: Translate { x: stages.offsetOf("receive").x; y: stages.offsetOf("receive").y }
+            ReadyToReceiveView {
+                objectName: "readyToReceive"
+                anchors.fill: parent
+                visible: desk.view === "none"
+                ownName: screen.ownName
+                onShowQr: qrDialog.open()
+            }
+            WinReceiveDesk {
+                objectName: "receiveDesk"
+                anchors.fill: parent
+                visible: desk.view !== "none"
+                controller: desk
+                onShowInFolder: screen.showReceivedItem()
+                onCopyText: screen.copyReceivedText()
+            }
         }
     }
 
     WinTransferModeDock {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
-        mode: page.mode
+        anchors.bottomMargin: page.compact ? 14 : 25
+        mode: screen.stage === "receive" ? "receive" : "send"
+        enabled: screen.modeDockEnabled
         animate: page.animate
-        onModeRequested: newMode => page.mode = newMode
+        onModeRequested: newMode => screen.setMode(newMode)
+    }
+
+    DropArea {
+        anchors.fill: parent
+        onDropped: drop => {
+            if (!drop.hasUrls)
+                return
+            screen.drop(drop.urls.map(url => decodeURIComponent(url.toString().replace(/^file:\/\//, ""))))
+            drop.accept(Qt.CopyAction)
+        }
+    }
+
+    // Ctrl+V and Escape, unless a text field (or a dialog above the page) has them.
+    Shortcut {
+        sequences: [StandardKey.Paste]
+        enabled: page.visible && page.animate && !page.dialogOpen
+        onActivated: screen.pasteClipboard()
+    }
+    Keys.onEscapePressed: event => { event.accepted = screen.closeOptions() }
+
+    readonly property bool dialogOpen: composer.visible || qrDialog.visible || largeFiles.visible
+                                       || filePicker.visible || folderPicker.visible
+
+    function pickFiles() {
+        if (!screen.basketEditable)
+            return
+        screen.closeOptions()
+        filePicker.open()
+    }
+    function pickFolder() {
+        if (!screen.basketEditable)
+            return
+        screen.closeOptions()
+        folderPicker.open()
+    }
+    function composeText() {
+        if (!screen.basketEditable)
+            return
+        screen.closeOptions()
+        composer.open()
+    }
+
+    FileDialog {
+        id: filePicker
+        fileMode: FileDialog.OpenFiles
+        onAccepted: screen.addPickedFiles(selectedFiles.map(url => decodeURIComponent(url.toString().replace(/^file:\/\//, ""))))
+    }
+    FolderDialog {
+        id: folderPicker
+        title: Texts.s.wtChooseFolderToSend
+        onAccepted: screen.addFolder(decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, "")))
+    }
+    WinTextComposer {
+        id: composer
+        objectName: "textComposer"
+        onSubmitted: (name, text) => screen.addComposedText(name, text)
+    }
+    WinQrDialog {
+        id: qrDialog
+        objectName: "qrDialog"
+    }
+    LargeFileDialog {
+        id: largeFiles
+        objectName: "largeFileDialog"
+        body: screen.largeFileBody
+        lines: screen.largeFileLines
+        onAnswered: yes => screen.answerLargeFiles(yes)
     }
 }

@@ -1,8 +1,14 @@
 // Starts the app as the host does, then puts its shell into each state and saves a picture of the
 // window: lumadrop_gallery OUTPUT_DIR SUFFIX. Run by scripts/screens on a private X display.
+#include "app/AppContext.h"
 #include "app/AppEntry.h"
 #include "app/WindowGeometry.h"
+#include "composition/AppServices.h"
+#include "discovery/DiscoveredDevicesState.h"
 #include "host/HostWindow.h"
+#include "receive/WinReceiveNotifier.h"
+#include "send/WinSelectionNotifier.h"
+#include "send/WinSendBatchNotifier.h"
 #include "ui/WinSnackController.h"
 
 #include <QDir>
@@ -22,6 +28,37 @@ void settle(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+LocalDevice nearby(const QString& name, int index, qint64 color) {
+    LocalDevice device;
+    device.name = name;
+    device.ip = QStringLiteral("10.77.0.%1").arg(index);
+    device.port = 53318;
+    device.color = color;
+    return device;
+}
+
+// The holders announce made-up states: the page and the desk follow their announcements.
+WinReceiveState incoming(WinReceivePhase phase, const std::function<void(WinReceiveState::Fields&)>& fill = {}) {
+    WinReceiveState::Fields fields;
+    fields.phase = phase;
+    IncomingRequestInfo request;
+    request.transferId = QStringLiteral("gallery");
+    request.senderName = QStringLiteral("Studio-Laptop");
+    request.senderColor = 2;
+    request.senderFingerprint = QStringLiteral("AB:CD");
+    TransferFileInfo photo;
+    photo.name = QStringLiteral("harbour-at-dusk.jpg");
+    photo.size = 4'718'592;
+    TransferFileInfo notes;
+    notes.name = QStringLiteral("notes.pdf");
+    notes.size = 310'000;
+    request.files = {photo, notes};
+    fields.request = request;
+    if (fill)
+        fill(fields);
+    return WinReceiveState(fields);
 }
 
 } // namespace
@@ -52,6 +89,75 @@ int main(int argc, char** argv) {
                 fprintf(stderr, "could not write %s\n", qPrintable(file));
         };
         shoot("transfer");
+        AppServices& services = *AppContext::instance()->services();
+        QObject* page = root->findChild<QObject*>("transferPage");
+        QObject* screen = qvariant_cast<QObject*>(page->property("controller"));
+        QMetaObject::invokeMethod(screen, "toggleSendOptions");
+        shoot("transfer-choices");
+        QMetaObject::invokeMethod(screen, "toggleSendOptions");
+
+        const QList<LocalDevice> devices{nearby("Kitchen-Tablet", 2, 0), nearby("Studio-Laptop", 3, 2),
+                                         nearby("Mira's Phone", 4, 1)};
+        const DiscoveredDevices listed = DiscoveredDevices().copyWith(devices);
+        Q_EMIT services.discoveredDevices().changed(DiscoveredDevices(), listed);
+        services.selection().addText(QStringLiteral("The door code is 4711."), QStringLiteral("door"));
+        QMetaObject::invokeMethod(screen, "toggleDevice", Q_ARG(QString, devices.at(1).ip));
+        shoot("deck");
+
+        // A batch: one device sending, one waiting for approval, one failed.
+        WinDeviceSend sending = WinDeviceSend::fresh(devices.at(0))
+                                    .copyWith({.phase = WinDeviceSendPhase::Sending,
+                                               .progress = 0.42,
+                                               .speedMBps = 3.5,
+                                               .bytesSent = 44'040'192,
+                                               .totalBytes = 104'857'600});
+        WinDeviceSend waiting = WinDeviceSend::fresh(devices.at(1))
+                                    .copyWith({.phase = WinDeviceSendPhase::Waiting, .acceptanceCountdown = 84});
+        WinDeviceSend lost = WinDeviceSend::fresh(devices.at(2)).copyWith({.phase = WinDeviceSendPhase::Failed});
+        lost.failure = WinSendFailure::NotReachable;
+        const WinSendBatchState batch({sending, waiting, lost}, 1);
+        Q_EMIT services.sendBatch().changed(WinSendBatchState(), batch);
+        shoot("deck-batch");
+        Q_EMIT services.sendBatch().changed(batch, WinSendBatchState());
+        services.selection().clear();
+
+        QMetaObject::invokeMethod(screen, "setMode", Q_ARG(QString, "receive"));
+        shoot("receive-ready");
+        const WinReceiveState pending = incoming(WinReceivePhase::PendingRequest, [](auto& f) { f.secondsLeft = 96; });
+        Q_EMIT services.receiveState().changed(WinReceiveState(), pending);
+        shoot("receive-pending");
+        const WinReceiveState receiving = incoming(WinReceivePhase::Receiving, [](auto& f) {
+            f.progress = 0.63;
+            f.bytesReceived = 3'168'000;
+            f.totalBytes = 5'028'592;
+            f.speedMBps = 1.4;
+            f.fileCount = 2;
+            f.currentFileName = QStringLiteral("harbour-at-dusk.jpg");
+        });
+        Q_EMIT services.receiveState().changed(pending, receiving);
+        shoot("receive-progress");
+        const WinReceiveState done = incoming(WinReceivePhase::Done, [](auto& f) {
+            f.succeeded = true;
+            f.progress = 1;
+            f.totalBytes = 5'028'592;
+            f.fileCount = 2;
+            f.savedPath = QStringLiteral("/home/mira/Downloads/Lumadrop/harbour-at-dusk.jpg");
+            f.elapsed = std::chrono::milliseconds(4200);
+        });
+        Q_EMIT services.receiveState().changed(receiving, done);
+        shoot("receive-done");
+        Q_EMIT services.receiveState().changed(done, WinReceiveState());
+        QMetaObject::invokeMethod(screen, "setMode", Q_ARG(QString, "send"));
+
+        QObject* composer = root->findChild<QObject*>("textComposer");
+        QMetaObject::invokeMethod(composer, "open");
+        shoot("composer");
+        QMetaObject::invokeMethod(composer, "close");
+        QObject* qr = root->findChild<QObject*>("qrDialog");
+        QMetaObject::invokeMethod(qr, "open");
+        shoot("qr-dialog");
+        QMetaObject::invokeMethod(qr, "close");
+        settle(400);
         QMetaObject::invokeMethod(shell(), "openSettings");
         shoot("settings");
         QMetaObject::invokeMethod(shell(), "backToTransfer");

@@ -1,0 +1,39 @@
+import QtQuick
+import Lumadrop
+
+// One choice of the tray: an icon beside a word.
+WinPressable {
+    id: button
+    property string glyph
+    implicitWidth: row.implicitWidth + 36
+    implicitHeight: 48
+    radii: WinTheme.signatureRadius(18)
+
+    SignatureShape {
+        anchors.fill: parent
+        radii: button.radii
+        scale: button.pressedLook ? 0.985 : 1
+        color: Qt.rgba(1, 1, 1, button.hoveredLook ? 0.085 : 0.05)
+        borderColor: Qt.rgba(1, 1, 1, 0.08)
+        borderWidth: 1
+    }
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 10
+        WinIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            kind: button.glyph
+            size: 18
+            color: WinTheme.accentLight
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: button.label
+            font.family: WinTheme.textFont
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            color: WinTheme.brightText
+        }
+    }
+}

@@ -1,0 +1,12 @@
+import QtQuick
+import Lumadrop
+
+// A field's label in a dialog: upper case, small, spaced, quiet grey.
+WinText {
+    horizontalAlignment: Text.AlignLeft
+    font.capitalization: Font.AllUppercase
+    font.pixelSize: 11
+    font.weight: Font.Medium
+    font.letterSpacing: 1.1
+    color: WinTheme.quietGrey
+}

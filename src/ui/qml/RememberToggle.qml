@@ -1,0 +1,47 @@
+import QtQuick
+import Lumadrop
+
+// "Remember this device": a check box that reports itself as a toggle with its state.
+WinPressable {
+    id: toggle
+    property bool on: false
+    label: Texts.s.wtRememberDevice
+    checkable: true
+    checked: on
+    implicitWidth: box.width + 10 + caption.implicitWidth
+    implicitHeight: 26
+    radii: [6, 6, 6, 6]
+    Accessible.role: Accessible.CheckBox
+    Accessible.checkable: true
+    Accessible.checked: on
+
+    Rectangle {
+        id: box
+        anchors.verticalCenter: parent.verticalCenter
+        width: 18
+        height: 18
+        radius: 5
+        color: toggle.on ? WinTheme.accent : "transparent"
+        border.width: toggle.on ? 0 : 1.4
+        border.color: toggle.hoveredLook ? WinTheme.softText : WinTheme.quietGrey
+        WinIcon {
+            anchors.centerIn: parent
+            visible: toggle.on
+            kind: "check"
+            size: 14
+            stroke: 2.2
+            color: WinTheme.onAccent
+        }
+    }
+    Text {
+        id: caption
+        anchors.left: box.right
+        anchors.leftMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        text: toggle.label
+        font.family: WinTheme.textFont
+        font.pixelSize: 12
+        font.weight: Font.DemiBold
+        color: toggle.hoveredLook ? WinTheme.brightText : WinTheme.softText
+    }
+}

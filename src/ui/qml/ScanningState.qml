@@ -1,0 +1,46 @@
+import QtQuick
+import Lumadrop
+
+// "Looking nearby": a tinted circle with a small spinner, and the hint beside it.
+Row {
+    spacing: 18
+    Item {
+        width: 74
+        height: 74
+        anchors.verticalCenter: parent.verticalCenter
+        Rectangle {
+            anchors.fill: parent
+            radius: width / 2
+            color: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.14)
+            WinIcon { anchors.centerIn: parent; kind: "devices"; size: 28; color: WinTheme.accentLight }
+        }
+        ProgressRing {
+            x: parent.width - 17
+            y: parent.height - 17
+            width: 17
+            height: 17
+            lineWidth: 2
+            track: "transparent"
+            color: WinTheme.accentLight
+            value: 0.3
+            spinning: true
+        }
+    }
+    Column {
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 4
+        WinText {
+            horizontalAlignment: Text.AlignLeft
+            text: Texts.s.wtLookingNearby
+            font.pixelSize: 16
+            font.weight: Font.DemiBold
+            color: WinTheme.brightText
+        }
+        WinText {
+            horizontalAlignment: Text.AlignLeft
+            text: Texts.s.wtKeepOpenOtherDevice
+            font.pixelSize: 13
+            color: WinTheme.softText
+        }
+    }
+}

@@ -1,0 +1,28 @@
+import QtQuick
+import Lumadrop
+
+// The deck's header during a batch: an icon and one line (see the page controller's batchLine).
+Row {
+    id: line
+    property var batch: ({})
+    height: 34
+    spacing: 10
+    WinIcon {
+        anchors.verticalCenter: parent.verticalCenter
+        kind: line.batch.icon || ""
+        size: 20
+        color: WinTheme.roleColor(line.batch.colour || "")
+    }
+    WinText {
+        objectName: "batchLine"
+        anchors.verticalCenter: parent.verticalCenter
+        text: line.batch.text || ""
+        horizontalAlignment: Text.AlignLeft
+        wrapMode: Text.NoWrap
+        elide: Text.ElideRight
+        font.family: WinTheme.displayFont
+        font.pixelSize: 17
+        font.weight: Font.Medium
+        color: WinTheme.brightText
+    }
+}

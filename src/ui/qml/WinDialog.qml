@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls as C
+import Lumadrop
+
+// A modal dialog over the whole window on a dimming barrier; a click on the barrier closes it. It
+// enters with a fade and a growth from enterScale.
+C.Popup {
+    id: dialog
+    property real enterScale: 0.97
+    property int enterMs: 200
+    parent: C.Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    focus: true
+    padding: 0
+    closePolicy: C.Popup.CloseOnEscape | C.Popup.CloseOnPressOutside
+    background: null
+
+    C.Overlay.modal: Rectangle {
+        color: Qt.rgba(0x05 / 255, 0x09 / 255, 0x12 / 255, 0.69)
+        Accessible.role: Accessible.Button
+        Accessible.name: Texts.s.wtClose
+    }
+    enter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: WinTheme.motion(dialog.enterMs); easing.type: Easing.BezierSpline; easing.bezierCurve: [0.16, 1.0, 0.3, 1.0, 1, 1] }
+        NumberAnimation { property: "scale"; from: dialog.enterScale; to: 1; duration: WinTheme.motion(dialog.enterMs); easing.type: Easing.BezierSpline; easing.bezierCurve: [0.16, 1.0, 0.3, 1.0, 1, 1] }
+    }
+    exit: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: WinTheme.motion(dialog.enterMs); easing.type: Easing.InCubic }
+        NumberAnimation { property: "scale"; from: 1; to: dialog.enterScale; duration: WinTheme.motion(dialog.enterMs); easing.type: Easing.InCubic }
+    }
+}

@@ -1,0 +1,91 @@
+import QtQuick
+import Lumadrop
+
+// "Connect with a QR code": this device's peer link as a QR code (or why there is none), its name and
+// colour, taken when the dialog opens.
+WinDialog {
+    id: dialog
+    enterScale: 0.96
+    enterMs: 220
+    width: Math.min(380, (parent ? parent.width : 380) - 48)
+
+    contentItem: Loader {
+        active: dialog.visible
+        sourceComponent: Item {
+            implicitHeight: body.implicitHeight + 56
+            QrDialogController { id: qr }
+            SignatureShape {
+                anchors.fill: parent
+                radii: WinTheme.signatureRadius(28)
+                color: WinTheme.plate
+                borderWidth: 1
+                borderColor: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.28)
+            }
+            Column {
+                id: body
+                anchors.centerIn: parent
+                width: parent.width - 56
+                spacing: 16
+                WinText {
+                    width: parent.width
+                    text: Texts.s.qrTitle
+                    font.family: WinTheme.displayFont
+                    font.pixelSize: 18
+                    font.weight: Font.DemiBold
+                    color: WinTheme.brightText
+                }
+                Item {
+                    width: parent.width
+                    height: 170
+                    visible: !qr.ready
+                    WinText {
+                        objectName: "qrNotReady"
+                        anchors.centerIn: parent
+                        width: parent.width
+                        text: Texts.s.qrNotReady
+                        font.pixelSize: 13
+                        color: WinTheme.softText
+                    }
+                }
+                TsQrCard {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: qr.ready
+                    source: qr.imageSource
+                    size: Math.min(230, parent.width - 40)
+                }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 8
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 9
+                        height: 9
+                        radius: 4.5
+                        color: WinTheme.deviceColor(qr.deviceColor)
+                    }
+                    WinText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: qr.deviceName
+                        textFormat: Text.PlainText
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                        font.letterSpacing: 0.4
+                        color: WinTheme.brightText
+                    }
+                }
+                WinText {
+                    width: parent.width
+                    text: Texts.s.qrShowHint
+                    font.pixelSize: 13
+                    lineHeight: 1.5
+                    color: WinTheme.softText
+                }
+                WinSignatureButton {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    label: Texts.s.wtClose
+                    onActivated: dialog.close()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,161 @@
+import QtQuick
+import QtQuick.Controls as C
+import Lumadrop
+
+// The incoming transfer: the request waiting for an answer, its progress, and its outcome. A pure view
+// of the receive desk controller; the page hands in what show in folder and copy text do.
+Item {
+    id: desk
+    property ReceiveDeskController controller: ReceiveDeskController {}
+    signal showInFolder
+    signal copyText
+
+    readonly property color senderColor: WinTheme.deviceColor(desk.controller.senderColor)
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        contentWidth: width
+        contentHeight: Math.max(scroller.height, view.implicitHeight + 16)
+        C.ScrollBar.vertical: C.ScrollBar {}
+
+        Item {
+            width: scroller.width
+            height: Math.max(scroller.height, view.implicitHeight + 16)
+
+            Column {
+                id: view
+                readonly property bool compact: scroller.height < 420 && desk.controller.view === "pending"
+                readonly property bool pending: desk.controller.view === "pending"
+                readonly property bool progress: desk.controller.view === "progress"
+                readonly property bool done: desk.controller.view === "done"
+                anchors.centerIn: parent
+                width: Math.min(parent.width, 420)
+                spacing: 0
+                opacity: desk.controller.view === "none" ? 0 : 1
+                Behavior on opacity { NumberAnimation { duration: WinTheme.motion(360); easing.type: Easing.OutCubic } }
+
+                SenderOrb {
+                    objectName: "senderOrb"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    size: view.pending ? (view.compact ? 84 : 104) : 116
+                    initials: desk.controller.initials
+                    discColor: desk.senderColor
+                    ringColor: view.done ? (desk.controller.succeeded ? WinTheme.successGreen : WinTheme.failureRed)
+                                         : WinTheme.accent
+                    ringValue: view.done ? 1 : desk.controller.ringValue
+                    icon: view.done ? (desk.controller.succeeded ? "check" : "cross") : ""
+                }
+                Item { width: 1; height: view.compact ? 14 : 20 }
+                WinText {
+                    objectName: "deskTitle"
+                    width: parent.width
+                    text: desk.controller.title
+                    textFormat: Text.PlainText
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    font.family: WinTheme.displayFont
+                    font.pixelSize: 20
+                    font.weight: Font.Medium
+                    font.letterSpacing: -0.4
+                    lineHeight: 1.2
+                    color: WinTheme.brightText
+                }
+                Item { width: 1; height: 8 }
+                // The request's contents, the file being received, or the outcome.
+                WinText {
+                    width: parent.width
+                    visible: text.length > 0
+                    text: view.pending ? desk.controller.summary : view.progress ? desk.controller.currentFile : desk.controller.detail
+                    textFormat: Text.PlainText
+                    maximumLineCount: 2
+                    elide: Text.ElideMiddle
+                    font.pixelSize: 13
+                    font.weight: view.pending ? Font.DemiBold : Font.Normal
+                    lineHeight: 1.4
+                    color: WinTheme.softText
+                }
+                WinText {
+                    width: parent.width
+                    visible: view.pending && text.length > 0
+                    text: desk.controller.totalSize
+                    font.pixelSize: 13
+                    lineHeight: 1.4
+                    color: WinTheme.softText
+                }
+                WinText {
+                    objectName: "figures"
+                    width: parent.width
+                    visible: view.progress
+                    text: desk.controller.figures
+                    font.pixelSize: 13
+                    color: WinTheme.accentLight
+                }
+                WinText {
+                    width: parent.width
+                    visible: view.done && text.length > 0
+                    text: desk.controller.savedPath
+                    textFormat: Text.PlainText
+                    elide: Text.ElideMiddle
+                    maximumLineCount: 1
+                    wrapMode: Text.NoWrap
+                    font.family: WinTheme.monoFont
+                    font.pixelSize: 12
+                    color: WinTheme.quietGrey
+                }
+                Item { width: 1; height: view.pending && desk.controller.showRemember ? 14 : 0 }
+                RememberToggle {
+                    objectName: "rememberToggle"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: view.pending && desk.controller.showRemember
+                    on: desk.controller.remember
+                    onActivated: desk.controller.toggleRemember()
+                }
+                Item { width: 1; height: 22 }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 12
+                    ActionButton {
+                        objectName: "declineButton"
+                        visible: view.pending
+                        primary: false
+                        glyph: "cross"
+                        label: Texts.s.decline
+                        onActivated: desk.controller.decline()
+                    }
+                    ActionButton {
+                        objectName: "acceptButton"
+                        visible: view.pending
+                        glyph: "check"
+                        label: Texts.s.accept
+                        onActivated: desk.controller.accept()
+                    }
+                    ActionButton {
+                        objectName: "cancelReceiveButton"
+                        visible: view.progress
+                        width: 280
+                        primary: false
+                        label: Texts.s.cancel
+                        onActivated: desk.controller.cancel()
+                    }
+                    ActionButton {
+                        objectName: "openReceivedButton"
+                        visible: view.done && desk.controller.succeeded
+                        glyph: desk.controller.textTransfer ? "copy" : "openFolder"
+                        label: desk.controller.textTransfer ? Texts.s.wtCopyText : Texts.s.wtShowInFolder
+                        onActivated: desk.controller.textTransfer ? desk.copyText() : desk.showInFolder()
+                    }
+                    ActionButton {
+                        objectName: "doneButton"
+                        visible: view.done
+                        primary: false
+                        label: desk.controller.succeeded ? Texts.s.done : Texts.s.wtBackToReceive
+                        onActivated: desk.controller.done()
+                    }
+                }
+            }
+        }
+    }
+}

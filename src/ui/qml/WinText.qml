@@ -1,0 +1,13 @@
+import QtQuick
+import Lumadrop
+
+// A visible text that screen readers can read, sized in pixels like the page it sits on.
+Text {
+    horizontalAlignment: Text.AlignHCenter
+    wrapMode: Text.Wrap
+    font.family: WinTheme.textFont
+    font.pixelSize: 14
+    color: WinTheme.softText
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}

@@ -1,0 +1,238 @@
+import QtQuick
+import QtQuick.Controls as C
+import Lumadrop
+
+// "Send Text": a message (up to the text limit) and an optional file name. Each opening starts empty
+// with a fresh controller; submitted carries the trimmed name and text.
+WinDialog {
+    id: dialog
+    signal submitted(string name, string text)
+    enterScale: 0.97
+    enterMs: 200
+    width: Math.min(580, (parent ? parent.width : 580) - 48)
+    height: Math.min(loader.item ? loader.item.implicitHeight : 600, (parent ? parent.height : 600) - 48)
+
+    contentItem: Loader {
+        id: loader
+        active: dialog.visible
+        sourceComponent: composer
+    }
+
+    Component {
+        id: composer
+        Item {
+            id: plate
+            implicitHeight: body.implicitHeight + 48
+            TextComposerController {
+                id: composerState
+                onSubmitted: (name, message) => { dialog.submitted(name, message); dialog.close() }
+            }
+            Shortcut {
+                sequences: ["Ctrl+Return", "Ctrl+Enter"]
+                onActivated: composerState.submit()
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 22
+                color: WinTheme.plate
+                border.width: 1
+                border.color: Qt.rgba(1, 1, 1, 0.07)
+            }
+            C.ScrollView {
+                id: scroller
+                anchors.fill: parent
+                anchors.margins: 24
+                contentWidth: availableWidth
+                C.ScrollBar.horizontal.policy: C.ScrollBar.AlwaysOff
+                Column {
+                    id: body
+                    width: scroller.availableWidth
+                    spacing: 14
+                    Item {
+                        width: parent.width
+                        height: 40
+                        Rectangle {
+                            id: tile
+                            width: 40
+                            height: 40
+                            radius: 12
+                            color: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.14)
+                            WinIcon { anchors.centerIn: parent; kind: "notes"; size: 20; color: WinTheme.accentLight }
+                        }
+                        Column {
+                            anchors.left: tile.right
+                            anchors.leftMargin: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            WinText {
+                                horizontalAlignment: Text.AlignLeft
+                                text: Texts.s.sendTextTitle
+                                font.family: WinTheme.displayFont
+                                font.pixelSize: 18
+                                font.weight: Font.DemiBold
+                                color: WinTheme.brightText
+                            }
+                            WinText {
+                                objectName: "composerCounter"
+                                horizontalAlignment: Text.AlignLeft
+                                text: composerState.counterText
+                                font.pixelSize: 12
+                                color: composerState.counterColor
+                            }
+                        }
+                        WinIconButton {
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            glyph: "close"
+                            label: Texts.s.wtClose
+                            onActivated: dialog.close()
+                        }
+                    }
+                    Item {
+                        width: parent.width
+                        height: 26
+                        DialogLabel {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: Texts.s.wxMessage
+                        }
+                        WinPressable {
+                            id: paste
+                            objectName: "pasteChip"
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            label: Texts.s.wxPaste
+                            implicitWidth: pasteRow.implicitWidth + 20
+                            implicitHeight: 26
+                            radii: [13, 13, 13, 13]
+                            onActivated: {
+                                const caret = composerState.pasteClipboard(message.selectionStart, message.selectionEnd)
+                                if (caret >= 0) {
+                                    message.text = composerState.message
+                                    message.cursorPosition = caret
+                                    message.forceActiveFocus()
+                                }
+                            }
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: height / 2
+                                color: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, paste.hoveredLook ? 0.2 : 0.1)
+                            }
+                            Row {
+                                id: pasteRow
+                                anchors.centerIn: parent
+                                spacing: 5
+                                WinIcon { anchors.verticalCenter: parent.verticalCenter; kind: "paste"; size: 13; color: WinTheme.accentLight }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: paste.label
+                                    font.family: WinTheme.textFont
+                                    font.pixelSize: 12
+                                    font.weight: Font.DemiBold
+                                    color: WinTheme.accentLight
+                                }
+                            }
+                        }
+                    }
+                    C.TextArea {
+                        id: message
+                        objectName: "composerMessage"
+                        width: parent.width
+                        readonly property real line: 13 * 1.55
+                        height: Math.max(8 * line, Math.min(14 * line, contentHeight)) + 30
+                        focus: true
+                        wrapMode: TextEdit.Wrap
+                        textFormat: TextEdit.PlainText
+                        placeholderText: Texts.s.typeOrPasteHere
+                        placeholderTextColor: WinTheme.quietGrey
+                        font.family: WinTheme.monoFont
+                        font.pixelSize: 13
+                        color: WinTheme.brightText
+                        padding: 15
+                        Accessible.name: Texts.s.wxMessage
+                        // The controller refuses input past the limit: the field then takes its text back.
+                        onTextChanged: {
+                            composerState.message = message.text
+                            if (composerState.message !== message.text) {
+                                const at = Math.min(cursorPosition, composerState.message.length)
+                                message.text = composerState.message
+                                message.cursorPosition = at
+                            }
+                        }
+                        background: Rectangle {
+                            radius: 14
+                            color: WinTheme.field
+                            border.width: message.activeFocus ? 1.4 : 1
+                            border.color: message.activeFocus ? Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.75)
+                                                              : Qt.rgba(1, 1, 1, 0.07)
+                        }
+                        Component.onCompleted: forceActiveFocus()
+                    }
+                    DialogLabel { text: Texts.s.filenameOptional }
+                    C.TextField {
+                        id: fileName
+                        objectName: "composerFileName"
+                        width: parent.width
+                        maximumLength: 80
+                        placeholderText: composerState.fileNameHint
+                        placeholderTextColor: WinTheme.quietGrey
+                        font.family: WinTheme.textFont
+                        font.pixelSize: 13
+                        color: WinTheme.brightText
+                        padding: 15
+                        rightPadding: 15 + suffix.implicitWidth + 8
+                        Accessible.name: Texts.s.filenameOptional
+                        onTextChanged: composerState.fileName = fileName.text
+                        onAccepted: composerState.submit()
+                        background: Rectangle {
+                            radius: 14
+                            color: WinTheme.field
+                            border.width: fileName.activeFocus ? 1.4 : 1
+                            border.color: fileName.activeFocus ? Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.75)
+                                                               : Qt.rgba(1, 1, 1, 0.07)
+                        }
+                        Text {
+                            id: suffix
+                            anchors.right: parent.right
+                            anchors.rightMargin: 15
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: ".txt"
+                            font.family: WinTheme.monoFont
+                            font.pixelSize: 12
+                            color: WinTheme.quietGrey
+                        }
+                    }
+                    Item {
+                        width: parent.width
+                        height: 40
+                        Text {
+                            anchors.left: parent.left
+                            anchors.right: buttons.left
+                            anchors.rightMargin: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: Texts.s.wxAddShortcut
+                            elide: Text.ElideRight
+                            font.family: WinTheme.textFont
+                            font.pixelSize: 12
+                            color: WinTheme.quietGrey
+                        }
+                        Row {
+                            id: buttons
+                            anchors.right: parent.right
+                            spacing: 8
+                            FooterButton {
+                                primary: false
+                                label: Texts.s.cancel
+                                onActivated: dialog.close()
+                            }
+                            FooterButton {
+                                objectName: "addTextButton"
+                                label: Texts.s.addText
+                                enabled: composerState.canSubmit
+                                onActivated: composerState.submit()
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
