@@ -8,6 +8,7 @@
 #include "l10n/CatalogueTexts.h"
 #include "receive/WinReceiveNotifier.h"
 #include "send/TransferBytesFormat.h"
+#include "send/TransferTimeText.h"
 #include "ui/IsolatedText.h"
 #include "ui/Texts.h"
 
@@ -79,9 +80,9 @@ QString ReceiveDeskController::figuresLine(const AppLocalizations& texts, const 
     parts << QString::number(qint64(std::llround(state.progress() * 100))) + QLatin1Char('%');
     const double speed = state.speedMBps();
     if (speed > 0.01) {
-        parts << QStringLiteral("%1 MB/s").arg(QString::number(speed, 'f', 1));
+        parts << TransferTimeText::speed(speed);
         const qint64 left = std::max<qint64>(state.totalBytes() - state.bytesReceived(), 0);
-        const qint64 seconds = qint64(std::ceil(double(left) / (speed * 1048576.0)));
+        const qint64 seconds = TransferTimeText::secondsLeft(left, speed).value_or(0);
         if (seconds > 0)
             parts << texts.wtSecondsLeft(seconds);
     }

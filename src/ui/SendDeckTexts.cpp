@@ -2,6 +2,7 @@
 
 #include "l10n/AppLocalizations.h"
 #include "send/SendFailureText.h"
+#include "send/TransferTimeText.h"
 #include "send/WinSendBasket.h"
 #include "ui/IsolatedText.h"
 
@@ -11,8 +12,6 @@
 namespace lumadrop {
 
 namespace {
-
-constexpr double kMiB = 1024.0 * 1024.0;
 
 QString percent(double progress) { return QString::number(qint64(std::llround(progress * 100))); }
 
@@ -34,7 +33,7 @@ qint64 SendDeckTexts::remainingSeconds(const WinDeviceSend& send) {
     if (send.phase != WinDeviceSendPhase::Sending || send.speedMBps <= 0.01)
         return 0;
     const qint64 left = std::max<qint64>(send.totalBytes - send.bytesSent, 0);
-    return qint64(std::ceil(double(left) / (send.speedMBps * kMiB)));
+    return TransferTimeText::secondsLeft(left, send.speedMBps).value_or(0);
 }
 
 int SendDeckTexts::count(const WinSendBatchState& batch, int selectionSize) {
@@ -145,7 +144,7 @@ SendDeckTexts::Footer SendDeckTexts::footer(const AppLocalizations& texts, const
     footer.main = texts.wtSendingPercent(std::llround(average * 100));
     QStringList parts;
     if (speed > 0.01)
-        parts << QStringLiteral("%1 MB/s").arg(QString::number(speed, 'f', 1));
+        parts << TransferTimeText::speed(speed);
     if (longestWait > 0)
         parts << texts.wtSecondsLeft(longestWait);
     if (n == 1 && batch.sends.first().totalFiles > 1) {
