@@ -1,10 +1,13 @@
 #include "ServerFixture.h"
 #include "alerts/NotificationService.h"
+#include "alerts/WinNotificationSound.h"
 #include "alerts/WinTransferAlerts.h"
 #include "identity/DeviceNameUtils.h"
 #include "l10n/AppLocalizations.h"
 #include "platform/AlertWindow.h"
 #include "platform/DesktopNotifications.h"
+#include "platform/QtSoundPlayer.h"
+#include "platform/SoundPlayer.h"
 #include "platform/TaskbarProgress.h"
 #include "receive/KnownDevicesService.h"
 #include "receive/WinReceiveNotifier.h"
@@ -14,6 +17,7 @@
 #include "settings/NotificationPrefsNotifier.h"
 #include "storage/InMemoryPreferencesStore.h"
 
+#include <QtEndian>
 #include <QtTest>
 
 #include <map>
@@ -53,6 +57,11 @@ struct RecordingToasts : DesktopNotifications {
     }
     Handle last() const { return next - 1; }
     void click(Handle handle, int index) { shown.at(handle).activated(index); }
+};
+
+struct RecordingPlayer : SoundPlayer {
+    QStringList played;
+    void play(const QString& asset) override { played.append(asset); }
 };
 
 struct RecordingTaskbar : TaskbarProgress {
@@ -452,6 +461,65 @@ private Q_SLOTS:
     }
 };
 
+class TestTransferSounds : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void playsUnlessSwitchedOff() {
+        InMemoryPreferencesStore store;
+        RecordingPlayer* player = nullptr;
+        int created = 0;
+        WinNotificationSound sound(store, [&] {
+            ++created;
+            auto made = std::make_unique<RecordingPlayer>();
+            player = made.get();
+            return made;
+        });
+        // No stored choice: sounds are on.
+        QVERIFY(sound.isEnabled());
+        sound.setEnabled(false);
+        sound.play(WinSoundEvent::Incoming);
+        QCOMPARE(created, 0);
+        sound.setEnabled(true);
+        QCOMPARE(store.getBool(QStringLiteral("win_notification_sound")), std::optional(true));
+        sound.play(WinSoundEvent::Incoming);
+        sound.play(WinSoundEvent::Complete);
+        QCOMPARE(created, 1);
+        QCOMPARE(player->played, (QStringList{"sounds/receive.wav", "sounds/complete.wav"}));
+    }
+
+    // The shipped files are short, audible 16-bit PCM cues.
+    void assetsAreShortAudibleWaves_data() {
+        QTest::addColumn<QString>("asset");
+        QTest::newRow("incoming") << WinNotificationSound::kIncomingAsset;
+        QTest::newRow("complete") << WinNotificationSound::kCompleteAsset;
+    }
+    void assetsAreShortAudibleWaves() {
+        QFETCH(QString, asset);
+        QFile file(u':' + QtSoundPlayer::urlOf(asset).path());
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        const QByteArray wav = file.readAll();
+        QVERIFY(wav.startsWith("RIFF") && wav.mid(8, 4) == "WAVE");
+        const auto u16 = [&](int at) { return qFromLittleEndian<quint16>(wav.constData() + at); };
+        const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(wav.constData() + at); };
+        // The format chunk comes first; find the data chunk after it.
+        QCOMPARE(wav.mid(12, 4), QByteArray("fmt "));
+        QCOMPARE(u16(20), quint16(1)); // PCM
+        QCOMPARE(u16(34), quint16(16));
+        const quint32 byteRate = u32(28);
+        int at = 12;
+        while (at + 8 <= wav.size() && wav.mid(at, 4) != "data")
+            at += 8 + int(u32(at + 4));
+        QVERIFY(at + 8 <= wav.size());
+        const quint32 dataBytes = u32(at + 4);
+        QVERIFY(dataBytes > 0 && double(dataBytes) / byteRate < 1.0);
+        int peak = 0;
+        for (int i = at + 8; i + 1 < wav.size(); i += 2)
+            peak = std::max(peak, std::abs(int(qFromLittleEndian<qint16>(wav.constData() + i))));
+        QVERIFY2(peak > 3000 && peak < 32767, qPrintable(QString::number(peak)));
+    }
+};
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int status = 0;
@@ -462,6 +530,10 @@ int main(int argc, char** argv) {
     {
         TestTransferAlerts alerts;
         status |= QTest::qExec(&alerts, argc, argv);
+    }
+    {
+        TestTransferSounds sounds;
+        status |= QTest::qExec(&sounds, argc, argv);
     }
     return status;
 }
