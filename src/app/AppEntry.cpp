@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppStateHolders.h"
+#include "app/DesktopFeedback.h"
 #include "app/FontPreloader.h"
 #include "app/PortalColorScheme.h"
 #include "app/QuickRevealTarget.h"
@@ -59,15 +60,18 @@ void AppEntry::main(const QStringList& arguments) {
         _context->setServices(std::make_unique<AppServices>(options));
     };
     steps.preloadFonts = [this](auto done) { _fonts->load(std::move(done)); };
-    // Sounds and notifications have no set-up of their own yet.
+    // The sound player opens on the first sound and the notification client on the first toast: neither
+    // has set-up to wait for. Both are built with the services below.
     steps.initSounds = [](auto done) { done(); };
     steps.initNotifications = [](auto done) { done(); };
     steps.initTls = [this](auto done) {
         _context->servicesBeingStarted().init([this, done = std::move(done)](Result<void> started) {
             _context->markServicesReady(started.ok());
             // QML sees the root's own holders, as singletons of "Lumadrop.State".
-            if (started.ok())
+            if (started.ok()) {
                 registerAppStateTypes(*_context->services());
+                _feedback = std::make_unique<DesktopFeedback>(*_context->services(), _view);
+            }
             _context->setHolders(std::make_unique<AppStateHolders>(_context->services()));
             _themeBinding =
                 std::make_unique<ThemeBinding>(*_context->holders(), *WinTheme::instance(), *Texts::instance());
@@ -82,7 +86,12 @@ void AppEntry::main(const QStringList& arguments) {
         done();
     };
     steps.startUpdateCheck = [] {};
-    steps.initTray = [](auto done) { done(); };
+    steps.initTray = [this](auto done) {
+        // Without services there is nothing to keep running for: closing quits as usual.
+        if (_feedback)
+            _feedback->initTray();
+        done();
+    };
     steps.runApp = [this] { _runApp(); };
     steps.onFirstFrame = [this](auto firstFrame) { _reveal->showInvisible(std::move(firstFrame)); };
     steps.reveal = [this](auto done) {

@@ -13,6 +13,7 @@ class QQuickView;
 namespace lumadrop {
 
 class AppContext;
+class DesktopFeedback;
 class FontPreloader;
 class PortalColorScheme;
 class QuickRevealTarget;
@@ -59,6 +60,8 @@ private:
     std::unique_ptr<ThemeBinding> _themeBinding;
     std::unique_ptr<PortalColorScheme> _colorScheme;
     std::unique_ptr<StartupSequence> _sequence;
+    // After the container: it reads the services.
+    std::unique_ptr<DesktopFeedback> _feedback;
 };
 
 } // namespace lumadrop

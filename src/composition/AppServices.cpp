@@ -28,6 +28,7 @@
 #include "settings/DensityNotifier.h"
 #include "settings/GeneralPrefsNotifier.h"
 #include "settings/LanguageNotifier.h"
+#include "settings/NotificationPrefsNotifier.h"
 #include "settings/ThemeModeNotifier.h"
 #include "settings/WinAppearanceNotifier.h"
 #include "storage/EncryptedStoreFactory.h"
@@ -125,6 +126,7 @@ void AppServices::_createHolders() {
     _startup = StartupRegistration::createDefault();
     _generalPrefs = std::make_unique<GeneralPrefsNotifier>(*_preferences, *_startup);
     _language = std::make_unique<LanguageNotifier>(*_preferences);
+    _notificationPrefs = std::make_unique<NotificationPrefsNotifier>(*_preferences);
     _themeMode = std::make_unique<ThemeModeNotifier>(*_preferences);
     _accentColor = std::make_unique<AccentColorNotifier>(*_preferences);
     _density = std::make_unique<DensityNotifier>(*_preferences);
@@ -147,6 +149,7 @@ void AppServices::_createHolders() {
 
 void AppServices::loadAppearance() {
     _language->load();
+    _notificationPrefs->load();
     _themeMode->load();
     _accentColor->load();
     _density->load();

@@ -25,6 +25,7 @@ class EncryptedStore;
 class GeneralPrefsNotifier;
 class KnownDevicesService;
 class LanguageNotifier;
+class NotificationPrefsNotifier;
 class PeerCancelNotifier;
 class StartupRegistration;
 class SystemMotionSetting;
@@ -90,6 +91,7 @@ public:
     // State holders.
     GeneralPrefsNotifier& generalPrefs() { return *_generalPrefs; }
     LanguageNotifier& language() { return *_language; }
+    NotificationPrefsNotifier& notificationPrefs() { return *_notificationPrefs; }
     ThemeModeNotifier& themeMode() { return *_themeMode; }
     AccentColorNotifier& accentColor() { return *_accentColor; }
     DensityNotifier& density() { return *_density; }
@@ -132,6 +134,7 @@ private:
     // Holders last, so that they go before the services they watch.
     std::unique_ptr<GeneralPrefsNotifier> _generalPrefs;
     std::unique_ptr<LanguageNotifier> _language;
+    std::unique_ptr<NotificationPrefsNotifier> _notificationPrefs;
     std::unique_ptr<ThemeModeNotifier> _themeMode;
     std::unique_ptr<AccentColorNotifier> _accentColor;
     std::unique_ptr<DensityNotifier> _density;

@@ -3,7 +3,7 @@
 #include "host/SingleInstance.h"
 #include "platform/GraphicsDevice.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND") &&
         !GraphicsDevice::present())
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication application(argc, argv);
+    // A QApplication: the tray menu is a widget.
+    QApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Lumadrop"));
     QGuiApplication::setDesktopFileName(QStringLiteral("lumadrop"));
     const QStringList arguments = application.arguments().mid(1);

@@ -13,6 +13,8 @@ void QtAlertWindow::bringToFront() {
         return;
     if (_window->windowStates() & Qt::WindowMinimized)
         _window->setWindowStates(_window->windowStates() & ~Qt::WindowMinimized);
+    // A window started hidden (at login) may still be transparent from the reveal's first step.
+    _window->setOpacity(1);
     _window->show();
     _window->raise();
     _window->requestActivate();

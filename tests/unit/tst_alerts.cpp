@@ -1,14 +1,18 @@
 #include "ServerFixture.h"
 #include "alerts/NotificationService.h"
+#include "alerts/SoundService.h"
 #include "alerts/WinNotificationSound.h"
 #include "alerts/WinTransferAlerts.h"
+#include "alerts/WinTrayService.h"
 #include "identity/DeviceNameUtils.h"
 #include "l10n/AppLocalizations.h"
 #include "platform/AlertWindow.h"
+#include "platform/ClosableWindow.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/QtSoundPlayer.h"
 #include "platform/SoundPlayer.h"
 #include "platform/TaskbarProgress.h"
+#include "platform/TrayIcon.h"
 #include "receive/KnownDevicesService.h"
 #include "receive/WinReceiveNotifier.h"
 #include "send/PeerCancelNotifier.h"
@@ -520,6 +524,174 @@ private Q_SLOTS:
     }
 };
 
+// A tray that works (or refuses everything) and records what it was told.
+struct RecordingTray : TrayIcon {
+    bool works = true;
+    QList<TrayMenuEntry> menu;
+    Listener listener;
+    int popUps = 0;
+    int destroyed = 0;
+    bool setIcon() override { return works; }
+    bool setTooltip(const QString&) override { return works; }
+    bool setMenu(const QList<TrayMenuEntry>& entries) override {
+        menu = entries;
+        return works;
+    }
+    bool listen(Listener l) override {
+        listener = std::move(l);
+        return works;
+    }
+    void popUpMenu() override { ++popUps; }
+    bool destroy(int) override {
+        ++destroyed;
+        return works;
+    }
+    int idOf(const QString& label) const {
+        for (const TrayMenuEntry& entry : menu)
+            if (entry.label == label)
+                return entry.id;
+        return -1;
+    }
+};
+
+struct TestClosable : ClosableWindow {
+    bool prevent = false;
+    int hidden = 0;
+    std::function<void()> listener;
+    void setPreventClose(bool p) override { prevent = p; }
+    void onCloseRequested(std::function<void()> l) override { listener = std::move(l); }
+    void hide() override { ++hidden; }
+};
+
+struct TrayHarness {
+    InMemoryPreferencesStore store;
+    LanguageNotifier language{store};
+    VirtualClock clock;
+    NotificationService texts{nullptr, &language, clock};
+    RecordingTray tray;
+    TestClosable window;
+    TestWindow front;
+    RecordingToasts toasts;
+    int exits = 0;
+    WinTrayService service{store, texts, tray, window, front, toasts, [this] { ++exits; }};
+};
+
+class TestTray : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void closeHidesOnceExplainedThenQuitsWhenSwitchedOff() {
+        TrayHarness h;
+        h.service.init();
+        h.service.init();
+        QVERIFY(h.service.trayReady() && h.service.closeToTrayActive() && h.window.prevent);
+        QCOMPARE(h.tray.menu.size(), 3);
+        QVERIFY(h.tray.menu[1].separator);
+
+        h.window.listener();
+        h.window.listener();
+        QCOMPARE(h.window.hidden, 2);
+        QCOMPARE(h.exits, 0);
+        // The explanation comes once, also for a later instance on the same preferences.
+        QCOMPARE(h.toasts.toasts().size(), 1);
+        QCOMPARE(h.toasts.toasts()[0].title, QStringLiteral("Lumadrop is still running"));
+        h.toasts.click(h.toasts.last(), DesktopNotifications::kBody);
+        QCOMPARE(h.front.raised, 1);
+        WinTrayService again{h.store, h.texts, h.tray, h.window, h.front, h.toasts, [] {}};
+        again.init();
+        h.window.listener();
+        QCOMPARE(h.toasts.toasts().size(), 1);
+
+        h.service.setCloseToTray(false);
+        QVERIFY(!h.window.prevent);
+        h.service.onWindowClose();
+        QCOMPARE(h.tray.destroyed, 1);
+        QCOMPARE(h.exits, 1);
+    }
+
+    // Without a tray closing quits, whatever the stored choice.
+    void noTrayMeansCloseQuits() {
+        TrayHarness h;
+        h.store.setBool(QStringLiteral("win_close_to_tray"), true);
+        h.tray.works = false;
+        h.service.init();
+        QVERIFY(!h.service.trayReady() && !h.service.closeToTrayActive() && !h.window.prevent);
+        h.service.setCloseToTray(true);
+        QVERIFY(!h.service.closeToTrayActive());
+        h.window.listener();
+        QCOMPARE(h.window.hidden, 0);
+        QCOMPARE(h.exits, 1);
+    }
+
+    void storedChoiceOffAtStart() {
+        TrayHarness h;
+        h.store.setBool(QStringLiteral("win_close_to_tray"), false);
+        h.service.init();
+        QVERIFY(h.service.trayReady() && !h.service.closeToTrayActive());
+    }
+
+    void events_data() {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<int>("raised");
+        QTest::addColumn<int>("popUps");
+        QTest::addColumn<int>("exits");
+        QTest::newRow("left down") << "leftDown" << 1 << 0 << 0;
+        QTest::newRow("left up") << "leftUp" << 0 << 0 << 0;
+        QTest::newRow("right down") << "rightDown" << 0 << 1 << 0;
+        QTest::newRow("right up") << "rightUp" << 0 << 0 << 0;
+        QTest::newRow("open") << "Open Lumadrop" << 1 << 0 << 0;
+        QTest::newRow("quit") << "Quit Lumadrop" << 0 << 0 << 1;
+        QTest::newRow("unknown entry") << "unknown" << 0 << 0 << 0;
+        QTest::newRow("entry of an older menu") << "stale" << 0 << 0 << 0;
+    }
+    void events() {
+        QFETCH(QString, event);
+        QFETCH(int, raised);
+        QFETCH(int, popUps);
+        QFETCH(int, exits);
+        TrayHarness h;
+        h.service.init();
+        const int staleQuit = h.tray.idOf(QStringLiteral("Quit Lumadrop"));
+        h.service.refreshMenu();
+        const std::map<QString, TrayIcon::Event> events{{"leftDown", TrayIcon::Event::LeftDown},
+                                                        {"leftUp", TrayIcon::Event::LeftUp},
+                                                        {"rightDown", TrayIcon::Event::RightDown},
+                                                        {"rightUp", TrayIcon::Event::RightUp}};
+        if (events.count(event))
+            h.tray.listener.event(events.at(event));
+        else if (event == QLatin1String("stale"))
+            h.tray.listener.menuEntry(staleQuit);
+        else
+            h.tray.listener.menuEntry(event == QLatin1String("unknown") ? 9999 : h.tray.idOf(event));
+        QCOMPARE(h.front.raised, raised);
+        QCOMPARE(h.tray.popUps, popUps);
+        QCOMPARE(h.exits, exits);
+    }
+
+    void menuFollowsTheLanguage() {
+        TrayHarness h;
+        h.service.init();
+        h.language.setLanguage(QStringLiteral("de"));
+        h.service.refreshMenu();
+        const AppLocalizations& de = AppLocalizations::catalogueFor(u"de");
+        QCOMPARE(h.tray.menu[0].label, de.ntOpenLumadrop());
+        QCOMPARE(h.tray.menu[2].label, de.ntQuit());
+        QVERIFY(de.ntQuit() != AppLocalizations::english().ntQuit());
+    }
+
+    void soundFlagIsTurnedOnAtFirstLaunchOnly() {
+        InMemoryPreferencesStore store;
+        SoundService first(store);
+        first.init();
+        QVERIFY(first.enabled());
+        store.setBool(QStringLiteral("sound_effects_enabled"), false);
+        SoundService later(store);
+        later.init();
+        QVERIFY(!later.enabled());
+        QCOMPARE(store.getBool(QStringLiteral("sound_first_launch_done")), std::optional(true));
+    }
+};
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int status = 0;
@@ -534,6 +706,10 @@ int main(int argc, char** argv) {
     {
         TestTransferSounds sounds;
         status |= QTest::qExec(&sounds, argc, argv);
+    }
+    {
+        TestTray tray;
+        status |= QTest::qExec(&tray, argc, argv);
     }
     return status;
 }

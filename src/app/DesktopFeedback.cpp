@@ -1,0 +1,77 @@
+#include "app/DesktopFeedback.h"
+
+#include "alerts/NotificationService.h"
+#include "alerts/SoundService.h"
+#include "alerts/WinNotificationSound.h"
+#include "alerts/WinTransferAlerts.h"
+#include "alerts/WinTrayService.h"
+#include "composition/AppServices.h"
+#include "platform/DesktopNotifications.h"
+#include "platform/QtAlertWindow.h"
+#include "platform/QtClosableWindow.h"
+#include "platform/TaskbarProgress.h"
+#include "platform/TrayIcon.h"
+#include "receive/WinReceiveNotifier.h"
+#include "send/WinSendBatchNotifier.h"
+#include "settings/GeneralPrefsNotifier.h"
+#include "settings/LanguageNotifier.h"
+#include "ui/ReceivedLocationOpener.h"
+#include "ui/UiClock.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWindow>
+
+namespace lumadrop {
+
+DesktopFeedback::DesktopFeedback(AppServices& services, QWindow& window, QObject* parent)
+    : QObject(parent)
+    , _services(services)
+    , _toasts(DesktopNotifications::createDefault())
+    , _taskbar(TaskbarProgress::createDefault())
+    , _trayIcon(TrayIcon::createDefault())
+    , _front(std::make_unique<QtAlertWindow>(&window))
+    , _closable(std::make_unique<QtClosableWindow>(&window))
+    , _gate(std::make_unique<NotificationService>(&services.notificationPrefs(), &services.language(), UiClock::get()))
+    , _soundService(std::make_unique<SoundService>(services.preferences()))
+    , _sound(std::make_unique<WinNotificationSound>(services.preferences())) {
+    _soundService->init();
+    const PreferencesStore* preferences = &services.preferences();
+    _alerts = std::make_unique<WinTransferAlerts>(
+        services.receiveState(), services.sendBatch(), *_gate, *_toasts, *_taskbar, *_front,
+        [preferences](const QString& path) { ReceivedLocationOpener(preferences).open(path); });
+    // Leaving the event loop is the exit: the services then stop as at any other end.
+    _tray = std::make_unique<WinTrayService>(services.preferences(), *_gate, *_trayIcon, *_closable, *_front, *_toasts,
+                                             [] { QCoreApplication::exit(0); });
+
+    connect(&services.receiveState(), &WinReceiveNotifier::changed, this,
+            [this](const WinReceiveState& previous, const WinReceiveState& next) {
+                _alerts->onReceiveChanged(previous, next);
+                const bool entered = previous.phase() != next.phase();
+                if (entered && next.phase() == WinReceivePhase::PendingRequest)
+                    _sound->play(WinSoundEvent::Incoming);
+                else if (entered && next.phase() == WinReceivePhase::Done && next.succeeded())
+                    _sound->play(WinSoundEvent::Complete);
+            });
+    connect(&services.sendBatch(), &WinSendBatchNotifier::changed, this,
+            [this](const WinSendBatchState& previous, const WinSendBatchState& next) {
+                _alerts->onSendChanged(previous, next);
+            });
+    connect(&services.sendBatch(), &WinSendBatchNotifier::completionSoundRequested, this,
+            [this] { _sound->play(WinSoundEvent::Complete); });
+    connect(&services.language(), &LanguageNotifier::changed, this, [this] { _tray->refreshMenu(); });
+    services.generalPrefs().setCloseToTrayHook([this](bool enabled) { _tray->setCloseToTray(enabled); });
+}
+
+DesktopFeedback::~DesktopFeedback() {
+    _services.generalPrefs().setCloseToTrayHook({});
+    _alerts->dispose();
+}
+
+void DesktopFeedback::initTray() {
+    // Closing the window is the tray's to handle (hide, or quit through it).
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    _tray->init();
+}
+
+} // namespace lumadrop
