@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 // The real `lumadrop` as a user starts it, on the private X display of desktop-session.
@@ -45,6 +46,47 @@ class TestHost : public QObject {
         app.terminate();
         if (!app.waitForFinished(10000))
             app.kill();
+    }
+
+    // A mock D-Bus service (python3-dbusmock) that logs the calls it gets.
+    struct MockService {
+        QProcess process;
+        QString log;
+        MockService(const QString& name, const QStringList& arguments) {
+            log = QDir(qEnvironmentVariable("TEMP")).filePath(name + ".log");
+            QFile::remove(log);
+            process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            process.start("/usr/bin/python3",
+                          QStringList{"-m", "dbusmock", "--session"} + arguments + QStringList{"-l", log});
+        }
+        ~MockService() {
+            process.terminate();
+            process.waitForFinished(5000);
+        }
+        QString logged() const {
+            QFile file(log);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        }
+    };
+    static QString gdbus(const QStringList& arguments) {
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tool.start("gdbus", QStringList{"call", "--session"} + arguments);
+        tool.waitForFinished(5000);
+        return QString::fromUtf8(tool.readAllStandardOutput());
+    }
+    // Clicks the tray menu's entry with this label, through the menu the tray item exports.
+    static bool clickTrayEntry(const QString& item, const QString& label) {
+        const QString layout =
+            gdbus({"-d", item, "-o", "/MenuBar", "-m", "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "[]"});
+        const QRegularExpression entry(
+            QStringLiteral("\\(([0-9]+), \\{[^}]*'label': <'%1'>").arg(QRegularExpression::escape(label)));
+        const QRegularExpressionMatch match = entry.match(layout);
+        if (!match.hasMatch())
+            return false;
+        gdbus({"-d", item, "-o", "/MenuBar", "-m", "com.canonical.dbusmenu.Event", match.captured(1), "clicked", "<0>",
+               "0"});
+        return true;
     }
 
 private Q_SLOTS:
@@ -107,6 +149,50 @@ private Q_SLOTS:
         QCOMPARE(again.exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!visibleWindow().isEmpty(), 10000);
         stopApp(app);
+    }
+
+    // With a tray on the desktop closing hides the window (explained once), and the menu opens and quits.
+    void closeToTrayAndQuitFromTheMenu() {
+        MockService watcher(
+            "watcher", {"org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher"});
+        const QStringList mock{"-d", "org.kde.StatusNotifierWatcher", "-o", "/StatusNotifierWatcher", "-m"};
+        QTRY_VERIFY_WITH_TIMEOUT(gdbus({"-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus", "-m",
+                                        "org.freedesktop.DBus.NameHasOwner", "org.kde.StatusNotifierWatcher"})
+                                     .contains("true"),
+                                 10000);
+        gdbus(mock + QStringList{"org.freedesktop.DBus.Mock.AddProperty", "org.kde.StatusNotifierWatcher",
+                                 "IsStatusNotifierHostRegistered", "<true>"});
+        gdbus(mock + QStringList{"org.freedesktop.DBus.Mock.AddProperty", "org.kde.StatusNotifierWatcher",
+                                 "ProtocolVersion", "<0>"});
+        gdbus(mock + QStringList{"org.freedesktop.DBus.Mock.AddMethod", "org.kde.StatusNotifierWatcher",
+                                 "RegisterStatusNotifierItem", "s", "", "''"});
+        MockService toasts("toasts", {"--template", "notification_daemon"});
+
+        QProcess app;
+        startApp(app, {});
+        QTRY_VERIFY_WITH_TIMEOUT(traceLabels().contains("shown"), 20000);
+        const QRegularExpression registered(QStringLiteral("RegisterStatusNotifierItem \"([^\"]+)\""));
+        QTRY_VERIFY_WITH_TIMEOUT(registered.match(watcher.logged()).hasMatch(), 10000);
+        const QString item = registered.match(watcher.logged()).captured(1);
+
+        const QString window = visibleWindow();
+        xdotool({"windowactivate", "--sync", window, "key", "--clearmodifiers", "alt+F4"});
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(toasts.logged().contains("Lumadrop is still running"), 10000);
+        QCOMPARE(app.state(), QProcess::Running);
+
+        QVERIFY(clickTrayEntry(item, "Open Lumadrop"));
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindow().isEmpty(), 10000);
+        xdotool({"windowactivate", "--sync", visibleWindow(), "key", "--clearmodifiers", "alt+F4"});
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow().isEmpty(), 10000);
+        // Explained once only.
+        QTest::qWait(300);
+        QCOMPARE(toasts.logged().count("Lumadrop is still running"), 1);
+
+        QVERIFY(clickTrayEntry(item, "Quit Lumadrop"));
+        QVERIFY(app.waitForFinished(5000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
     }
 };
 
