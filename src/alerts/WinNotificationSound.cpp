@@ -8,7 +8,7 @@ namespace lumadrop {
 
 WinNotificationSound::WinNotificationSound(PreferencesStore& store, PlayerFactory createPlayer)
     : _store(store)
-    , _createPlayer(createPlayer ? std::move(createPlayer) : PlayerFactory(&SoundPlayer::createDefault)) {}
+    , _createPlayer(std::move(createPlayer)) {}
 
 WinNotificationSound::~WinNotificationSound() = default;
 
@@ -25,11 +25,20 @@ void WinNotificationSound::setEnabled(bool enabled) {
 void WinNotificationSound::play(WinSoundEvent event) {
     if (!isEnabled())
         return;
-    if (!_player)
+    if (!_player && _createPlayer)
         _player = _createPlayer();
     if (!_player)
         return;
     _player->play(QString::fromLatin1(event == WinSoundEvent::Incoming ? kIncomingAsset : kCompleteAsset));
+}
+
+void WinNotificationSound::onReceiveChanged(const WinReceiveState& previous, const WinReceiveState& next) {
+    if (previous.phase() == next.phase())
+        return;
+    if (next.phase() == WinReceivePhase::PendingRequest)
+        play(WinSoundEvent::Incoming);
+    else if (next.phase() == WinReceivePhase::Done && next.succeeded())
+        play(WinSoundEvent::Complete);
 }
 
 } // namespace lumadrop

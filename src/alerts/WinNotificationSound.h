@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alerts/WinSoundEvent.h"
+#include "receive/WinReceiveState.h"
 
 #include <QString>
 
@@ -21,14 +22,16 @@ public:
     static constexpr const char* kIncomingAsset = "sounds/receive.wav";
     static constexpr const char* kCompleteAsset = "sounds/complete.wav";
 
-    // The factory defaults to the platform's player.
-    explicit WinNotificationSound(PreferencesStore& store, PlayerFactory createPlayer = {});
+    // The app passes SoundPlayer::createDefault, from the sound library that only it links.
+    WinNotificationSound(PreferencesStore& store, PlayerFactory createPlayer);
     ~WinNotificationSound();
 
     bool isEnabled() const;
     void setEnabled(bool enabled);
     // Stops the sound playing and starts the event's, unless sounds are off; returns at once.
     void play(WinSoundEvent event);
+    // The incoming sound when a request starts waiting, the completion sound when a receive ends well.
+    void onReceiveChanged(const WinReceiveState& previous, const WinReceiveState& next);
 
 private:
     PreferencesStore& _store;

@@ -9,6 +9,7 @@
 #include "platform/DesktopNotifications.h"
 #include "platform/QtAlertWindow.h"
 #include "platform/QtClosableWindow.h"
+#include "platform/SoundPlayer.h"
 #include "platform/TaskbarProgress.h"
 #include "platform/TrayIcon.h"
 #include "receive/WinReceiveNotifier.h"
@@ -34,7 +35,7 @@ DesktopFeedback::DesktopFeedback(AppServices& services, QWindow& window, QObject
     , _closable(std::make_unique<QtClosableWindow>(&window))
     , _gate(std::make_unique<NotificationService>(&services.notificationPrefs(), &services.language(), UiClock::get()))
     , _soundService(std::make_unique<SoundService>(services.preferences()))
-    , _sound(std::make_unique<WinNotificationSound>(services.preferences())) {
+    , _sound(std::make_unique<WinNotificationSound>(services.preferences(), &SoundPlayer::createDefault)) {
     _soundService->init();
     const PreferencesStore* preferences = &services.preferences();
     _alerts = std::make_unique<WinTransferAlerts>(
@@ -47,11 +48,7 @@ DesktopFeedback::DesktopFeedback(AppServices& services, QWindow& window, QObject
     connect(&services.receiveState(), &WinReceiveNotifier::changed, this,
             [this](const WinReceiveState& previous, const WinReceiveState& next) {
                 _alerts->onReceiveChanged(previous, next);
-                const bool entered = previous.phase() != next.phase();
-                if (entered && next.phase() == WinReceivePhase::PendingRequest)
-                    _sound->play(WinSoundEvent::Incoming);
-                else if (entered && next.phase() == WinReceivePhase::Done && next.succeeded())
-                    _sound->play(WinSoundEvent::Complete);
+                _sound->onReceiveChanged(previous, next);
             });
     connect(&services.sendBatch(), &WinSendBatchNotifier::changed, this,
             [this](const WinSendBatchState& previous, const WinSendBatchState& next) {

@@ -1,8 +1,10 @@
 #include "ServerFixture.h"
 #include "alerts/NotificationService.h"
+#include "alerts/WinNotificationSound.h"
 #include "alerts/WinTransferAlerts.h"
 #include "identity/DeviceNameUtils.h"
 #include "platform/AlertWindow.h"
+#include "platform/SoundPlayer.h"
 #include "platform/linux/FreedesktopNotifications.h"
 #include "platform/linux/UnityLauncherProgress.h"
 #include "receive/KnownDevicesService.h"
@@ -17,6 +19,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QtEndian>
 #include <QtTest>
 
 using namespace lumadrop;
@@ -207,6 +210,44 @@ private Q_SLOTS:
         // A toast asked for now would be logged well within this time.
         QTest::qWait(500);
         QVERIFY(server.calls("Notify").isEmpty());
+    }
+
+    // The sound server is a real one on a null sink (started by tst_alertsbus.run); its monitor is recorded.
+    void arrivingRequestPlaysASound_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("sounds on") << true;
+        QTest::newRow("sounds off") << false;
+    }
+    void arrivingRequestPlaysASound() {
+        QFETCH(bool, enabled);
+        QVERIFY2(!qEnvironmentVariableIsEmpty("LUMADROP_TEST_SINK"), "run through tst_alertsbus.run");
+        Receiver r;
+        WinNotificationSound sound(r.fixture.preferences, &SoundPlayer::createDefault);
+        sound.setEnabled(enabled);
+        QObject::connect(&r.receive, &WinReceiveNotifier::changed,
+                         [&](const WinReceiveState& previous, const WinReceiveState& next) {
+                             sound.onReceiveChanged(previous, next);
+                         });
+        QProcess recorder;
+        recorder.start("parec", {"-d", qEnvironmentVariable("LUMADROP_TEST_SINK") + ".monitor", "--raw",
+                                 "--format=s16le", "--channels=1", "--rate=44100", "--latency-msec=20"});
+        QVERIFY(recorder.waitForStarted());
+        QTest::qWait(300);
+        QVERIFY(!r.request().isEmpty());
+        // The cue lasts well under a second; the sink's latency adds some.
+        QTest::qWait(1500);
+        // Still recording, so it did reach the sound server (an idle null sink may deliver nothing).
+        QCOMPARE(recorder.state(), QProcess::Running);
+        recorder.terminate();
+        QVERIFY(recorder.waitForFinished(5000));
+        const QByteArray samples = recorder.readAllStandardOutput();
+        int peak = 0;
+        for (qsizetype i = 0; i + 1 < samples.size(); i += 2)
+            peak = std::max(peak, std::abs(int(qFromLittleEndian<qint16>(samples.constData() + i))));
+        if (enabled)
+            QVERIFY2(peak > 3000, qPrintable(QString::number(peak)));
+        else
+            QCOMPARE(peak, 0);
     }
 };
 

@@ -492,6 +492,38 @@ private Q_SLOTS:
         QCOMPARE(player->played, (QStringList{"sounds/receive.wav", "sounds/complete.wav"}));
     }
 
+    void receiveChanges_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("succeeded");
+        QTest::addColumn<QStringList>("played");
+        const QStringList incoming{"sounds/receive.wav"};
+        const QStringList complete{"sounds/complete.wav"};
+        QTest::newRow("request arrives") << int(Phase::Idle) << int(Phase::PendingRequest) << false << incoming;
+        QTest::newRow("request again") << int(Phase::PendingRequest) << int(Phase::PendingRequest) << false
+                                       << QStringList{};
+        QTest::newRow("accepted") << int(Phase::PendingRequest) << int(Phase::Receiving) << false << QStringList{};
+        QTest::newRow("received") << int(Phase::Receiving) << int(Phase::Done) << true << complete;
+        QTest::newRow("failed") << int(Phase::Receiving) << int(Phase::Done) << false << QStringList{};
+        QTest::newRow("done twice") << int(Phase::Done) << int(Phase::Done) << true << QStringList{};
+    }
+    void receiveChanges() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, succeeded);
+        QFETCH(QStringList, played);
+        InMemoryPreferencesStore store;
+        RecordingPlayer* player = nullptr;
+        WinNotificationSound sound(store, [&] {
+            auto made = std::make_unique<RecordingPlayer>();
+            player = made.get();
+            return made;
+        });
+        const auto ended = [&](WinReceiveState::Fields& fields) { fields.succeeded = succeeded; };
+        sound.onReceiveChanged(receiveState(Phase(from), ended), receiveState(Phase(to), ended));
+        QCOMPARE(player ? player->played : QStringList{}, played);
+    }
+
     // The shipped files are short, audible 16-bit PCM cues.
     void assetsAreShortAudibleWaves_data() {
         QTest::addColumn<QString>("asset");
