@@ -1,5 +1,6 @@
 // Starts the app as the host does, then puts its shell into each state and saves a picture of the
 // window: lumadrop_gallery OUTPUT_DIR SUFFIX. Run by scripts/screens on a private X display.
+#include "DesktopShots.h"
 #include "app/AppContext.h"
 #include "app/AppEntry.h"
 #include "app/WindowGeometry.h"
@@ -11,6 +12,7 @@
 #include "send/WinSendBatchNotifier.h"
 #include "ui/WinSnackController.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -64,7 +66,8 @@ WinReceiveState incoming(WinReceivePhase phase, const std::function<void(WinRece
 } // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication application(argc, argv);
+    // A QApplication, as in the app: the tray menu is a widget.
+    QApplication application(argc, argv);
     const QStringList args = application.arguments();
     if (args.size() < 3) {
         fprintf(stderr, "usage: lumadrop_gallery OUTPUT_DIR SUFFIX\n");
@@ -126,6 +129,7 @@ int main(int argc, char** argv) {
         const WinReceiveState pending = incoming(WinReceivePhase::PendingRequest, [](auto& f) { f.secondsLeft = 96; });
         Q_EMIT services.receiveState().changed(WinReceiveState(), pending);
         shoot("receive-pending");
+        shootDesktopPieces(services, pending, out, suffix);
         const WinReceiveState receiving = incoming(WinReceivePhase::Receiving, [](auto& f) {
             f.progress = 0.63;
             f.bytesReceived = 3'168'000;
