@@ -101,12 +101,12 @@ void UpdateHttpGet::_end(bool complete) {
     _ended = true;
     if (_timer)
         _timer->stop();
+    // Both go on the next turn of the event loop, which drops the connection; not at once, because this may
+    // run inside one of the reply's own signals.
     if (_reply) {
         _reply->disconnect(this);
-        _reply->abort();
         _reply->deleteLater();
     }
-    // The client goes once the reply is gone: nothing keeps its connection open afterwards.
     if (_client)
         _client.release()->deleteLater();
     if (auto ended = std::move(_handlers.ended))
