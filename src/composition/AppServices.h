@@ -6,7 +6,9 @@
 #include "storage/ProfileDirectory.h"
 
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
+#include <QSslCertificate>
 
 #include <memory>
 #include <optional>

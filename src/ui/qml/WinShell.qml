@@ -57,6 +57,14 @@ FocusScope {
         }
     }
 
+    WinUpdateBanner {
+        objectName: "updateBanner"
+        anchors.left: pages.left
+        anchors.leftMargin: 20
+        anchors.bottom: pages.bottom
+        anchors.bottomMargin: controller.bottomInset(shell.width)
+    }
+
     WinSnackHost {
         anchors.fill: parent
     }
