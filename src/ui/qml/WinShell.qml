@@ -58,11 +58,13 @@ FocusScope {
     }
 
     WinUpdateBanner {
+        id: updateBanner
         objectName: "updateBanner"
         anchors.left: pages.left
         anchors.leftMargin: 20
         anchors.bottom: pages.bottom
-        anchors.bottomMargin: controller.bottomInset(shell.width)
+        // Above the mode dock while the window is narrow.
+        anchors.bottomMargin: updateBanner.controller.bottomInset(shell.width)
     }
 
     WinSnackHost {
