@@ -10,6 +10,7 @@
 #include "identity/DeviceNameUtils.h"
 #include "identity/TlsCertService.h"
 #include "platform/ConnectivityMonitor.h"
+#include "platform/InstallerLauncher.h"
 #include "platform/InterfaceAddressSource.h"
 #include "platform/StartupRegistration.h"
 #include "platform/StorageChannelHandler.h"
@@ -34,6 +35,8 @@
 #include "storage/EncryptedStoreFactory.h"
 #include "storage/JsonPreferencesStore.h"
 #include "storage/ProfileLock.h"
+#include "update/WinUpdateActions.h"
+#include "update/WinUpdateService.h"
 
 #include <QProcessEnvironment>
 
@@ -145,6 +148,15 @@ void AppServices::_createHolders() {
     _sendBatch = std::make_unique<WinSendBatchNotifier>(*_identity, *_clock, *_peerCancels, *_deviceNames);
     _deviceList = std::make_unique<DeviceListModel>(*_discoveredDevices);
     _deviceSendList = std::make_unique<DeviceSendListModel>(*_sendBatch);
+    // Updates: nothing is fetched until the app asks for a check.
+    _installerLauncher = InstallerLauncher::createDefault();
+    WinUpdateService::Options updateOptions;
+    if (_options.updateHost)
+        updateOptions.host = *_options.updateHost;
+    updateOptions.extraCaCertificates = _options.updateCaCertificates;
+    _update = std::make_unique<WinUpdateService>(*_clock, _connectivity.get(), _language.get(), *_installerLauncher,
+                                                 updateOptions);
+    _updateActions = std::make_unique<WinUpdateActions>(*_update);
 }
 
 void AppServices::loadAppearance() {

@@ -6,7 +6,9 @@
 #include "storage/ProfileDirectory.h"
 
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
+#include <QSslCertificate>
 
 #include <memory>
 #include <optional>
@@ -39,6 +41,9 @@ class WinTrustedDevicesNotifier;
 class InterfaceAddressSource;
 class WinDiscoveryService;
 class ConnectivityMonitor;
+class InstallerLauncher;
+class WinUpdateActions;
+class WinUpdateService;
 class LocalLifecycleRecoveryService;
 class PreferencesStore;
 class ProfileLock;
@@ -64,6 +69,9 @@ public:
         // The desktop's reduced-motion choice; none in a headless process, which then follows no system
         // setting. Must outlive this object.
         SystemMotionSetting* systemMotion = nullptr;
+        // The update host and the certificate authorities trusted for it on top of the system's (tests).
+        std::optional<QString> updateHost; // the build's setting unless set
+        QList<QSslCertificate> updateCaCertificates;
     };
 
     explicit AppServices(Options options, QObject* parent = nullptr);
@@ -87,6 +95,10 @@ public:
     WinDiscoveryService& discovery() { return *_discovery; }
     LocalLifecycleRecoveryService& recovery() { return *_recovery; }
     KnownDevicesService& knownDevices() { return *_knownDevices; }
+    // Updates: the desktop hands in the toast facility (WinUpdateService::setDesktop), the browser and
+    // the process exit (WinUpdateActions::setOpenUrl, setQuit).
+    WinUpdateService& update() { return *_update; }
+    WinUpdateActions& updateActions() { return *_updateActions; }
 
     // State holders.
     GeneralPrefsNotifier& generalPrefs() { return *_generalPrefs; }
@@ -131,6 +143,9 @@ private:
     std::unique_ptr<LocalLifecycleRecoveryService> _recovery;
     std::unique_ptr<StartupRegistration> _startup;
     std::unique_ptr<KnownDevicesService> _knownDevices;
+    std::unique_ptr<InstallerLauncher> _installerLauncher;
+    std::unique_ptr<WinUpdateService> _update;
+    std::unique_ptr<WinUpdateActions> _updateActions;
     // Holders last, so that they go before the services they watch.
     std::unique_ptr<GeneralPrefsNotifier> _generalPrefs;
     std::unique_ptr<LanguageNotifier> _language;

@@ -17,6 +17,7 @@
 #include "settings/LanguageNotifier.h"
 #include "settings/ThemeModeNotifier.h"
 #include "settings/WinAppearanceNotifier.h"
+#include "update/WinUpdateService.h"
 
 #include <QtQml>
 
@@ -57,6 +58,7 @@ void registerAppStateTypes(AppServices& services) {
     qRegisterMetaType<WinTextItem>();
     qRegisterMetaType<WinSendBatchState>();
     qRegisterMetaType<WinDeviceSend>();
+    qRegisterMetaType<WinUpdateInfo>();
 
     enumeration(ThemeModeEnum::staticMetaObject, "ThemeMode");
     enumeration(WinMotionStrengthEnum::staticMetaObject, "WinMotionStrength");
@@ -81,6 +83,7 @@ void registerAppStateTypes(AppServices& services) {
     singleton(services.sendBatch(), "WinSendBatchNotifier");
     singleton(services.deviceList(), "DeviceListModel");
     singleton(services.deviceSendList(), "DeviceSendListModel");
+    singleton(services.update(), "WinUpdateService");
 }
 
 } // namespace lumadrop

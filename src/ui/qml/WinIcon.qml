@@ -32,6 +32,8 @@ Canvas {
         case "check": line([5, 12.5, 10, 17.5, 19, 7]); break
         case "cross": line([6, 6, 18, 18]); line([18, 6, 6, 18]); break
         case "up": case "arrowUp": line([12, 19, 12, 5]); line([6, 11, 12, 5, 18, 11]); break
+        case "download": line([12, 4, 12, 16]); line([6, 10, 12, 16, 18, 10]); line([5, 20, 19, 20]); break
+        case "restart": ring(12, 12.5, 7.5, -Math.PI * 0.3, Math.PI * 1.35); line([16.5, 2.5, 18.1, 6.6, 13.9, 7.6]); break
         case "files": box(6, 3, 12, 16, 2); line([9, 8, 15, 8]); line([9, 12, 15, 12]); line([9, 21, 19, 21, 19, 7]); break
         case "folder": line([3, 7, 3, 19, 21, 19, 21, 9, 11, 9, 9, 6, 3, 6, 3, 7]); break
         case "openFolder": line([3, 18, 3, 6, 9, 6, 11, 8, 18, 8, 18, 11]); line([3, 18, 6, 11, 22, 11, 19, 18, 3, 18]); break

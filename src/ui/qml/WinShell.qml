@@ -57,6 +57,16 @@ FocusScope {
         }
     }
 
+    WinUpdateBanner {
+        id: updateBanner
+        objectName: "updateBanner"
+        anchors.left: pages.left
+        anchors.leftMargin: 20
+        anchors.bottom: pages.bottom
+        // Above the mode dock while the window is narrow.
+        anchors.bottomMargin: updateBanner.controller.bottomInset(shell.width)
+    }
+
     WinSnackHost {
         anchors.fill: parent
     }

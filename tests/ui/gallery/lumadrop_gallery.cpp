@@ -11,6 +11,8 @@
 #include "send/WinSelectionNotifier.h"
 #include "send/WinSendBatchNotifier.h"
 #include "ui/WinSnackController.h"
+#include "ui/WinUpdateBannerController.h"
+#include "update/WinUpdateInfo.h"
 
 #include <QApplication>
 #include <QDir>
@@ -173,6 +175,33 @@ int main(int argc, char** argv) {
                                              "error");
         shoot("notice-error");
         WinSnackController::instance()->dismiss();
+
+        // The update card's rows, as the service and the transfer state would make them.
+        auto* banner = root->findChild<WinUpdateBannerController*>("updateBannerController");
+        const QString host = QStringLiteral("updates.example");
+        const QVariantMap manifest{{"version", "1.2.0+30"},
+                                   {"url", "https://updates.example/releases/1.2.0"},
+                                   {"installer", "https://updates.example/Lumadrop-Setup-1.2.0+30.deb"},
+                                   {"sha256", QString(64, QLatin1Char('0'))}};
+        WinUpdateBannerController::Inputs update;
+        update.available = WinUpdateInfo::fromManifest(manifest, host);
+        banner->show(update);
+        shoot("update-available");
+        update.transferBusy = true;
+        banner->show(update);
+        shoot("update-available-busy");
+        update.transferBusy = false;
+        update.progress = 0.42;
+        banner->show(update);
+        shoot("update-downloading");
+        update.progress.reset();
+        update.installerReady = true;
+        banner->show(update);
+        shoot("update-ready");
+        update.transferBusy = true;
+        banner->show(update);
+        shoot("update-ready-busy");
+        banner->show({});
         QMetaObject::invokeMethod(router, "go", Q_ARG(QString, "/nowhere"));
         shoot("error-page");
         QMetaObject::invokeMethod(router, "go", Q_ARG(QString, "/home"));

@@ -1,0 +1,180 @@
+#include "ui/WinUpdateBannerController.h"
+
+#include "app/AppContext.h"
+#include "composition/AppServices.h"
+#include "l10n/AppLocalizations.h"
+#include "receive/WinReceiveNotifier.h"
+#include "send/WinSendBatchNotifier.h"
+#include "ui/Texts.h"
+#include "update/WinTransferBusy.h"
+#include "update/WinUpdateActions.h"
+#include "update/WinUpdateService.h"
+
+#include <cmath>
+
+namespace lumadrop {
+
+namespace {
+
+AppServices* appServices() {
+    AppContext* context = AppContext::instance();
+    return context ? context->services() : nullptr;
+}
+
+} // namespace
+
+WinUpdateBannerController::WinUpdateBannerController(QObject* parent)
+    : WinUpdateBannerController(appServices() ? &appServices()->update() : nullptr,
+                                appServices() ? &appServices()->updateActions() : nullptr,
+                                appServices() ? &appServices()->sendBatch() : nullptr,
+                                appServices() ? &appServices()->receiveState() : nullptr, nullptr, parent) {
+    connect(Texts::instance(), &Texts::languageChanged, this, &WinUpdateBannerController::_rebuild);
+}
+
+WinUpdateBannerController::WinUpdateBannerController(WinUpdateService* service, WinUpdateActions* actions,
+                                                     WinSendBatchNotifier* send, WinReceiveNotifier* receive,
+                                                     const AppLocalizations* texts, QObject* parent)
+    : QObject(parent)
+    , _service(service)
+    , _actions(actions)
+    , _send(send)
+    , _receive(receive)
+    , _fixedTexts(texts) {
+    const auto reread = [this] {
+        _read();
+        _rebuild();
+    };
+    if (_service) {
+        connect(_service, &WinUpdateService::availableChanged, this, reread);
+        connect(_service, &WinUpdateService::downloadProgressChanged, this, reread);
+        connect(_service, &WinUpdateService::downloadedInstallerChanged, this, reread);
+    }
+    if (_send)
+        connect(_send, &WinSendBatchNotifier::changed, this, reread);
+    if (_receive)
+        connect(_receive, &WinReceiveNotifier::changed, this, reread);
+    _read();
+    _rebuild();
+}
+
+const AppLocalizations& WinUpdateBannerController::_texts() const {
+    return _fixedTexts ? *_fixedTexts : AppLocalizations::catalogueFor(Texts::instance()->language());
+}
+
+double WinUpdateBannerController::bottomInset(double windowWidth) {
+    return windowWidth >= kWideWindow ? kBottom : kNarrowBottom;
+}
+
+WinUpdateBannerController::View WinUpdateBannerController::view(const Inputs& inputs,
+                                                                const std::optional<QString>& dismissedVersion,
+                                                                bool failed, const AppLocalizations& texts) {
+    View view;
+    if (!inputs.available || inputs.available->version() == dismissedVersion)
+        return view;
+    const QString version = inputs.available->version();
+    view.closable = true;
+    view.icon = QStringLiteral("download");
+    if (inputs.progress) {
+        view.row = Row::downloading;
+        view.text = texts.wuDownloading(std::lround(*inputs.progress * 100)); // halves away from zero
+        view.progress = std::clamp(*inputs.progress, 0.0, 1.0);
+        view.closable = false;
+        return view;
+    }
+    // A failed installer start lands here too, before the restart rows: the release page is the way on.
+    if (failed) {
+        view.row = Row::failed;
+        view.text = texts.wuFailed();
+        view.button = texts.wsDownload();
+        view.buttonEnabled = true;
+        return view;
+    }
+    if (inputs.installerReady) {
+        view.icon = QStringLiteral("restart");
+        view.button = texts.wuRestart();
+        view.row = inputs.transferBusy ? Row::readyBusy : Row::ready;
+        view.text =
+            inputs.transferBusy ? texts.wuReady() + QLatin1Char(' ') + texts.wuAfterTransfer() : texts.wuReady();
+        view.buttonEnabled = !inputs.transferBusy;
+        return view;
+    }
+    view.button = texts.wuUpdate();
+    view.row = inputs.transferBusy ? Row::availableBusy : Row::available;
+    view.text = inputs.transferBusy ? texts.wuAvailable(version) + QStringLiteral(" \u00B7 ") + texts.wuAfterTransfer()
+                                    : texts.wuAvailable(version);
+    view.buttonEnabled = !inputs.transferBusy;
+    return view;
+}
+
+void WinUpdateBannerController::show(const Inputs& inputs) {
+    _inputs = inputs;
+    _rebuild();
+}
+
+void WinUpdateBannerController::_read() {
+    if (_service) {
+        _inputs.available = _service->available();
+        _inputs.progress = _service->downloadProgress();
+        _inputs.installerReady = _service->downloadedInstaller().has_value();
+    }
+    if (_send && _receive)
+        _inputs.transferBusy = winTransferBusy(_send->state(), _receive->state());
+    else if (_send)
+        _inputs.transferBusy = _send->state().isRunning();
+}
+
+void WinUpdateBannerController::_rebuild() {
+    _view = view(_inputs, _dismissed, _failed, _texts());
+    Q_EMIT changed();
+}
+
+void WinUpdateBannerController::_setFailed(bool failed) {
+    if (_failed == failed)
+        return;
+    _failed = failed;
+    _rebuild();
+}
+
+QString WinUpdateBannerController::closeTip() const { return _texts().wtClose(); }
+
+void WinUpdateBannerController::activate() {
+    // The transfer state may have moved since the card was drawn: read it again before installing.
+    _read();
+    _rebuild();
+    if (!_view.buttonEnabled || !_inputs.available)
+        return;
+    switch (_view.row) {
+    case Row::ready:
+        if (!_actions || !_actions->restart())
+            _setFailed(true);
+        break;
+    case Row::failed:
+        if (_actions)
+            _actions->openReleasePage(*_inputs.available);
+        break;
+    case Row::available: {
+        _setFailed(false);
+        if (!_actions) {
+            _setFailed(true);
+            break;
+        }
+        QPointer<WinUpdateBannerController> self(this);
+        _actions->download(*_inputs.available, [self](bool ok) {
+            if (self && !ok)
+                self->_setFailed(true);
+        });
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void WinUpdateBannerController::dismiss() {
+    if (!_inputs.available || !_view.closable)
+        return;
+    _dismissed = _inputs.available->version();
+    _rebuild();
+}
+
+} // namespace lumadrop

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "update/WinUpdateInfo.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace lumadrop {
+
+class AppLocalizations;
+class WinReceiveNotifier;
+class WinSendBatchNotifier;
+class WinUpdateActions;
+class WinUpdateService;
+
+// The update card in the window's bottom-left corner: offers the update, shows the download and offers the
+// restart, never while a transfer is busy. Its dismissal and failure flag last as long as the card.
+class WinUpdateBannerController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    // "download" or "restart".
+    Q_PROPERTY(QString icon READ icon NOTIFY changed)
+    Q_PROPERTY(QString text READ text NOTIFY changed)
+    Q_PROPERTY(bool hasButton READ hasButton NOTIFY changed)
+    Q_PROPERTY(QString buttonText READ buttonText NOTIFY changed)
+    Q_PROPERTY(bool buttonEnabled READ buttonEnabled NOTIFY changed)
+    Q_PROPERTY(bool closable READ closable NOTIFY changed)
+    Q_PROPERTY(bool showProgress READ showProgress NOTIFY changed)
+    Q_PROPERTY(double progress READ progress NOTIFY changed)
+    Q_PROPERTY(QString closeTip READ closeTip NOTIFY changed)
+
+public:
+    static constexpr double kMaxWidth = 380;
+    static constexpr double kProgressWidth = 220;
+    static constexpr int kMotionMs = 240;
+    static constexpr double kLeft = 20;
+    static constexpr double kBottom = 20;
+    // Below this window width the card sits above the mode dock.
+    static constexpr double kWideWindow = 1060;
+    static constexpr double kNarrowBottom = 104;
+
+    enum class Row { hidden, downloading, ready, readyBusy, failed, available, availableBusy };
+    Q_ENUM(Row)
+
+    // What the card is given to show.
+    struct Inputs {
+        std::optional<WinUpdateInfo> available;
+        std::optional<double> progress; // a download runs
+        bool installerReady = false;
+        bool transferBusy = false;
+    };
+    struct View {
+        Row row = Row::hidden;
+        QString icon;
+        QString text;
+        QString button; // empty: no button
+        bool buttonEnabled = false;
+        bool closable = false;
+        std::optional<double> progress;
+    };
+
+    // First matching row wins.
+    static View view(const Inputs& inputs, const std::optional<QString>& dismissedVersion, bool failed,
+                     const AppLocalizations& texts);
+    // The card's distance from the bottom edge of the content for a window width.
+    Q_INVOKABLE static double bottomInset(double windowWidth);
+
+    // The app's service and holders (none in a window without services: nothing is shown).
+    explicit WinUpdateBannerController(QObject* parent = nullptr);
+    // Any of them may be null; texts null: the current language.
+    WinUpdateBannerController(WinUpdateService* service, WinUpdateActions* actions, WinSendBatchNotifier* send,
+                              WinReceiveNotifier* receive, const AppLocalizations* texts, QObject* parent = nullptr);
+
+    // Shows given inputs instead of the service's (a card without a service; the service's next change
+    // replaces them).
+    void show(const Inputs& inputs);
+
+    Row row() const { return _view.row; }
+    bool shown() const { return _view.row != Row::hidden; }
+    const QString& icon() const { return _view.icon; }
+    const QString& text() const { return _view.text; }
+    bool hasButton() const { return !_view.button.isEmpty(); }
+    const QString& buttonText() const { return _view.button; }
+    bool buttonEnabled() const { return _view.buttonEnabled; }
+    bool closable() const { return _view.closable; }
+    bool showProgress() const { return _view.progress.has_value(); }
+    double progress() const { return _view.progress.value_or(0.0); }
+    QString closeTip() const;
+    bool failed() const { return _failed; }
+
+    // The row's button: refused while it is disabled.
+    Q_INVOKABLE void activate();
+    // The close control: hidden until another version is offered.
+    Q_INVOKABLE void dismiss();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void _read();
+    void _rebuild();
+    void _setFailed(bool failed);
+    const AppLocalizations& _texts() const;
+
+    QPointer<WinUpdateService> _service;
+    WinUpdateActions* _actions;
+    QPointer<WinSendBatchNotifier> _send;
+    QPointer<WinReceiveNotifier> _receive;
+    const AppLocalizations* _fixedTexts;
+    Inputs _inputs;
+    std::optional<QString> _dismissed;
+    bool _failed = false;
+    View _view;
+};
+
+} // namespace lumadrop

@@ -1,0 +1,132 @@
+import QtQuick
+import Lumadrop
+
+// The update card: offers the update, shows the download, offers the restart. It fades in and slides up
+// from a quarter of its height; the shell places it.
+Item {
+    id: banner
+    readonly property alias controller: controller
+    property real v: controller.shown ? 1 : 0
+    Behavior on v {
+        enabled: !WinTheme.reduceMotion
+        NumberAnimation { duration: 240; easing.type: Easing.OutCubic }
+    }
+    visible: v > 0
+    opacity: v
+    transform: Translate { y: (1 - banner.v) * banner.height / 4 }
+    width: Math.min(380, parent ? parent.width - 40 : 380)
+    height: Math.max(56, column.implicitHeight + 24)
+
+    WinUpdateBannerController {
+        id: controller
+        objectName: "updateBannerController"
+    }
+
+    Accessible.role: Accessible.StaticText
+    Accessible.name: controller.text
+
+    SignatureShape {
+        anchors.fill: parent
+        radii: WinTheme.signatureRadius(18)
+        color: WinTheme.noticePlate
+        borderColor: Qt.rgba(1, 1, 1, 0.06)
+        borderWidth: 1
+    }
+    Rectangle {
+        id: disc
+        x: 12
+        y: 14
+        width: 28; height: 28; radius: 14
+        color: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.16)
+        WinIcon {
+            anchors.centerIn: parent
+            kind: controller.icon
+            size: 16
+            color: WinTheme.accentLight
+        }
+    }
+    Column {
+        id: column
+        anchors.left: disc.right
+        anchors.leftMargin: 12
+        anchors.right: actions.left
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+        Text {
+            id: message
+            width: parent.width
+            text: controller.text
+            font.family: WinTheme.displayFont
+            font.pointSize: 11
+            font.weight: Font.Medium
+            lineHeight: 1.2
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            wrapMode: Text.Wrap
+            color: WinTheme.brightText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Rectangle {
+            visible: controller.showProgress
+            width: Math.min(220, parent.width)
+            height: 3
+            radius: 1.5
+            color: Qt.rgba(1, 1, 1, 0.08)
+            Rectangle {
+                width: parent.width * controller.progress
+                height: parent.height
+                radius: parent.radius
+                color: WinTheme.accent
+            }
+        }
+    }
+    Row {
+        id: actions
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 4
+        WinPressable {
+            id: action
+            objectName: "updateBannerAction"
+            visible: controller.hasButton
+            enabled: controller.buttonEnabled
+            label: controller.buttonText
+            anchors.verticalCenter: parent.verticalCenter
+            implicitWidth: caption.implicitWidth + 28
+            implicitHeight: 34
+            radii: WinTheme.signatureRadius(14)
+            opacity: enabled ? 1 : 0.45
+            onActivated: controller.activate()
+            SignatureShape {
+                anchors.fill: parent
+                radii: action.radii
+                scale: action.pressedLook ? 0.985 : 1
+                color: action.hoveredLook ? WinTheme.accentHover : WinTheme.accent
+                borderWidth: action.focusedLook ? 1.5 : 0
+                borderColor: Qt.rgba(WinTheme.accentLight.r, WinTheme.accentLight.g, WinTheme.accentLight.b, 0.7)
+            }
+            Text {
+                id: caption
+                anchors.centerIn: parent
+                text: action.label
+                font.family: WinTheme.textFont
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                color: WinTheme.onAccent
+            }
+        }
+        WinIconButton {
+            objectName: "updateBannerClose"
+            visible: controller.closable
+            anchors.verticalCenter: parent.verticalCenter
+            width: 32
+            height: 32
+            glyph: "close"
+            label: controller.closeTip
+            onActivated: controller.dismiss()
+        }
+    }
+}
