@@ -9,9 +9,7 @@ namespace lumadrop {
 
 namespace {
 
-QStringList pathDirs() {
-    return qEnvironmentVariable("PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
-}
+QStringList pathDirs() { return qEnvironmentVariable("PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts); }
 
 QStringList xdgDataDirs() {
     QStringList dirs;

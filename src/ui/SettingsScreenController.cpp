@@ -45,9 +45,9 @@ SettingsScreenController::Holders appHolders() {
     AppServices* s = appServices();
     if (!s)
         return {};
-    return {&s->generalPrefs(), &s->language(),       &s->accentColor(),    &s->appearance(),
-            &s->deviceName(),   &s->deviceColor(),    &s->deviceNames(),    &s->discovery(),
-            &s->trustedDevices(), &s->autoAccept(),   &s->preferences()};
+    return {&s->generalPrefs(),   &s->language(),    &s->accentColor(), &s->appearance(),
+            &s->deviceName(),     &s->deviceColor(), &s->deviceNames(), &s->discovery(),
+            &s->trustedDevices(), &s->autoAccept(),  &s->preferences()};
 }
 
 SettingsScreenController::Loaded appLoaded() {
@@ -89,7 +89,8 @@ SettingsScreenController::SettingsScreenController(Holders holders, Loaded loade
     }
     const auto follow = [this](auto* holder) {
         if (holder)
-            connect(holder, &std::remove_pointer_t<decltype(holder)>::changed, this, &SettingsScreenController::changed);
+            connect(holder, &std::remove_pointer_t<decltype(holder)>::changed, this,
+                    &SettingsScreenController::changed);
     };
     follow(_holders.general);
     follow(_holders.language);
@@ -179,8 +180,8 @@ QVariantList SettingsScreenController::swatches() const {
     for (const AccentPalette::Swatch& swatch : AccentPalette::kSwatches) {
         const QString name = QString::fromLatin1(swatch.name);
         list.append(QVariantMap{{QStringLiteral("name"), name},
-                                {QStringLiteral("color"), QColor::fromRgba(swatch.argb)},
-                                {QStringLiteral("label"), name + QStringLiteral(" device color")},
+                                {QStringLiteral("color"), QVariant(QColor::fromRgba(swatch.argb))},
+                                {QStringLiteral("label"), QString(name + QStringLiteral(" device color"))},
                                 {QStringLiteral("checked"), name == current}});
     }
     return list;
@@ -190,7 +191,9 @@ bool SettingsScreenController::launchAtStartup() const {
     return _holders.general && _holders.general->state().launchAtStartup;
 }
 
-bool SettingsScreenController::closeToTray() const { return !_holders.general || _holders.general->state().closeToTray; }
+bool SettingsScreenController::closeToTray() const {
+    return !_holders.general || _holders.general->state().closeToTray;
+}
 
 QString SettingsScreenController::languageCode() const {
     return _holders.language ? _holders.language->state().code() : QStringLiteral("en");
@@ -220,8 +223,9 @@ QVariantList SettingsScreenController::fileSizeChoices() const {
     QVariantList list;
     for (const char* choice : kFileSizeChoices) {
         const QString value = QString::fromLatin1(choice);
-        list.append(QVariantMap{{QStringLiteral("value"), value},
-                                {QStringLiteral("label"), value == QLatin1String("Off") ? _texts().off() : value}});
+        list.append(
+            QVariantMap{{QStringLiteral("value"), value},
+                        {QStringLiteral("label"), QVariant(value == QLatin1String("Off") ? _texts().off() : value)}});
     }
     return list;
 }
@@ -239,11 +243,11 @@ QVariantList SettingsScreenController::trustedDevices() const {
         return list;
     const QString remove = _texts().wsRemove();
     for (const KnownDevice& device : _holders.trusted->state().devices) {
-        list.append(QVariantMap{
-            {QStringLiteral("name"), device.name()},
-            {QStringLiteral("fingerprint"),
-             device.fingerprint().isEmpty() ? QStringLiteral("\u2014") : shortFingerprint(device.fingerprint())},
-            {QStringLiteral("removeLabel"), remove + u' ' + device.name()}});
+        list.append(QVariantMap{{QStringLiteral("name"), device.name()},
+                                {QStringLiteral("fingerprint"), device.fingerprint().isEmpty()
+                                                                    ? QStringLiteral("\u2014")
+                                                                    : shortFingerprint(device.fingerprint())},
+                                {QStringLiteral("removeLabel"), QString(remove + u' ' + device.name())}});
     }
     return list;
 }

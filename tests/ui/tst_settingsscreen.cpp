@@ -291,9 +291,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("failStore");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("trimmed") << "  NOVA  " << false << "NOVA" << "success: Device name saved.";
-        QTest::newRow("only spaces") << "   " << false << "SWIFT-TIGER" << "";
-        QTest::newRow("unchanged") << " SWIFT-TIGER" << false << "SWIFT-TIGER" << "";
+        QTest::newRow("trimmed") << "  NOVA  " << false << "NOVA"
+                                 << "success: Device name saved.";
+        QTest::newRow("only spaces") << "   " << false << "SWIFT-TIGER"
+                                     << "";
+        QTest::newRow("unchanged") << " SWIFT-TIGER" << false << "SWIFT-TIGER"
+                                   << "";
         QTest::newRow("store fails") << "NOVA" << true << "SWIFT-TIGER"
                                      << "error: Couldn’t save that setting. Please try again.";
     }
@@ -313,7 +316,7 @@ private Q_SLOTS:
         const bool renamed = name != QLatin1String("SWIFT-TIGER");
         QCOMPARE(s.network.sent.size() > heard, renamed);
         QVERIFY(s.discovery->isRunning());
-        QVERIFY(s.lastAnnouncement().contains("\"name\":\"" + name.toUtf8() + "\""));
+        QVERIFY(s.lastAnnouncement().contains(QByteArray("\"name\":\"" + name.toUtf8() + "\"")));
     }
 
     void deviceColour_data() {
@@ -345,7 +348,7 @@ private Q_SLOTS:
         QCOMPARE(s.network.created.size() > sockets, restarted);
         QCOMPARE(s.network.sent.size() > heard, restarted);
         if (restarted)
-            QVERIFY(s.lastAnnouncement().contains("\"color\":" + QByteArray::number(index)));
+            QVERIFY(s.lastAnnouncement().contains(QByteArray("\"color\":" + QByteArray::number(index))));
         QVERIFY(s.notices.isEmpty());
         const QVariantList swatches = s.screen->swatches();
         QCOMPARE(swatches.size(), 6);
@@ -370,18 +373,25 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fail");
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("open folder") << "openFolder" << false << "folder <save>" << "";
-        QTest::newRow("open folder fails") << "openFolder" << true << "folder <save>" << "error: Could not open folder.";
+        QTest::newRow("open folder") << "openFolder" << false << "folder <save>"
+                                     << "";
+        QTest::newRow("open folder fails") << "openFolder" << true << "folder <save>"
+                                           << "error: Could not open folder.";
         QTest::newRow("copy fingerprint") << "copy" << false << "copy " + kFingerprint << "success: Fingerprint copied";
         QTest::newRow("clipboard fails") << "copy" << true << "copy " + kFingerprint
                                          << "error: Couldn’t save that setting. Please try again.";
-        QTest::newRow("firewall") << "firewall" << false << "start /usr/bin/gufw" << "";
-        QTest::newRow("firewall fails") << "firewall" << true << "start /usr/bin/gufw" << "error: Could not open link.";
-        QTest::newRow("help link") << "link" << false << "url https://lumadrop.example/privacy" << "";
+        QTest::newRow("firewall") << "firewall" << false << "start /usr/bin/gufw"
+                                  << "";
+        QTest::newRow("firewall fails") << "firewall" << true << "start /usr/bin/gufw"
+                                        << "error: Could not open link.";
+        QTest::newRow("help link") << "link" << false << "url https://lumadrop.example/privacy"
+                                   << "";
         QTest::newRow("help link fails") << "link" << true << "url https://lumadrop.example/privacy"
                                          << "error: Could not open link.";
-        QTest::newRow("picker fails") << "picker" << false << "" << "error: Couldn’t open the folder picker.";
-        QTest::newRow("picker cancelled") << "cancel" << false << "" << "";
+        QTest::newRow("picker fails") << "picker" << false << ""
+                                      << "error: Couldn’t open the folder picker.";
+        QTest::newRow("picker cancelled") << "cancel" << false << ""
+                                          << "";
     }
     void desktopActions() {
         QFETCH(QString, action);
@@ -403,7 +413,8 @@ private Q_SLOTS:
             screen.saveFolderPickerFailed();
         else if (action == "cancel")
             screen.saveFolderPicked({});
-        QCOMPARE(s.calls, call.isEmpty() ? QStringList() : QStringList{QString(call).replace("<save>", screen.saveFolder())});
+        QCOMPARE(s.calls,
+                 call.isEmpty() ? QStringList() : QStringList{QString(call).replace("<save>", screen.saveFolder())});
         QCOMPARE(s.notices, notice.isEmpty() ? QStringList() : QStringList{notice});
         if (action == "openFolder")
             QVERIFY(QFileInfo(screen.saveFolder()).isDir()); // made before it is opened
@@ -419,7 +430,8 @@ private Q_SLOTS:
     void trustedDevicesDialog() {
         Screen s;
         for (const char* name : {"STUDIO", "KITCHEN", "OLD-ENTRY"})
-            QVERIFY(s.known.add(knownDeviceEntry(name, name == QByteArray("OLD-ENTRY") ? QString() : kFingerprint)).ok());
+            QVERIFY(
+                s.known.add(knownDeviceEntry(name, name == QByteArray("OLD-ENTRY") ? QString() : kFingerprint)).ok());
         QCOMPARE(s.screen->trustedSummary(), QStringLiteral("None yet")); // until the list is refreshed
         s.screen->refreshTrusted();
         QCOMPARE(s.screen->trustedSummary(), QStringLiteral("3 remembered"));
@@ -443,9 +455,12 @@ private Q_SLOTS:
     void shortFingerprint_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("five parts") << "AB:CD:EF:89:01" << "AB:CD:…:89:01";
-        QTest::newRow("four parts stay whole") << "AB:CD:EF:89" << "AB:CD:EF:89";
-        QTest::newRow("no colon") << "ABCDEF" << "ABCDEF";
+        QTest::newRow("five parts") << "AB:CD:EF:89:01"
+                                    << "AB:CD:…:89:01";
+        QTest::newRow("four parts stay whole") << "AB:CD:EF:89"
+                                               << "AB:CD:EF:89";
+        QTest::newRow("no colon") << "ABCDEF"
+                                  << "ABCDEF";
     }
     void shortFingerprint() {
         QFETCH(QString, text);
@@ -513,8 +528,9 @@ private Q_SLOTS:
         QCOMPARE(cardLine(card), QStringLiteral("upToDate|You’re up to date|success|Check for updates|on"));
         card.press();
         updates.pendingCheck(UpdateCardSource::CheckResult::Error);
-        QCOMPARE(cardLine(card),
-                 QStringLiteral("failed|Couldn’t check for updates. Check your connection.|failure|Check for updates|on"));
+        QCOMPARE(
+            cardLine(card),
+            QStringLiteral("failed|Couldn’t check for updates. Check your connection.|failure|Check for updates|on"));
 
         // The service finds an offer on its own: the card follows.
         updates.set([](FakeUpdates& u) { u.offer = UpdateCardSource::Offer{"1.2.0+30", "1.2.0"}; });
