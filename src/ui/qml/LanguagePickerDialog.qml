@@ -54,7 +54,7 @@ SettingsModalSurface {
         width: parent.width
         height: Math.min(contentHeight, Math.max(120, (dialog.parent ? dialog.parent.height : 640) - 260), 380)
         clip: true
-        model: dialog.screen ? dialog.screen.languages(search.text) : []
+        model: dialog.visible && dialog.screen ? dialog.screen.languages(search.text) : []
         boundsBehavior: Flickable.StopAtBounds
         C.ScrollBar.vertical: C.ScrollBar {}
         delegate: WinPressable {

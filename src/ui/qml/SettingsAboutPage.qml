@@ -39,7 +39,7 @@ Column {
                 visible: text.length > 0
                 horizontalAlignment: Text.AlignLeft
                 text: page.screen.versionLine
-                font.pixelSize: 12.5
+                font.pixelSize: 13
             }
             WinText {
                 objectName: "updateStatus"
@@ -47,7 +47,7 @@ Column {
                 visible: text.length > 0
                 horizontalAlignment: Text.AlignLeft
                 text: page.updates.statusText
-                font.pixelSize: 12.5
+                font.pixelSize: 13
                 font.weight: Font.Medium
                 color: page.updates.statusTone === "success" ? WinTheme.successGreen
                      : page.updates.statusTone === "failure" ? WinTheme.failureRed
@@ -80,7 +80,7 @@ Column {
                 required property var modelData
                 required property int index
                 first: index === 0
-                icon: modelData.icon
+                glyph: modelData.icon
                 title: Texts.s[modelData.key]
                 kind: "link"
                 onOpened: page.screen.openHelpLink(modelData.path)

@@ -13,16 +13,16 @@ Column {
         SettingsRow {
             objectName: "rowLiveBackground"
             first: true
-            icon: "sparkle"
+            glyph: "sparkle"
             title: Texts.s.wsLiveBackground
             subtitle: Texts.s.wsLiveBackgroundHint
             kind: "switch"
-            checked: page.screen.liveBackground
-            onToggled: on => page.screen.setLiveBackground(on)
+            switchedOn: page.screen.liveBackground
+            onFlipped: on => page.screen.setLiveBackground(on)
         }
         SettingsRow {
             objectName: "rowBackgroundPresence"
-            icon: "wave"
+            glyph: "wave"
             title: Texts.s.wsBackgroundPresence
             subtitle: Texts.s.wsBackgroundPresenceHint
             kind: "value"
@@ -32,13 +32,13 @@ Column {
         }
         SettingsRow {
             objectName: "rowReduceMotion"
-            icon: "pause"
+            glyph: "pause"
             title: Texts.s.wsReduceMotion
             subtitle: Texts.s.wsReduceMotionHint
             subtitleLines: 2
             kind: "switch"
-            checked: page.screen.reduceMotion
-            onToggled: on => page.screen.setReduceMotion(on)
+            switchedOn: page.screen.reduceMotion
+            onFlipped: on => page.screen.setReduceMotion(on)
         }
     }
 }

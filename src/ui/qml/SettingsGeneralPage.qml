@@ -14,7 +14,7 @@ Column {
         SettingsRow {
             objectName: "rowDeviceName"
             first: true
-            icon: "device"
+            glyph: "device"
             title: Texts.s.deviceName
             subtitle: Texts.s.wsDeviceNameHint
             kind: "value"
@@ -23,7 +23,7 @@ Column {
         }
         SettingsRow {
             objectName: "rowDeviceColor"
-            icon: "palette"
+            glyph: "palette"
             title: Texts.s.deviceColor
             subtitle: Texts.s.wsDeviceColorHint
             Repeater {
@@ -65,30 +65,30 @@ Column {
         SettingsRow {
             objectName: "rowLaunchAtStartup"
             first: true
-            icon: "power"
+            glyph: "power"
             title: Texts.s.wsLaunchAtStartup
             subtitle: Texts.s.wsLaunchAtStartupHint
             kind: "switch"
-            checked: page.screen.launchAtStartup
-            onToggled: on => page.screen.setLaunchAtStartup(on)
+            switchedOn: page.screen.launchAtStartup
+            onFlipped: on => page.screen.setLaunchAtStartup(on)
         }
         SettingsRow {
             objectName: "rowCloseToTray"
-            icon: "tray"
+            glyph: "tray"
             title: Texts.s.ntCloseToTray
             subtitle: Texts.s.ntCloseToTraySub
             kind: "switch"
-            checked: page.screen.closeToTray
-            onToggled: on => page.screen.setCloseToTray(on)
+            switchedOn: page.screen.closeToTray
+            onFlipped: on => page.screen.setCloseToTray(on)
         }
         SettingsRow {
             objectName: "rowSound"
-            icon: "sound"
+            glyph: "sound"
             title: Texts.s.soundEffects
             subtitle: Texts.s.wsSoundHint
             kind: "switch"
-            checked: page.screen.soundEnabled
-            onToggled: on => page.screen.setSoundEnabled(on)
+            switchedOn: page.screen.soundEnabled
+            onFlipped: on => page.screen.setSoundEnabled(on)
         }
     }
     SettingsSection {
@@ -96,7 +96,7 @@ Column {
         SettingsRow {
             objectName: "rowLanguage"
             first: true
-            icon: "globe"
+            glyph: "globe"
             title: Texts.s.selectLanguage
             kind: "value"
             value: page.screen.languageName

@@ -59,7 +59,7 @@ WinDialog {
                             visible: dialog.subtitle.length > 0
                             horizontalAlignment: Text.AlignLeft
                             text: dialog.subtitle
-                            font.pixelSize: 12.5
+                            font.pixelSize: 13
                             color: WinTheme.softText
                         }
                     }
@@ -84,7 +84,7 @@ WinDialog {
             }
             Item {
                 width: parent.width
-                height: bodySlot.childrenRect.height + 24
+                height: bodySlot.implicitHeight + 24
                 Column {
                     id: bodySlot
                     x: 16
@@ -96,7 +96,7 @@ WinDialog {
             Item {
                 visible: dialog.hasFooter
                 width: parent.width
-                height: visible ? footerSlot.childrenRect.height + 20 : 0
+                height: visible ? footerSlot.implicitHeight + 20 : 0
                 Row {
                     id: footerSlot
                     anchors.right: parent.right

@@ -41,7 +41,7 @@ Column {
                     width: parent.width
                     horizontalAlignment: Text.AlignLeft
                     text: Texts.s.wsEncryptedBody
-                    font.pixelSize: 12.5
+                    font.pixelSize: 13
                 }
             }
         }
@@ -51,7 +51,7 @@ Column {
         SettingsRow {
             objectName: "rowCertificate"
             first: true
-            icon: "key"
+            glyph: "key"
             title: Texts.s.localDeviceCertificate
             subtitle: Texts.s.wsCertificateHint
             subtitleLines: 2
@@ -89,7 +89,7 @@ Column {
         SettingsRow {
             objectName: "rowNetwork"
             first: true
-            icon: "wifi"
+            glyph: "wifi"
             title: Texts.s.wsNetworkTitle
             subtitle: Texts.s.wsNetworkBody
             subtitleLines: 4

@@ -6,17 +6,17 @@ import Lumadrop
 // external-link mark, "plain" leaves the trailing place to the buttons put inside the row.
 WinPressable {
     id: row
-    property string icon
+    property string glyph
     property string title
     property string subtitle
     property bool monoSubtitle: false
     property int subtitleLines: 1
     property string kind: "plain"
-    property bool checked: false
+    property bool switchedOn: false
     property string value
     property bool first: false
     default property alias trailing: slot.data
-    signal toggled(bool on)
+    signal flipped(bool on)
     signal opened
 
     width: parent ? parent.width : 400
@@ -26,11 +26,11 @@ WinPressable {
     focusPolicy: kind !== "plain" && enabled ? Qt.StrongFocus : Qt.NoFocus
     opacity: enabled ? 1 : 0.45
     Accessible.checkable: kind === "switch"
-    Accessible.checked: kind === "switch" && checked
+    Accessible.checked: kind === "switch" && switchedOn
 
     onActivated: {
         if (kind === "switch")
-            toggled(!checked)
+            flipped(!switchedOn)
         else if (kind === "value" || kind === "link")
             opened()
     }
@@ -56,7 +56,7 @@ WinPressable {
         color: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.13)
         WinIcon {
             anchors.centerIn: parent
-            kind: row.icon
+            kind: row.glyph
             size: 18
             color: WinTheme.accentLight
         }
@@ -86,7 +86,7 @@ WinPressable {
             maximumLineCount: row.subtitleLines
             elide: Text.ElideRight
             font.family: row.monoSubtitle ? WinTheme.monoFont : WinTheme.textFont
-            font.pixelSize: row.monoSubtitle ? 12 : 12.5
+            font.pixelSize: row.monoSubtitle ? 12 : 13
             lineHeight: 1.15
             color: WinTheme.softText
         }
@@ -105,7 +105,7 @@ WinPressable {
             id: toggle
             anchors.verticalCenter: parent.verticalCenter
             visible: row.kind === "switch"
-            checked: row.checked
+            checked: row.switchedOn
             hovered: row.hoveredLook
         }
         Row {

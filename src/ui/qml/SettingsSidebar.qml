@@ -99,7 +99,7 @@ Rectangle {
                     text: entry.modelData
                     elide: Text.ElideRight
                     font.family: WinTheme.textFont
-                    font.pixelSize: 13.5
+                    font.pixelSize: 14
                     font.weight: entry.selected ? Font.DemiBold : Font.Normal
                     color: entry.selected ? WinTheme.brightText : WinTheme.softText
                 }

@@ -16,7 +16,7 @@ Column {
         SettingsRow {
             objectName: "rowSaveLocation"
             first: true
-            icon: "download"
+            glyph: "download"
             title: Texts.s.defaultSaveLocation
             subtitle: page.screen.saveFolderShown
             monoSubtitle: true
@@ -34,12 +34,12 @@ Column {
         }
         SettingsRow {
             objectName: "rowOpenAfterReceiving"
-            icon: "openFolder"
+            glyph: "openFolder"
             title: Texts.s.wsOpenAfterReceiving
             subtitle: Texts.s.wsOpenAfterReceivingHint
             kind: "switch"
-            checked: page.screen.openOnComplete
-            onToggled: on => page.screen.setOpenOnComplete(on)
+            switchedOn: page.screen.openOnComplete
+            onFlipped: on => page.screen.setOpenOnComplete(on)
         }
     }
     SettingsSection {
@@ -47,7 +47,7 @@ Column {
         SettingsRow {
             objectName: "rowFileSizeWarning"
             first: true
-            icon: "size"
+            glyph: "size"
             title: Texts.s.fileSizeWarning
             subtitle: Texts.s.wsFileSizeHint
             kind: "value"
@@ -60,16 +60,16 @@ Column {
         SettingsRow {
             objectName: "rowAutoAccept"
             first: true
-            icon: "checkCircle"
+            glyph: "checkCircle"
             title: Texts.s.autoAcceptKnownDevices
             subtitle: Texts.s.wsAutoAcceptHint
             kind: "switch"
-            checked: page.screen.autoAccept
-            onToggled: on => page.screen.setAutoAccept(on)
+            switchedOn: page.screen.autoAccept
+            onFlipped: on => page.screen.setAutoAccept(on)
         }
         SettingsRow {
             objectName: "rowTrustedDevices"
-            icon: "trusted"
+            glyph: "trusted"
             title: Texts.s.wsTrustedDevices
             subtitle: page.screen.trustedSummary
             kind: "value"

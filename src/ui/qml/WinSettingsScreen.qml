@@ -32,13 +32,6 @@ FocusScope {
     onVisibleChanged: if (visible) screen.shown()
     Component.onCompleted: if (visible) screen.shown()
 
-    // The mouse's back button returns to the transfer page.
-    MouseArea {
-        anchors.fill: parent
-        acceptedButtons: Qt.BackButton
-        onClicked: page.back()
-    }
-
     SettingsSidebar {
         id: sidebar
         objectName: "settingsSidebar"
@@ -149,6 +142,13 @@ FocusScope {
         NumberAnimation { target: slide; property: "y"; from: WinTheme.reduceMotion ? 0 : 10; to: 0; duration: WinTheme.motion(320); easing.type: Easing.OutCubic }
     }
 
+    // The mouse's back button returns to the transfer page; on top, as it takes no other button.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.BackButton
+        onClicked: page.back()
+    }
+
     function pickFolder() {
         try {
             folderPicker.currentFolder = "file://" + screen.saveFolder()
@@ -164,18 +164,21 @@ FocusScope {
     }
     RenameDialog {
         id: renameDialog
+        onClosed: page.forceActiveFocus()
         objectName: "renameDialog"
         screen: screen
         onRenamed: name => screen.rename(name)
     }
     LanguagePickerDialog {
         id: languageDialog
+        onClosed: page.forceActiveFocus()
         objectName: "languageDialog"
         screen: screen
         onChosen: code => screen.chooseLanguage(code)
     }
     SettingsChoiceDialog {
         id: strengthDialog
+        onClosed: page.forceActiveFocus()
         objectName: "strengthDialog"
         title: Texts.s.wsBackgroundPresence
         subtitle: Texts.s.wsBackgroundPresenceHint
@@ -186,6 +189,7 @@ FocusScope {
     }
     SettingsChoiceDialog {
         id: fileSizeDialog
+        onClosed: page.forceActiveFocus()
         objectName: "fileSizeDialog"
         title: Texts.s.fileSizeWarning
         subtitle: Texts.s.wsFileSizeHint
@@ -195,6 +199,7 @@ FocusScope {
     }
     TrustedDevicesDialog {
         id: trustedDialog
+        onClosed: page.forceActiveFocus()
         objectName: "trustedDialog"
         screen: screen
     }
