@@ -1,6 +1,7 @@
 #include "ui/SettingsScreenController.h"
 
 #include "app/AppContext.h"
+#include "app/AppStateHolders.h"
 #include "composition/AppServices.h"
 #include "discovery/WinDiscoveryService.h"
 #include "identity/DeviceColorNotifier.h"
@@ -43,8 +44,19 @@ AppServices* appServices() {
 
 SettingsScreenController::Holders appHolders() {
     AppServices* s = appServices();
-    if (!s)
-        return {};
+    if (!s) {
+        // Services that failed to start leave the preference holders in memory: still shown and changed.
+        AppContext* context = AppContext::instance();
+        AppStateHolders* holders = context ? context->holders() : nullptr;
+        if (!holders)
+            return {};
+        SettingsScreenController::Holders some;
+        some.general = &holders->general();
+        some.language = &holders->language();
+        some.accent = &holders->accent();
+        some.appearance = &holders->appearance();
+        return some;
+    }
     return {&s->generalPrefs(),   &s->language(),    &s->accentColor(), &s->appearance(),
             &s->deviceName(),     &s->deviceColor(), &s->deviceNames(), &s->discovery(),
             &s->trustedDevices(), &s->autoAccept(),  &s->preferences()};

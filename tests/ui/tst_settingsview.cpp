@@ -73,7 +73,8 @@ private Q_SLOTS:
         QObject* controller = find("settingsController");
         QQuickItem* sidebar = qobject_cast<QQuickItem*>(find("settingsSidebar"));
         // The fourth entry of the sidebar: Appearance.
-        QTest::mouseClick(_view.get(), Qt::LeftButton, {}, sidebar->mapToScene(QPointF(100, 96 + 3 * 44 + 20)).toPoint());
+        QTest::mouseClick(_view.get(), Qt::LeftButton, {},
+                          sidebar->mapToScene(QPointF(100, 96 + 3 * 44 + 20)).toPoint());
         QCOMPARE(controller->property("category").toInt(), 3);
         QVERIFY(shown("appearancePage"));
         QVERIFY(!shown("generalPage"));

@@ -98,8 +98,8 @@ WinPressable {
         anchors.verticalCenter: parent.verticalCenter
         width: row.kind === "switch" ? toggle.width
              : row.kind === "value" ? valueRow.implicitWidth
-             : row.kind === "link" ? 18 : slot.childrenRect.width
-        height: Math.max(22, slot.childrenRect.height)
+             : row.kind === "link" ? 18 : slot.implicitWidth
+        height: Math.max(22, slot.implicitHeight)
 
         SettingsSwitch {
             id: toggle

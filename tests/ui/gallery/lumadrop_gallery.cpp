@@ -253,8 +253,10 @@ int main(int argc, char** argv) {
             category(0);
         }
         services.language().setLanguage("en");
-        // Below 760 the sidebar gives way to a strip of titles.
+        // Below 760 the sidebar gives way to a strip of titles (the window's own minimum is 760: lowered
+        // here to show it).
         if (suffix == QLatin1String("760x600")) {
+            window.setMinimumSize(QSize(600, 480));
             window.resize(720, 600);
             category(1);
             shoot("settings-narrow");
