@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
 """Compiles the message catalogue: data/_meta.json and data/<locale>.json into C++ tables and typed accessors.
 
-Usage: gen_catalogue.py DATA_DIR OUT_DIR          (writes AppLocalizationsAccessors.inc and AppLocalizationsCatalogue.cpp)
-       gen_catalogue.py --check DATA_DIR          (validates only)
+Usage: gen_catalogue.py [--platform NAME] DATA_DIR OUT_DIR   (writes AppLocalizationsAccessors.inc and
+                                                             AppLocalizationsCatalogue.cpp)
+       gen_catalogue.py --check DATA_DIR                     (validates only, every platform's overlay too)
 
 A locale without a data file is compiled as a copy of English and flagged, so the build keeps working while a
 translation is being written; any other problem in a data file fails with every problem listed.
+
+A platform's overlay, DATA_DIR/NAME/<locale>.json, replaces a few texts for the build of that platform (texts
+that name another system's parts). Every locale has one, all with the same keys; each text follows the rules of
+the key it replaces.
 """
 
 import json
@@ -89,13 +94,14 @@ def _placeholders(text):
     return set(PLACEHOLDER.findall(text))
 
 
-def check_locale(name, data, keys):
-    """Returns the problems of one locale's data against the key descriptions."""
+def check_locale(name, data, keys, partial=False):
+    """Returns the problems of one locale's data against the key descriptions; a partial one (an overlay) may
+    leave keys out."""
     problems = []
     if not isinstance(data, dict):
         return ["%s: expected a JSON object of messages" % name]
     wanted = [k["key"] for k in keys]
-    missing = [k for k in wanted if k not in data]
+    missing = [] if partial else [k for k in wanted if k not in data]
     extra = sorted(set(data) - set(wanted))
     if missing:
         problems.append("%s: missing keys: %s" % (name, ", ".join(missing)))
@@ -179,6 +185,53 @@ def load_catalogue(data_dir):
         if loc not in variants:
             variants[loc] = (variants[REFERENCE][0], True)
     return keys, variants, warnings
+
+
+def overlay_platforms(data_dir):
+    return sorted(e for e in os.listdir(data_dir) if os.path.isdir(os.path.join(data_dir, e)))
+
+
+def load_overlay(data_dir, platform, keys):
+    """Returns {locale: messages} of a platform's overlay or raises CatalogueError."""
+    folder = os.path.join(data_dir, platform)
+    if not os.path.isdir(folder):
+        raise CatalogueError("%s: no overlay for this platform" % platform)
+    problems, overlays = [], {}
+    known_files = {"%s.json" % loc for loc in LOCALES}
+    for entry in sorted(os.listdir(folder)):
+        if entry not in known_files:
+            problems.append("%s/%s: not a variant of the catalogue" % (platform, entry))
+    for loc in LOCALES:
+        name = "%s/%s" % (platform, loc)
+        path = os.path.join(folder, loc + ".json")
+        if not os.path.exists(path):
+            problems.append("%s.json: missing (every locale needs the overlay's texts)" % name)
+            continue
+        data = _load_json(path, problems)
+        if data is None:
+            continue
+        found = check_locale(name, data, keys, partial=True)
+        problems.extend(found)
+        if not found:
+            overlays[loc] = data
+    reference = overlays.get(REFERENCE)
+    if reference is not None:
+        for loc, data in overlays.items():
+            if set(data) != set(reference):
+                problems.append("%s/%s: keys differ from %s/%s.json: %s" % (
+                    platform, loc, platform, REFERENCE, ", ".join(sorted(set(data) ^ set(reference)))))
+    if problems:
+        raise CatalogueError("\n".join(problems))
+    return overlays
+
+
+def apply_overlay(variants, overlays):
+    merged = {}
+    for loc, (messages, fallback) in variants.items():
+        replaced = dict(messages)
+        replaced.update(overlays[loc])
+        merged[loc] = (replaced, fallback)
+    return merged
 
 
 def _cpp_string(text):
@@ -267,6 +320,11 @@ def _write(path, content):
 
 
 def main(argv):
+    argv = list(argv)
+    platform = None
+    if len(argv) >= 3 and argv[1] == "--platform":
+        platform = argv[2]
+        del argv[1:3]
     check_only = len(argv) == 3 and argv[1] == "--check"
     if not check_only and len(argv) != 3:
         print(__doc__, file=sys.stderr)
@@ -274,6 +332,14 @@ def main(argv):
     data_dir = argv[2] if check_only else argv[1]
     try:
         keys, variants, warnings = load_catalogue(data_dir)
+        for name in overlay_platforms(data_dir) if check_only else ([platform] if platform else []):
+            overlays = load_overlay(data_dir, name, keys)
+            if not check_only:
+                # The copies of English for untranslated locales take English's overlay texts.
+                for loc, (_, fallback) in variants.items():
+                    if fallback:
+                        overlays[loc] = overlays[REFERENCE]
+                variants = apply_overlay(variants, overlays)
     except CatalogueError as e:
         print("message catalogue: invalid data in %s:\n%s" % (data_dir, e), file=sys.stderr)
         return 1

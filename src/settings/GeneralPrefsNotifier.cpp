@@ -47,6 +47,7 @@ void GeneralPrefsNotifier::load() {
     loaded.openOnComplete = _store.getBool(key(kOpenOnComplete)).value_or(kOpenOnCompleteDefault);
     loaded.closeToTray = _store.getBool(key(kCloseToTray)).value_or(kCloseToTrayDefault);
     _replace(loaded);
+    syncLaunchAtStartup();
 
     // The executable may have moved since the registration was written.
     if (_state.launchAtStartup)
@@ -82,6 +83,14 @@ bool GeneralPrefsNotifier::setLaunchAtStartup(bool enable) {
     _replace(_state.copyWith({.launchAtStartup = previous}));
     _setWindowsStartup(previous);
     return false;
+}
+
+void GeneralPrefsNotifier::syncLaunchAtStartup() {
+    const std::optional<bool> registered = _startup.isEnabled();
+    if (!registered || *registered == _state.launchAtStartup)
+        return;
+    _replace(_state.copyWith({.launchAtStartup = *registered}));
+    _store.setBool(key(kLaunchAtStartup), *registered);
 }
 
 void GeneralPrefsNotifier::_replace(const GeneralPrefs& next) { StatePublisher::publish(this, _state, next); }

@@ -27,8 +27,9 @@ public:
     // The tray exists only after the root that builds this holder.
     void setCloseToTrayHook(CloseToTrayHook hook) { _closeToTrayHook = std::move(hook); }
 
-    // Reads the store (migrating an old transfer mode) and, when start at login is on, registers it again
-    // so that it names the current executable.
+    // Reads the store (migrating an old transfer mode), takes over the system's registration where it
+    // can be read and, when start at login is on, registers it again so that it names the current
+    // executable.
     Q_INVOKABLE void load();
     // A disposed holder ignores the rest of a load.
     void dispose() { _disposed = true; }
@@ -39,6 +40,9 @@ public:
     Q_INVOKABLE void setCloseToTray(bool enabled);
     // False when the registration or the store refused; the setting is then as it was.
     Q_INVOKABLE bool setLaunchAtStartup(bool enable);
+    // Takes over what the system really holds when it differs from the stored flag (a user who removed
+    // the autostart entry sees the switch off) and stores it.
+    Q_INVOKABLE void syncLaunchAtStartup();
 
 Q_SIGNALS:
     void changed(const lumadrop::GeneralPrefs& previous, const lumadrop::GeneralPrefs& next);

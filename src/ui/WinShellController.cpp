@@ -89,9 +89,8 @@ bool WinShellController::isInTextInput(const QQuickItem* item) {
     return false;
 }
 
-bool WinShellController::handleEscape(QQuickItem* focused) {
-    // No dialogs exist yet; they will say so here when they come.
-    return escapePressed(isInTextInput(focused), false);
+bool WinShellController::handleEscape(QQuickItem* focused, bool dialogOpen) {
+    return escapePressed(isInTextInput(focused), dialogOpen);
 }
 
 void WinShellController::onReceiveChanged(const WinReceiveState& previous, const WinReceiveState& next) {

@@ -38,7 +38,7 @@ public:
     // Escape on the settings page goes back, unless a field is being typed in or a dialog is open.
     Q_INVOKABLE bool escapePressed(bool inTextInput, bool dialogOpen);
     // The same for a key press reaching the shell, with the window's focused item.
-    Q_INVOKABLE bool handleEscape(QQuickItem* focused);
+    Q_INVOKABLE bool handleEscape(QQuickItem* focused, bool dialogOpen = false);
     // The item is a text field or lies inside one.
     static bool isInTextInput(const QQuickItem* item);
     Q_INVOKABLE void openReceivedLocation(const QString& path);

@@ -424,6 +424,51 @@ private Q_SLOTS:
         QVERIFY2(output.contains("de.json: key 'accept' appears twice"), qPrintable(output));
     }
 
+    // The Linux build speaks of the desktop it runs on; the overlay is held to the rules of the keys it
+    // replaces, and every locale has the same keys in it.
+    void desktopOverlay() {
+#ifdef Q_OS_WIN
+        QCOMPARE(AppLocalizations::english().wsLaunchAtStartup(), QStringLiteral("Launch at Windows startup"));
+#else
+        QCOMPARE(AppLocalizations::english().wsLaunchAtStartup(), QStringLiteral("Launch at login"));
+        QCOMPARE(AppLocalizations::catalogueFor(u"de").wtThisPC(), QStringLiteral("Dieser Computer"));
+        // No Windows parts left in any language's settings texts.
+        for (const AppLocalizations* variant : AppLocalizations::all()) {
+            for (const QString& key : AppLocalizations::keys()) {
+                if (key.startsWith(QLatin1String("ws")) || key == QLatin1String("wtThisPC"))
+                    QVERIFY2(!variant->pattern(key).contains(QLatin1String("Windows")),
+                             qPrintable(variant->localeName() + u' ' + key));
+            }
+        }
+#endif
+        TempDir dir;
+        QVERIFY(QDir().mkpath(dir.file("linux")));
+        const QDir overlay(dataDir() + "/linux");
+        for (const QString& name : overlay.entryList({"*.json"}, QDir::Files))
+            QVERIFY(QFile::copy(overlay.filePath(name), dir.file("linux/" + name)));
+        _writeData(dir, {});
+        QCOMPARE(_check(dir.path()).first, 0);
+
+        const auto edit = [&](const QString& locale, const std::function<void(QJsonObject&)>& change) {
+            QFile file(dir.file("linux/" + locale + ".json"));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QJsonObject texts = QJsonDocument::fromJson(file.readAll()).object();
+            change(texts);
+            file.resize(0);
+            file.write(QJsonDocument(texts).toJson());
+        };
+        edit("de", [](QJsonObject& t) { t.remove("wsGeneralDesc"); });
+        edit("fr", [](QJsonObject& t) { t["wtThisPC"] = "  "; });
+        edit("it", [](QJsonObject& t) { t["wsVersion"] = "Versione"; });
+        QVERIFY(QFile::remove(dir.file("linux/ja.json")));
+        const auto [code, output] = _check(dir.path());
+        QCOMPARE(code, 1);
+        QVERIFY2(output.contains("linux/de: keys differ from linux/en.json: wsGeneralDesc"), qPrintable(output));
+        QVERIFY2(output.contains("linux/fr: wtThisPC: empty text"), qPrintable(output));
+        QVERIFY2(output.contains("linux/it: wsVersion: placeholders missing: {version}"), qPrintable(output));
+        QVERIFY2(output.contains("linux/ja.json: missing"), qPrintable(output));
+    }
+
 private:
     static QJsonObject _english() {
         QFile file(dataDir() + "/en.json");

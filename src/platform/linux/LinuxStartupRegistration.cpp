@@ -83,6 +83,11 @@ bool LinuxStartupRegistration::setEnabled(bool enable) {
     return file.commit();
 }
 
+std::optional<bool> LinuxStartupRegistration::isEnabled() const {
+    // A dangling link starts nothing at login.
+    return QFileInfo(entryPath()).isFile();
+}
+
 std::unique_ptr<StartupRegistration> StartupRegistration::createDefault() {
     return std::make_unique<LinuxStartupRegistration>();
 }

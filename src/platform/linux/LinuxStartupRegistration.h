@@ -20,6 +20,7 @@ public:
     explicit LinuxStartupRegistration(QString configHome = {}, QString executablePath = {});
 
     bool setEnabled(bool enable) override;
+    std::optional<bool> isEnabled() const override;
 
     QString entryPath() const;
 

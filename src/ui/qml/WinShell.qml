@@ -21,7 +21,7 @@ FocusScope {
     }
 
     Keys.onEscapePressed: event => {
-        event.accepted = controller.handleEscape(Window.activeFocusItem)
+        event.accepted = controller.handleEscape(Window.activeFocusItem, settingsPage.dialogOpen)
     }
 
     WinWindowTitleBar {
@@ -48,7 +48,8 @@ FocusScope {
             serverRunning: controller.serverRunning
             onOpenSettings: controller.openSettings()
         }
-        SettingsPage {
+        WinSettingsScreen {
+            id: settingsPage
             objectName: "settingsPage"
             anchors.fill: parent
             visible: controller.pageIndex === 1

@@ -7,9 +7,14 @@
 #include "composition/AppServices.h"
 #include "discovery/DiscoveredDevicesState.h"
 #include "host/HostWindow.h"
+#include "receive/KnownDevicesService.h"
 #include "receive/WinReceiveNotifier.h"
+#include "receive/WinTrustedDevicesNotifier.h"
 #include "send/WinSelectionNotifier.h"
 #include "send/WinSendBatchNotifier.h"
+#include "settings/LanguageNotifier.h"
+#include "ui/AboutUpdateController.h"
+#include "ui/UpdateCardSource.h"
 #include "ui/WinSnackController.h"
 #include "ui/WinUpdateBannerController.h"
 #include "update/WinUpdateInfo.h"
@@ -65,6 +70,25 @@ WinReceiveState incoming(WinReceivePhase phase, const std::function<void(WinRece
     return WinReceiveState(fields);
 }
 
+// The update service as the about card sees it, set to each state in turn.
+class GalleryUpdates : public UpdateCardSource {
+public:
+    std::optional<Offer> available() const override { return offer; }
+    std::optional<double> downloadProgress() const override { return progress; }
+    bool installerDownloaded() const override { return downloaded; }
+    bool transferBusy() const override { return busy; }
+    void checkForUpdate(std::function<void(CheckResult)> done) override { pending = std::move(done); }
+    void download(std::function<void(bool)> done) override { done(true); }
+    bool restart() override { return true; }
+    void announce() { Q_EMIT changed(); }
+
+    std::optional<Offer> offer;
+    std::optional<double> progress;
+    bool downloaded = false;
+    bool busy = false;
+    std::function<void(CheckResult)> pending;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +103,8 @@ int main(int argc, char** argv) {
     const QString suffix = args.at(2);
     HostWindow window;
     window.placeUnderCursor();
+    GalleryUpdates updates;
+    AboutUpdateController::setAppSource(&updates);
     AppEntry entry(window);
     QObject::connect(&entry, &AppEntry::failed, [] { QGuiApplication::exit(1); });
     QObject::connect(&entry, &AppEntry::shown, &application, [&] {
@@ -165,7 +191,90 @@ int main(int argc, char** argv) {
         QMetaObject::invokeMethod(qr, "close");
         settle(400);
         QMetaObject::invokeMethod(shell(), "openSettings");
-        shoot("settings");
+        QObject* settings = root->findChild<QObject*>("settingsController");
+        QObject* settingsPage = root->findChild<QObject*>("settingsPage");
+        const auto category = [&](int index) { settings->setProperty("category", index); };
+        const auto openDialog = [&](const char* name) {
+            QMetaObject::invokeMethod(settingsPage->findChild<QObject*>(name), "open");
+        };
+        const auto closeDialog = [&](const char* name) {
+            QMetaObject::invokeMethod(settingsPage->findChild<QObject*>(name), "close");
+            settle(300);
+        };
+        const QStringList categories{"general", "transfers", "privacy", "appearance", "about"};
+        for (const QString language : {"en", "de"}) {
+            services.language().setLanguage(language);
+            for (int i = 0; i < categories.size(); ++i) {
+                category(i);
+                shoot("settings-" + categories.at(i) + "-" + language);
+            }
+            category(1);
+            services.knownDevices().clear();
+            services.trustedDevices().refresh();
+            openDialog("trustedDialog");
+            shoot("settings-trusted-empty-" + language);
+            closeDialog("trustedDialog");
+            for (const char* name : {"OLD-ENTRY", "Studio-Laptop", "Kitchen-Tablet"})
+                services.knownDevices().add(
+                    knownDeviceEntry(name, QStringLiteral("3F:A9:12:7C:55:0B:E4:91:2D:6E:88:C1:07:B3:4A:9F:"
+                                                          "10:2E:5C:77:D8:63:AF:04:19:B2:6D:E0:38:95:C7:21")));
+            services.trustedDevices().refresh();
+            openDialog("trustedDialog");
+            shoot("settings-trusted-three-" + language);
+            closeDialog("trustedDialog");
+            category(0);
+            openDialog("renameDialog");
+            shoot("settings-rename-" + language);
+            closeDialog("renameDialog");
+            openDialog("languageDialog");
+            shoot("settings-language-" + language);
+            closeDialog("languageDialog");
+
+            // The about card in each update state.
+            category(4);
+            QObject* card = root->findChild<QObject*>("aboutUpdate");
+            updates.offer.reset();
+            updates.progress.reset();
+            updates.downloaded = false;
+            updates.busy = false;
+            updates.announce();
+            QMetaObject::invokeMethod(card, "press");
+            shoot("settings-about-checking-" + language);
+            updates.pending(UpdateCardSource::CheckResult::UpToDate);
+            shoot("settings-about-uptodate-" + language);
+            QMetaObject::invokeMethod(card, "press");
+            updates.pending(UpdateCardSource::CheckResult::Error);
+            shoot("settings-about-failed-" + language);
+            updates.offer = UpdateCardSource::Offer{"1.2.0+30", "1.2.0"};
+            updates.announce();
+            shoot("settings-about-available-" + language);
+            updates.progress = 0.42;
+            updates.announce();
+            shoot("settings-about-downloading-" + language);
+            updates.progress.reset();
+            updates.downloaded = true;
+            updates.busy = true;
+            updates.announce();
+            shoot("settings-about-ready-busy-" + language);
+            category(0);
+        }
+        services.language().setLanguage("en");
+        // Below 760 the sidebar gives way to a strip of titles (the window's own minimum is 760: lowered
+        // here to show it).
+        if (suffix == QLatin1String("760x600")) {
+            window.setMinimumSize(QSize(600, 480));
+            window.resize(720, 600);
+            category(1);
+            shoot("settings-narrow");
+            WinSnackController::instance()->show("Save location updated.", 60000, "success", 28, 0);
+            shoot("settings-narrow-notice");
+            WinSnackController::instance()->dismiss();
+            window.setGeometry(window.screen()->geometry());
+            category(0);
+        }
+        WinSnackController::instance()->show("Device name saved.", 60000, "success", 28, 236);
+        shoot("settings-notice");
+        WinSnackController::instance()->dismiss();
         QMetaObject::invokeMethod(shell(), "backToTransfer");
         WinSnackController::instance()->show("Files received.", 60000, "success");
         shoot("notice-success");

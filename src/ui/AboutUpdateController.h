@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ui/UpdateCardSource.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace lumadrop {
+
+class AppLocalizations;
+
+// The about card's update line and its one button. The status starts idle, becomes "available" as soon
+// as the service holds an offer, and otherwise follows the checks made here; it never returns to idle.
+class AboutUpdateController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // "idle", "checking", "available", "upToDate" or "failed".
+    Q_PROPERTY(QString status READ status NOTIFY changed)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    // "idle" (grey), "checking" (light blue-grey), "success" (green), "accent" or "failure" (red).
+    Q_PROPERTY(QString statusTone READ statusTone NOTIFY changed)
+    Q_PROPERTY(QString buttonLabel READ buttonLabel NOTIFY changed)
+    Q_PROPERTY(bool buttonEnabled READ buttonEnabled NOTIFY changed)
+
+public:
+    enum class Status { Idle, Checking, Available, UpToDate, Failed };
+
+    static constexpr int kErrorNoticeMs = 4000;
+
+    // Follows the source the desktop published (none: every check fails).
+    explicit AboutUpdateController(QObject* parent = nullptr);
+    // texts null: the current language's catalogue.
+    AboutUpdateController(UpdateCardSource* source, const AppLocalizations* texts, QObject* parent = nullptr);
+
+    // The update service as the desktop adapted it; the about cards created afterwards follow it.
+    static void setAppSource(UpdateCardSource* source);
+    static UpdateCardSource* appSource();
+
+    Status statusValue() const { return _status; }
+    QString status() const;
+    QString statusText() const;
+    QString statusTone() const;
+    QString buttonLabel() const;
+    bool buttonEnabled() const;
+
+    // "Check for updates", "Update" or "Restart", whichever the button shows.
+    Q_INVOKABLE void press();
+
+Q_SIGNALS:
+    void changed();
+    void notice(const QString& message, const QString& tone, int durationMs);
+
+private:
+    const AppLocalizations& _texts() const;
+    bool _offerShown() const;
+    void _sync();
+    void _setStatus(Status status);
+
+    QPointer<UpdateCardSource> _source;
+    const AppLocalizations* _fixedTexts = nullptr;
+    Status _status = Status::Idle;
+};
+
+} // namespace lumadrop

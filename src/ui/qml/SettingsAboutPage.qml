@@ -1,0 +1,90 @@
+import QtQuick
+import Lumadrop
+
+// About: the card with version and update state, and the help and legal links.
+Column {
+    id: page
+    property var screen
+    property var updates
+    spacing: 26
+
+    Rectangle {
+        objectName: "aboutCard"
+        width: parent.width
+        height: 96
+        radius: 18
+        color: Qt.rgba(0x14 / 255, 0x1D / 255, 0x2E / 255, 0.86)
+        border.width: 1
+        border.color: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.22)
+        AppIcon {
+            x: 20
+            anchors.verticalCenter: parent.verticalCenter
+            scale: 1.8
+            transformOrigin: Item.Left
+        }
+        Column {
+            x: 82
+            width: parent.width - 82 - updateButton.width - 36
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 3
+            WinText {
+                horizontalAlignment: Text.AlignLeft
+                text: "Lumadrop"
+                font.family: WinTheme.displayFont
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+                color: WinTheme.brightText
+            }
+            WinText {
+                visible: text.length > 0
+                horizontalAlignment: Text.AlignLeft
+                text: page.screen.versionLine
+                font.pixelSize: 13
+            }
+            WinText {
+                objectName: "updateStatus"
+                width: parent.width
+                visible: text.length > 0
+                horizontalAlignment: Text.AlignLeft
+                text: page.updates.statusText
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                color: page.updates.statusTone === "success" ? WinTheme.successGreen
+                     : page.updates.statusTone === "failure" ? WinTheme.failureRed
+                     : page.updates.statusTone === "accent" ? WinTheme.accentLight
+                     : page.updates.statusTone === "checking" ? "#9DB0CC" : WinTheme.quietGrey
+                Accessible.role: Accessible.StaticText
+            }
+        }
+        SettingsSmallButton {
+            id: updateButton
+            objectName: "updateButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 20
+            anchors.verticalCenter: parent.verticalCenter
+            label: page.updates.buttonLabel
+            enabled: page.updates.buttonEnabled
+            onActivated: page.updates.press()
+        }
+    }
+    SettingsSection {
+        header: Texts.s.wsHelpLegal
+        Repeater {
+            model: [
+                { key: "releaseNotes", path: "/changelog", icon: "doc" },
+                { key: "reportABug", path: "/feedback", icon: "bug" },
+                { key: "privacyPolicy", path: "/privacy", icon: "lock" },
+                { key: "termsOfService", path: "/terms", icon: "doc" }
+            ]
+            delegate: SettingsRow {
+                required property var modelData
+                required property int index
+                first: index === 0
+                glyph: modelData.icon
+                title: Texts.s[modelData.key]
+                kind: "link"
+                onOpened: page.screen.openHelpLink(modelData.path)
+            }
+        }
+    }
+}

@@ -1,0 +1,59 @@
+import QtQuick
+import Lumadrop
+
+// Radio choices; a click closes the dialog with the choice. choices: [{value, label}].
+SettingsModalSurface {
+    id: dialog
+    property var choices: []
+    property string current
+    signal chosen(string value)
+
+    Repeater {
+        model: dialog.choices
+        delegate: WinPressable {
+            id: choice
+            required property var modelData
+            width: parent ? parent.width : 300
+            height: 44
+            label: modelData.label
+            selected: modelData.value === dialog.current
+            radii: [10, 10, 10, 10]
+            onActivated: {
+                dialog.close()
+                dialog.chosen(modelData.value)
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 10
+                color: choice.selected ? Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.14)
+                                       : choice.hoveredLook ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
+            }
+            Rectangle {
+                x: 14
+                anchors.verticalCenter: parent.verticalCenter
+                width: 18
+                height: 18
+                radius: 9
+                color: "transparent"
+                border.width: 2
+                border.color: choice.selected ? WinTheme.accent : WinTheme.quietGrey
+                Rectangle {
+                    anchors.centerIn: parent
+                    visible: choice.selected
+                    width: 8
+                    height: 8
+                    radius: 4
+                    color: WinTheme.accent
+                }
+            }
+            Text {
+                x: 46
+                anchors.verticalCenter: parent.verticalCenter
+                text: choice.modelData.label
+                font.family: WinTheme.textFont
+                font.pixelSize: 14
+                color: WinTheme.brightText
+            }
+        }
+    }
+}

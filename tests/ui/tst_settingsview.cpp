@@ -1,0 +1,99 @@
+#include "app/AppEntry.h"
+#include "ui/WinSnackController.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(LumadropPlugin)
+
+using namespace lumadrop;
+
+// The settings page in the app root, without services: its two layouts, where its notices sit, and
+// Escape while one of its dialogs is open.
+class TestSettingsView : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QQuickView> _view;
+
+    QObject* find(const char* name) const { return _view->rootObject()->findChild<QObject*>(name); }
+    int pageIndex() const { return find("shellController")->property("pageIndex").toInt(); }
+    bool shown(const char* name) const { return qobject_cast<QQuickItem*>(find(name))->isVisible(); }
+
+private Q_SLOTS:
+    void init() {
+        _view = std::make_unique<QQuickView>();
+        _view->engine()->addImportPath("qrc:/qt/qml");
+        _view->setResizeMode(QQuickView::SizeRootObjectToView);
+        _view->resize(1140, 720);
+        _view->setSource(QUrl(AppEntry::kRootUrl));
+        QVERIFY2(_view->status() == QQuickView::Ready, qPrintable(_view->errors().value(0).toString()));
+        _view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_view.get()));
+        _view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(_view.get()));
+        QMetaObject::invokeMethod(find("shellController"), "openSettings");
+        QCOMPARE(pageIndex(), 1);
+    }
+    void cleanup() {
+        WinSnackController::instance()->dismiss();
+        _view.reset();
+    }
+
+    void layoutFollowsTheWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sidebar");
+        QTest::addColumn<double>("noticeLeft");
+        QTest::newRow("759: strip") << 759 << false << 0.0;
+        QTest::newRow("760: sidebar") << 760 << true << 236.0;
+        QTest::newRow("1140: sidebar") << 1140 << true << 236.0;
+    }
+    void layoutFollowsTheWidth() {
+        QFETCH(int, width);
+        QFETCH(bool, sidebar);
+        QFETCH(double, noticeLeft);
+        _view->resize(width, 600);
+        QTRY_COMPARE(_view->rootObject()->width(), double(width));
+        QCOMPARE(shown("settingsSidebar"), sidebar);
+        QCOMPARE(shown("settingsStrip"), !sidebar);
+
+        // Without a web host a help link cannot open: an error notice, 28 above the bottom.
+        QMetaObject::invokeMethod(find("settingsController"), "openHelpLink", Q_ARG(QString, "/terms"));
+        WinSnackController* snack = WinSnackController::instance();
+        QVERIFY(snack->present());
+        QCOMPARE(snack->message(), QStringLiteral("Could not open link."));
+        QCOMPARE(snack->tone(), QStringLiteral("error"));
+        QCOMPARE(snack->bottom(), 28.0);
+        QCOMPARE(snack->left(), noticeLeft);
+    }
+
+    void categoriesFromTheSidebarAndTheStrip() {
+        QObject* controller = find("settingsController");
+        QQuickItem* sidebar = qobject_cast<QQuickItem*>(find("settingsSidebar"));
+        // The fourth entry of the sidebar: Appearance.
+        QTest::mouseClick(_view.get(), Qt::LeftButton, {},
+                          sidebar->mapToScene(QPointF(100, 96 + 3 * 44 + 20)).toPoint());
+        QCOMPARE(controller->property("category").toInt(), 3);
+        QVERIFY(shown("appearancePage"));
+        QVERIFY(!shown("generalPage"));
+        QCOMPARE(find("categoryTitle")->property("text").toString(), QStringLiteral("Appearance"));
+    }
+
+    // Escape closes an open dialog first, and leaves a text field alone; only then does it go back.
+    void escapeWithADialogOrInAField() {
+        QObject* rename = find("renameDialog");
+        QMetaObject::invokeMethod(rename, "open");
+        QTRY_VERIFY(rename->property("opened").toBool());
+        QTRY_VERIFY(find("renameField")->property("activeFocus").toBool());
+        QTest::keyClick(_view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!rename->property("visible").toBool());
+        QCOMPARE(pageIndex(), 1);
+        QTest::keyClick(_view.get(), Qt::Key_Escape);
+        QCOMPARE(pageIndex(), 0);
+    }
+};
+
+QTEST_MAIN(TestSettingsView)
+#include "tst_settingsview.moc"
