@@ -85,7 +85,10 @@ void AppEntry::main(const QStringList& arguments) {
         _prepareWindow();
         done();
     };
-    steps.startUpdateCheck = [] {};
+    steps.startUpdateCheck = [this] {
+        if (_feedback)
+            _feedback->startUpdateChecks();
+    };
     steps.initTray = [this](auto done) {
         // Without services there is nothing to keep running for: closing quits as usual.
         if (_feedback)

@@ -1,5 +1,7 @@
 #include "app/DesktopFeedback.h"
 
+#include "app/UpdateCardAdapter.h"
+
 #include "alerts/NotificationService.h"
 #include "alerts/SoundService.h"
 #include "alerts/WinNotificationSound.h"
@@ -16,10 +18,15 @@
 #include "send/WinSendBatchNotifier.h"
 #include "settings/GeneralPrefsNotifier.h"
 #include "settings/LanguageNotifier.h"
+#include "ui/AboutUpdateController.h"
 #include "ui/ReceivedLocationOpener.h"
+#include "ui/SettingsScreenController.h"
 #include "ui/UiClock.h"
+#include "update/WinUpdateActions.h"
+#include "update/WinUpdateService.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -58,9 +65,26 @@ DesktopFeedback::DesktopFeedback(AppServices& services, QWindow& window, QObject
             [this] { _sound->play(WinSoundEvent::Complete); });
     connect(&services.language(), &LanguageNotifier::changed, this, [this] { _tray->refreshMenu(); });
     services.generalPrefs().setCloseToTrayHook([this](bool enabled) { _tray->setCloseToTray(enabled); });
+
+    // Updates: the toast and its click, the browser for release pages, and the tray's exit for the restart.
+    services.update().setDesktop(_toasts.get(), _front.get());
+    services.updateActions().setOpenUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    services.updateActions().setQuit([this] { _tray->quitNow(); });
+    _updateCard = std::make_unique<UpdateCardAdapter>(services.update(), services.updateActions(),
+                                                      services.receiveState(), services.sendBatch());
+    AboutUpdateController::setAppSource(_updateCard.get());
+    SettingsScreenController::setAppWebHost(WinUpdateService::configuredHost());
+}
+
+void DesktopFeedback::startUpdateChecks() {
+    _services.update().checkForUpdate();
+    _services.update().startConnectivityWatch();
 }
 
 DesktopFeedback::~DesktopFeedback() {
+    AboutUpdateController::setAppSource(nullptr);
+    _services.updateActions().setQuit({});
+    _services.update().setDesktop(nullptr, nullptr);
     _services.generalPrefs().setCloseToTrayHook({});
     _alerts->dispose();
 }

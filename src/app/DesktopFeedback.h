@@ -16,6 +16,7 @@ class QtClosableWindow;
 class SoundService;
 class TaskbarProgress;
 class TrayIcon;
+class UpdateCardAdapter;
 class WinNotificationSound;
 class WinTransferAlerts;
 class WinTrayService;
@@ -30,6 +31,8 @@ public:
 
     // Sets up the tray icon and the window's close handling.
     void initTray();
+    // The first update check, and the checks when the network comes back.
+    void startUpdateChecks();
 
     WinTrayService& tray() { return *_tray; }
     WinNotificationSound& sound() { return *_sound; }
@@ -46,6 +49,7 @@ private:
     std::unique_ptr<WinNotificationSound> _sound;
     std::unique_ptr<WinTransferAlerts> _alerts;
     std::unique_ptr<WinTrayService> _tray;
+    std::unique_ptr<UpdateCardAdapter> _updateCard;
 };
 
 } // namespace lumadrop
