@@ -98,6 +98,9 @@ LocalScreenController::LocalScreenController(Holders holders, Clock& clock, cons
     }
     if (_holders.receive) {
         _incoming = _holders.receive->state();
+        // A request that came in before this screen was built still has to be answered here.
+        _receiveMode =
+            _incoming.phase() == WinReceivePhase::PendingRequest || _incoming.phase() == WinReceivePhase::Receiving;
         connect(_holders.receive, &WinReceiveNotifier::changed, this,
                 [this](const WinReceiveState&, const WinReceiveState& next) { incomingChanged(next); });
     }

@@ -1,7 +1,10 @@
+#include <QCryptographicHash>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -114,6 +117,125 @@ private Q_SLOTS:
         DRIVE(b, "wait Copy text");
         DRIVE(a, "pick " + b.name + ", Sent");
         DRIVE(b, "text Received from " + a.name);
+        DRIVE(b, "press Done");
+
+        // Auto-accept on: the remembered sender's next text is let in without a question.
+        DRIVE(b, "press Open settings");
+        DRIVE(b, "press Transfers");
+        DRIVE(b, "pick Auto-accept from Known Devices");
+        DRIVE(b, "press Back to transfer");
+        DRIVE(b, "press Receive");
+        DRIVE(a, "press Done");
+        DRIVE(a, "press Choose what to send");
+        DRIVE(a, "press Text");
+        DRIVE(a, "type Message Second note.");
+        DRIVE(a, "press Add Text");
+        DRIVE(a, "pick " + b.name + ",");
+        DRIVE(a, "press Send to " + b.name);
+        DRIVE(a, "pick " + b.name + ", Sent");
+        DRIVE(b, "text Received from " + a.name);
+    }
+
+    // A declined request reads as declined on the sender; a stop on the sender ends the receiver's wait.
+    void declineAndStop() {
+        GuiPeer a("LUMADROP_NETNS_A");
+        GuiPeer b("LUMADROP_NETNS_B");
+        QVERIFY(!a.name.isEmpty() && !b.name.isEmpty());
+        DRIVE(b, "press Receive");
+        const auto sendText = [&](const QString& text) {
+            DRIVE(a, "press Choose what to send");
+            DRIVE(a, "press Text");
+            DRIVE(a, "type Message " + text);
+            DRIVE(a, "press Add Text");
+            DRIVE(a, "pick " + b.name + ",");
+            DRIVE(a, "press Send to " + b.name);
+        };
+        sendText("Not wanted.");
+        DRIVE(b, "press Decline");
+        DRIVE(a, "pick " + b.name + ", Declined");
+        // The basket stays for another try.
+        DRIVE(a, "press Done");
+        DRIVE(b, "press Back to receive");
+        DRIVE(a, "pick " + b.name + ",");
+        DRIVE(a, "press Send to " + b.name);
+        DRIVE(b, "wait Accept");
+        DRIVE(a, "press Stop sending");
+        DRIVE(b, "gone Accept");
+    }
+
+    // The app and the command line, both ways: a text from the app, a file back from the command line.
+    void appAndCommandLine() {
+        GuiPeer b("LUMADROP_NETNS_B");
+        QVERIFY(!b.name.isEmpty());
+        QTemporaryDir dir;
+        const QString cliConfig = dir.filePath("cli");
+        const QString inbox = dir.filePath("inbox");
+        const auto cli = [&](const QStringList& arguments) {
+            return QStringList{
+                       "netns",    "exec",   qEnvironmentVariable("LUMADROP_NETNS_C"), binary("src/lumadrop-cli"),
+                       "--config", cliConfig} +
+                   arguments;
+        };
+        QProcess identity;
+        identity.start("ip", cli({"identity", "--json"}));
+        QVERIFY(identity.waitForFinished(20000));
+        const QString cliName =
+            QJsonDocument::fromJson(identity.readAllStandardOutput()).object().value("name").toString();
+        QVERIFY(!cliName.isEmpty());
+
+        QProcess receiver;
+        receiver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        receiver.start("ip", cli({"receive", "--accept-all", "--save-dir", inbox, "--json"}));
+        QVERIFY(receiver.waitForStarted());
+        DRIVE(b, "press Choose what to send");
+        DRIVE(b, "press Text");
+        DRIVE(b, "type Message From the app.");
+        DRIVE(b, "press Add Text");
+        DRIVE(b, "press Search again for nearby devices");
+        DRIVE(b, "pick " + cliName + ",");
+        DRIVE(b, "press Send to " + cliName);
+        DRIVE(b, "pick " + cliName + ", Sent");
+        QString saved;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QByteArray& line : receiver.readAllStandardOutput().split('\n')) {
+                    const QJsonObject event = QJsonDocument::fromJson(line).object();
+                    if (event.value("event") == QLatin1String("complete"))
+                        saved = event.value("savedPaths").toArray().first().toString();
+                }
+                return !saved.isEmpty();
+            }(),
+            20000);
+        QFile text(saved);
+        QVERIFY(text.open(QIODevice::ReadOnly));
+        QCOMPARE(text.readAll(), QByteArray("From the app."));
+        receiver.terminate();
+        receiver.waitForFinished(10000);
+        DRIVE(b, "press Done");
+
+        // A file from the command line, accepted in the app; its bytes arrive whole.
+        QByteArray content(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+        for (qsizetype i = 0; i < content.size(); ++i)
+            content[i] = char((i * 131) ^ (i >> 9));
+        const QString file = dir.filePath("photo.raw");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(content) == content.size());
+        out.close();
+        QProcess sender;
+        sender.setProcessChannelMode(QProcess::ForwardedChannels);
+        sender.start("ip", cli({"send", "--to", b.name, "--wait", "10", file}));
+        QVERIFY(sender.waitForStarted());
+        DRIVE(b, "text " + cliName);
+        DRIVE(b, "press Accept");
+        DRIVE(b, "text Received from " + cliName);
+        QVERIFY(sender.waitForFinished(30000));
+        QCOMPARE(sender.exitCode(), 0);
+        QString home;
+        QVERIFY(b.run("env HOME", &home));
+        QFile received(QDir(home).filePath("Downloads/Lumadrop/photo.raw"));
+        QVERIFY2(received.open(QIODevice::ReadOnly), qPrintable(received.fileName()));
+        QCOMPARE(QCryptographicHash::hash(received.readAll(), QCryptographicHash::Sha256),
+                 QCryptographicHash::hash(content, QCryptographicHash::Sha256));
     }
 };
 
