@@ -4,7 +4,7 @@ Reads one command per line on stdin and answers "ok [value]" or "fail reason" on
   pick PREFIX           press the showing button whose name starts with PREFIX (a device: "NAME, state")
   wait NAME             wait until a showing element called NAME exists
   gone NAME             wait until no showing element is called NAME
-  type NAME TEXT        put TEXT into the showing editable field called NAME
+  type NAME = TEXT     put TEXT into the showing editable field called NAME
   text TEXT             wait until a showing element's name or text contains TEXT
   names                 the names of every showing element (for a failure's report)
   env NAME              the value of an environment variable of this session
@@ -115,7 +115,7 @@ def handle(command, argument):
             time.sleep(0.2)
         return "fail still shown " + argument
     if command == "type":
-        name, _, text = argument.partition(" ")
+        name, _, text = argument.partition(" = ")
         node = until(lambda n: name_of(n) == name and n.getRoleName() in ("text", "entry", "paragraph"))
         if node is None:
             return "fail no field " + name
@@ -127,6 +127,7 @@ def handle(command, argument):
         # Qt Quick's fields offer no editable-text interface: focus the field and type on the keyboard.
         node.queryComponent().grabFocus()
         time.sleep(0.2)
+        subprocess.run(["xdotool", "key", "ctrl+a"], check=True)
         subprocess.run(["xdotool", "type", "--delay", "10", text], check=True)
         return "ok"
     if command == "text":

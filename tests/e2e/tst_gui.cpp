@@ -105,7 +105,7 @@ private Q_SLOTS:
 
         DRIVE(a, "press Choose what to send");
         DRIVE(a, "press Text");
-        DRIVE(a, "type Message The door code is 4711.");
+        DRIVE(a, "type Message = The door code is 4711.");
         DRIVE(a, "press Add Text");
         DRIVE(a, "press Search again for nearby devices");
         DRIVE(a, "pick " + b.name + ",");
@@ -128,7 +128,7 @@ private Q_SLOTS:
         DRIVE(a, "press Done");
         DRIVE(a, "press Choose what to send");
         DRIVE(a, "press Text");
-        DRIVE(a, "type Message Second note.");
+        DRIVE(a, "type Message = Second note.");
         DRIVE(a, "press Add Text");
         DRIVE(a, "pick " + b.name + ",");
         DRIVE(a, "press Send to " + b.name);
@@ -145,7 +145,7 @@ private Q_SLOTS:
         const auto sendText = [&](const QString& text) {
             DRIVE(a, "press Choose what to send");
             DRIVE(a, "press Text");
-            DRIVE(a, "type Message " + text);
+            DRIVE(a, "type Message = " + text);
             DRIVE(a, "press Add Text");
             DRIVE(a, "pick " + b.name + ",");
             DRIVE(a, "press Send to " + b.name);
@@ -161,6 +161,34 @@ private Q_SLOTS:
         DRIVE(b, "wait Accept");
         DRIVE(a, "press Stop sending");
         DRIVE(b, "gone Accept");
+    }
+
+    // A new name reaches the other device's nearby row; with "Keep running in the tray" off, the close
+    // control ends the app with status 0.
+    void renameAndCloseFromSettings() {
+        GuiPeer a("LUMADROP_NETNS_A");
+        GuiPeer b("LUMADROP_NETNS_B");
+        QVERIFY(!a.name.isEmpty() && !b.name.isEmpty());
+        DRIVE(a, "press Choose what to send");
+        DRIVE(a, "press Text");
+        DRIVE(a, "type Message = Hello.");
+        DRIVE(a, "press Add Text");
+        DRIVE(a, "pick " + b.name + ",");
+
+        DRIVE(b, "press Open settings");
+        DRIVE(b, "pick Device Name");
+        DRIVE(b, "type Device Name = ATTIC-ROUTER");
+        DRIVE(b, "press Save");
+        DRIVE(a, "pick ATTIC-ROUTER,");
+
+        DRIVE(b, "pick Keep running in the tray");
+        DRIVE(b, "press Close");
+        QString tmp;
+        QVERIFY(b.run("env LUMADROP_DESKTOP_TMP", &tmp));
+        QFile status(QDir(tmp).filePath("app.status"));
+        QTRY_VERIFY_WITH_TIMEOUT(status.exists(), 10000);
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        QCOMPARE(status.readAll().trimmed(), QByteArray("0"));
     }
 
     // The app and the command line, both ways: a text from the app, a file back from the command line.
@@ -189,7 +217,7 @@ private Q_SLOTS:
         QVERIFY(receiver.waitForStarted());
         DRIVE(b, "press Choose what to send");
         DRIVE(b, "press Text");
-        DRIVE(b, "type Message From the app.");
+        DRIVE(b, "type Message = From the app.");
         DRIVE(b, "press Add Text");
         DRIVE(b, "press Search again for nearby devices");
         DRIVE(b, "pick " + cliName + ",");
