@@ -7,6 +7,7 @@ Reads one command per line on stdin and answers "ok [value]" or "fail reason" on
   type NAME = TEXT     put TEXT into the showing editable field called NAME
   text TEXT             wait until a showing element's name or text contains TEXT
   names                 the names of every showing element (for a failure's report)
+  key KEYS              press keys on the keyboard (xdotool names, e.g. Escape)
   env NAME              the value of an environment variable of this session
 Each wait gives up after 30 s."""
 import os
@@ -137,6 +138,9 @@ def handle(command, argument):
         root = app_root()
         found = [n.getRoleName() + ":" + name_of(n) for n in walk(root) if showing(n)] if root else []
         return "ok " + " | ".join(x for x in found if not x.endswith(":"))
+    if command == "key":
+        subprocess.run(["xdotool", "key", argument], check=True)
+        return "ok"
     if command == "env":
         return "ok " + os.environ.get(argument, "")
     return "fail unknown command " + command

@@ -134,6 +134,25 @@ private Q_SLOTS:
         DRIVE(a, "press Send to " + b.name);
         DRIVE(a, "pick " + b.name + ", Sent");
         DRIVE(b, "text Received from " + a.name);
+
+        // Forgotten in settings, the sender is asked about again.
+        DRIVE(b, "press Done");
+        DRIVE(b, "press Open settings");
+        DRIVE(b, "press Transfers");
+        DRIVE(b, "pick Trusted devices");
+        DRIVE(b, "press Remove " + a.name);
+        DRIVE(b, "key Escape");
+        DRIVE(b, "press Back to transfer");
+        DRIVE(a, "press Done");
+        DRIVE(a, "press Choose what to send");
+        DRIVE(a, "press Text");
+        DRIVE(a, "type Message = Third note.");
+        DRIVE(a, "press Add Text");
+        DRIVE(a, "pick " + b.name + ",");
+        DRIVE(a, "press Send to " + b.name);
+        DRIVE(b, "text " + a.name + " wants to send");
+        DRIVE(b, "press Accept");
+        DRIVE(b, "text Received from " + a.name);
     }
 
     // A declined request reads as declined on the sender; a stop on the sender ends the receiver's wait.
@@ -181,8 +200,16 @@ private Q_SLOTS:
         DRIVE(b, "press Save");
         DRIVE(a, "pick ATTIC-ROUTER,");
 
-        DRIVE(b, "pick Keep running in the tray");
-        DRIVE(b, "press Close");
+        // German: the settings and the transfer page are relabelled at once.
+        DRIVE(b, "pick Select Language");
+        DRIVE(b, "press Deutsch");
+        DRIVE(b, "wait Allgemein");
+        DRIVE(b, "press Zurück zur Übertragung");
+        DRIVE(b, "wait Senden");
+        DRIVE(b, "press Einstellungen öffnen");
+
+        DRIVE(b, "pick Im Infobereich weiter ausführen");
+        DRIVE(b, "press Schließen");
         QString tmp;
         QVERIFY(b.run("env LUMADROP_DESKTOP_TMP", &tmp));
         QFile status(QDir(tmp).filePath("app.status"));
