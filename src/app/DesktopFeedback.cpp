@@ -72,7 +72,9 @@ DesktopFeedback::DesktopFeedback(AppServices& services, QWindow& window, QObject
     services.updateActions().setQuit([this] { _tray->quitNow(); });
     _updateCard = std::make_unique<UpdateCardAdapter>(services.update(), services.updateActions(),
                                                       services.receiveState(), services.sendBatch());
-    AboutUpdateController::setAppSource(_updateCard.get());
+    // A source published before the app started (the screenshot gallery's) stays.
+    if (!AboutUpdateController::appSource())
+        AboutUpdateController::setAppSource(_updateCard.get());
     SettingsScreenController::setAppWebHost(WinUpdateService::configuredHost());
 }
 
@@ -82,7 +84,8 @@ void DesktopFeedback::startUpdateChecks() {
 }
 
 DesktopFeedback::~DesktopFeedback() {
-    AboutUpdateController::setAppSource(nullptr);
+    if (AboutUpdateController::appSource() == _updateCard.get())
+        AboutUpdateController::setAppSource(nullptr);
     _services.updateActions().setQuit({});
     _services.update().setDesktop(nullptr, nullptr);
     _services.generalPrefs().setCloseToTrayHook({});
