@@ -71,12 +71,6 @@ QString phaseName(WinDeviceSendPhase phase) {
 LocalScreenController::LocalScreenController(QObject* parent)
     : LocalScreenController(appHolders(), appClock(), nullptr, parent) {
     connect(Texts::instance(), &Texts::languageChanged, this, &LocalScreenController::changed);
-    // The main screen is what keeps the nearby list filled: watching it starts discovery (if the shell
-    // has not yet) and follows its lists.
-    if (_holders.devices) {
-        _holders.devices->watch();
-        _watchingDevices = true;
-    }
 }
 
 LocalScreenController::LocalScreenController(Holders holders, Clock& clock, const AppLocalizations* texts,
@@ -115,10 +109,7 @@ LocalScreenController::LocalScreenController(Holders holders, Clock& clock, cons
     _openDiscoveryWindow();
 }
 
-LocalScreenController::~LocalScreenController() {
-    if (_watchingDevices && _holders.devices)
-        _holders.devices->unwatch();
-}
+LocalScreenController::~LocalScreenController() = default;
 
 const AppLocalizations& LocalScreenController::_texts() const {
     return _fixedTexts ? *_fixedTexts : AppLocalizations::catalogueFor(Texts::instance()->language());

@@ -192,8 +192,6 @@ private:
     QString _tempRoot;
 
     bool _receiveMode = false;
-    // Only the app's own screen watches the nearby list (tables build theirs without discovery).
-    bool _watchingDevices = false;
     QStringList _selection;
     bool _sendOptions = false;
     bool _addOptions = false;

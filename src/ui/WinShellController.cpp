@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "app/AppStateHolders.h"
 #include "composition/AppServices.h"
+#include "discovery/DiscoveredDevicesState.h"
 #include "discovery/WinDiscoveryService.h"
 #include "receive/WinLocalServerService.h"
 #include "receive/WinReceiveNotifier.h"
@@ -46,8 +47,12 @@ void WinShellController::componentComplete() {
     // Peers find this device once it can answer them: discovery starts when the server has started
     // (until the main screen takes that over) and runs until the process ends.
     services->server().start([self = QPointer<WinShellController>(this), services] {
-        if (!services->discovery().isRunning())
-            services->discovery().start();
+        // Watching the nearby list starts discovery and keeps the list following it, for the life of
+        // the window: before the server runs, peers would be told of a port nobody answers on.
+        if (self && !self->_watchingDevices) {
+            self->_watchingDevices = true;
+            services->discoveredDevices().watch();
+        }
         if (self)
             Q_EMIT self->serverRunningChanged();
     });

@@ -64,6 +64,8 @@ private:
     int _initialIndex = 0;
     int _pageIndex = 0;
     bool _started = false;
+    // The nearby list is watched once, from the first server start on, until the process ends.
+    bool _watchingDevices = false;
     std::function<void(const QString&)> _opener;
 };
 
