@@ -82,6 +82,14 @@ private:
 
 #define DRIVE(peer, command) QVERIFY2((peer).run(command), qPrintable((peer).failure()))
 
+// Puts a text into the basket the way a user does: the choice tray, the composer, "Add Text".
+bool addText(GuiPeer& peer, const QString& text) {
+    return peer.run("press Choose what to send") && peer.run("press Text") && peer.run("type Message = " + text) &&
+           peer.run("press Add Text");
+}
+
+#define ADD_TEXT(peer, text) QVERIFY2(addText(peer, text), qPrintable((peer).failure()))
+
 } // namespace
 
 // Two real desktop apps on two hosts, used only through what a screen reader sees.
@@ -103,10 +111,7 @@ private Q_SLOTS:
         GuiPeer b("LUMADROP_NETNS_B");
         QVERIFY(!a.name.isEmpty() && !b.name.isEmpty());
 
-        DRIVE(a, "press Choose what to send");
-        DRIVE(a, "press Text");
-        DRIVE(a, "type Message = The door code is 4711.");
-        DRIVE(a, "press Add Text");
+        ADD_TEXT(a, "The door code is 4711.");
         DRIVE(a, "press Search again for nearby devices");
         DRIVE(a, "pick " + b.name + ",");
         DRIVE(a, "press Send to " + b.name);
@@ -126,10 +131,7 @@ private Q_SLOTS:
         DRIVE(b, "press Back to transfer");
         DRIVE(b, "press Receive");
         DRIVE(a, "press Done");
-        DRIVE(a, "press Choose what to send");
-        DRIVE(a, "press Text");
-        DRIVE(a, "type Message = Second note.");
-        DRIVE(a, "press Add Text");
+        ADD_TEXT(a, "Second note.");
         DRIVE(a, "pick " + b.name + ",");
         DRIVE(a, "press Send to " + b.name);
         DRIVE(a, "pick " + b.name + ", Sent");
@@ -144,10 +146,7 @@ private Q_SLOTS:
         DRIVE(b, "key Escape");
         DRIVE(b, "press Back to transfer");
         DRIVE(a, "press Done");
-        DRIVE(a, "press Choose what to send");
-        DRIVE(a, "press Text");
-        DRIVE(a, "type Message = Third note.");
-        DRIVE(a, "press Add Text");
+        ADD_TEXT(a, "Third note.");
         DRIVE(a, "pick " + b.name + ",");
         DRIVE(a, "press Send to " + b.name);
         DRIVE(b, "text " + a.name + " wants to send");
@@ -162,10 +161,7 @@ private Q_SLOTS:
         QVERIFY(!a.name.isEmpty() && !b.name.isEmpty());
         DRIVE(b, "press Receive");
         const auto sendText = [&](const QString& text) {
-            DRIVE(a, "press Choose what to send");
-            DRIVE(a, "press Text");
-            DRIVE(a, "type Message = " + text);
-            DRIVE(a, "press Add Text");
+            ADD_TEXT(a, text);
             DRIVE(a, "pick " + b.name + ",");
             DRIVE(a, "press Send to " + b.name);
         };
@@ -188,10 +184,7 @@ private Q_SLOTS:
         GuiPeer a("LUMADROP_NETNS_A");
         GuiPeer b("LUMADROP_NETNS_B");
         QVERIFY(!a.name.isEmpty() && !b.name.isEmpty());
-        DRIVE(a, "press Choose what to send");
-        DRIVE(a, "press Text");
-        DRIVE(a, "type Message = Hello.");
-        DRIVE(a, "press Add Text");
+        ADD_TEXT(a, "Hello.");
         DRIVE(a, "pick " + b.name + ",");
 
         DRIVE(b, "press Open settings");
@@ -242,10 +235,7 @@ private Q_SLOTS:
         receiver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         receiver.start("ip", cli({"receive", "--accept-all", "--save-dir", inbox, "--json"}));
         QVERIFY(receiver.waitForStarted());
-        DRIVE(b, "press Choose what to send");
-        DRIVE(b, "press Text");
-        DRIVE(b, "type Message = From the app.");
-        DRIVE(b, "press Add Text");
+        ADD_TEXT(b, "From the app.");
         DRIVE(b, "press Search again for nearby devices");
         DRIVE(b, "pick " + cliName + ",");
         DRIVE(b, "press Send to " + cliName);
