@@ -9,6 +9,9 @@ Reads one command per line on stdin and answers "ok [value]" or "fail reason" on
   names                 the names of every showing element (for a failure's report)
   key KEYS              press keys on the keyboard (xdotool names, e.g. Escape)
   env NAME              the value of an environment variable of this session
+  add file PATH         put a file into the basket with the app's file picker, typing its path
+  add text              open the text composer from the choice tray (or the deck's add tray)
+  pid                   the app's process id
 Each wait gives up after 30 s."""
 import os
 import subprocess
@@ -141,6 +144,31 @@ def handle(command, argument):
     if command == "key":
         subprocess.run(["xdotool", "key", argument], check=True)
         return "ok"
+    if command == "add":
+        kind, _, path = argument.partition(" ")
+        if kind not in ("file", "text"):
+            return "fail add what: " + kind
+        # The empty stage's choice tray, or the deck's "add more" tray once something is in the basket.
+        tray = until(lambda n: name_of(n) in ("Choose what to send", "Add more items")
+                     and n.getRoleName() == "push button")
+        if tray is None or not do_action(tray):
+            return "fail no way to add items"
+        answer = handle("press", "Files" if kind == "file" else "Text")
+        if answer != "ok" or kind == "text":
+            return answer
+        # Qt Quick's file dialog: Ctrl+L turns its folder bar into a path field, which opens the file
+        # typed into it.
+        if until(lambda n: name_of(n) == "Open" and n.getRoleName() == "push button") is None:
+            return "fail no file dialog"
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "key", "ctrl+l"], check=True)
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "type", "--delay", "5", path], check=True)
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        return handle("gone", "Open")
+    if command == "pid":
+        root = app_root()
+        return "ok %d" % root.get_process_id() if root is not None else "fail no app"
     if command == "env":
         return "ok " + os.environ.get(argument, "")
     return "fail unknown command " + command

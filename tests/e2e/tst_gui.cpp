@@ -82,13 +82,33 @@ private:
 
 #define DRIVE(peer, command) QVERIFY2((peer).run(command), qPrintable((peer).failure()))
 
-// Puts a text into the basket the way a user does: the choice tray, the composer, "Add Text".
+// Puts a text into the basket the way a user does: the choice tray (or the deck's), the composer, "Add Text".
 bool addText(GuiPeer& peer, const QString& text) {
-    return peer.run("press Choose what to send") && peer.run("press Text") && peer.run("type Message = " + text) &&
-           peer.run("press Add Text");
+    return peer.run("add text") && peer.run("type Message = " + text) && peer.run("press Add Text");
 }
 
 #define ADD_TEXT(peer, text) QVERIFY2(addText(peer, text), qPrintable((peer).failure()))
+
+constexpr auto kSha256 = QCryptographicHash::Sha256;
+
+// Bytes that are not all alike, so that a block out of place changes the digest.
+QByteArray pattern(qsizetype size) {
+    QByteArray content(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        content[i] = char((i * 131) ^ (i >> 9));
+    return content;
+}
+
+bool writeFile(const QString& path, const QByteArray& content) {
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(content) == content.size();
+}
+
+QByteArray sha256Of(const QString& path) {
+    QFile file(path);
+    QCryptographicHash hash(kSha256);
+    return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result() : QByteArray();
+}
 
 } // namespace
 
@@ -104,13 +124,18 @@ private Q_SLOTS:
         }
     }
 
-    // A text from one app to the other by the receiver's name; accepted with "remember", so the next
-    // one is let in at once when auto-accept is on.
-    void textBetweenTwoApps() {
+    // A file (through the picker) and a text from one app to the other by the receiver's name; accepted
+    // with "remember", so the next one is let in at once when auto-accept is on.
+    void fileAndTextBetweenTwoApps() {
         GuiPeer a("LUMADROP_NETNS_A");
         GuiPeer b("LUMADROP_NETNS_B");
         QVERIFY(!a.name.isEmpty() && !b.name.isEmpty());
+        QTemporaryDir dir;
+        const QByteArray content = pattern(2 * 1024 * 1024 + 5);
+        const QString file = dir.filePath("harbour at dusk.raw");
+        QVERIFY(writeFile(file, content));
 
+        DRIVE(a, "add file " + file);
         ADD_TEXT(a, "The door code is 4711.");
         DRIVE(a, "press Search again for nearby devices");
         DRIVE(a, "pick " + b.name + ",");
@@ -119,9 +144,18 @@ private Q_SLOTS:
         DRIVE(b, "text " + a.name);
         DRIVE(b, "press Remember this device");
         DRIVE(b, "press Accept");
-        DRIVE(b, "wait Copy text");
+        DRIVE(b, "wait Show in folder");
         DRIVE(a, "pick " + b.name + ", Sent");
         DRIVE(b, "text Received from " + a.name);
+        QString home;
+        QVERIFY(b.run("env HOME", &home));
+        const QDir inbox(QDir(home).filePath("Downloads/Lumadrop"));
+        QCOMPARE(sha256Of(inbox.filePath("harbour at dusk.raw")), QCryptographicHash::hash(content, kSha256));
+        const QStringList texts = inbox.entryList({"*.txt"}, QDir::Files);
+        QCOMPARE(texts.size(), 1);
+        QFile note(inbox.filePath(texts.first()));
+        QVERIFY(note.open(QIODevice::ReadOnly));
+        QCOMPARE(note.readAll(), QByteArray("The door code is 4711."));
         DRIVE(b, "press Done");
 
         // Auto-accept on: the remembered sender's next text is let in without a question.
@@ -259,13 +293,9 @@ private Q_SLOTS:
         DRIVE(b, "press Done");
 
         // A file from the command line, accepted in the app; its bytes arrive whole.
-        QByteArray content(3 * 1024 * 1024 + 17, Qt::Uninitialized);
-        for (qsizetype i = 0; i < content.size(); ++i)
-            content[i] = char((i * 131) ^ (i >> 9));
+        const QByteArray content = pattern(3 * 1024 * 1024 + 17);
         const QString file = dir.filePath("photo.raw");
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(content) == content.size());
-        out.close();
+        QVERIFY(writeFile(file, content));
         QProcess sender;
         sender.setProcessChannelMode(QProcess::ForwardedChannels);
         sender.start("ip", cli({"send", "--to", b.name, "--wait", "10", file}));
@@ -277,10 +307,8 @@ private Q_SLOTS:
         QCOMPARE(sender.exitCode(), 0);
         QString home;
         QVERIFY(b.run("env HOME", &home));
-        QFile received(QDir(home).filePath("Downloads/Lumadrop/photo.raw"));
-        QVERIFY2(received.open(QIODevice::ReadOnly), qPrintable(received.fileName()));
-        QCOMPARE(QCryptographicHash::hash(received.readAll(), QCryptographicHash::Sha256),
-                 QCryptographicHash::hash(content, QCryptographicHash::Sha256));
+        QCOMPARE(sha256Of(QDir(home).filePath("Downloads/Lumadrop/photo.raw")),
+                 QCryptographicHash::hash(content, kSha256));
     }
 };
 

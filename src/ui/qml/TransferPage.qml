@@ -198,13 +198,16 @@ FocusScope {
         composer.open()
     }
 
+    // The dialogs are made before the page is in a window: without a window they never show.
     FileDialog {
         id: filePicker
+        parentWindow: page.Window.window
         fileMode: FileDialog.OpenFiles
         onAccepted: screen.addPickedFiles(selectedFiles.map(url => decodeURIComponent(url.toString().replace(/^file:\/\//, ""))))
     }
     FolderDialog {
         id: folderPicker
+        parentWindow: page.Window.window
         title: Texts.s.wtChooseFolderToSend
         onAccepted: screen.addFolder(decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, "")))
     }

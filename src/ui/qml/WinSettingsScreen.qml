@@ -159,6 +159,8 @@ FocusScope {
     }
     FolderDialog {
         id: folderPicker
+        // Made before the page is in a window: without one it never shows.
+        parentWindow: page.Window.window
         title: Texts.s.wsChooseSaveFolder
         onAccepted: screen.saveFolderPicked(decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, "")))
     }

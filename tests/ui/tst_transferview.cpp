@@ -1,0 +1,172 @@
+#include "app/AppContext.h"
+#include "app/AppEntry.h"
+#include "app/AppStateHolders.h"
+#include "composition/AppServices.h"
+#include "core/StartupTrace.h"
+#include "qml/AppStateTypes.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(LumadropPlugin)
+
+using namespace lumadrop;
+
+// The transfer page in a window on a real root of services (fresh profile), used with the mouse and the
+// keyboard: what reaches its controller and what its text fields keep for themselves. The shell starts
+// the transfer server and discovery: tst_transferview.run gives the suite a network namespace of its own.
+class TestTransferView : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _profile;
+    StartupTrace _trace;
+    std::unique_ptr<AppContext> _context;
+    std::unique_ptr<QQuickView> _view;
+
+    QObject* find(const char* name) const { return _view->rootObject()->findChild<QObject*>(name); }
+    QQuickItem* item(const char* name) const { return qobject_cast<QQuickItem*>(find(name)); }
+    QObject* screen() const { return qvariant_cast<QObject*>(find("transferPage")->property("controller")); }
+    bool trayOpen() const { return screen()->property("sendOptions").toBool(); }
+    QPoint centre(QQuickItem* target) const {
+        return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    }
+    QQuickItem* messageField() const { return item("composerMessage"); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(_profile.isValid());
+        _context = std::make_unique<AppContext>(LaunchArguments(), _trace);
+        AppServices::Options options;
+        options.profileDirectory = _profile.path();
+        _context->setServices(std::make_unique<AppServices>(options));
+        std::optional<Result<void>> ready;
+        _context->servicesBeingStarted().init([&ready](Result<void> result) { ready = result; });
+        // The first start makes the device's key pair on a worker.
+        QTRY_VERIFY_WITH_TIMEOUT(ready.has_value(), 60000);
+        QVERIFY(ready->ok());
+        _context->markServicesReady(true);
+        registerAppStateTypes(*_context->services());
+        _context->setHolders(std::make_unique<AppStateHolders>(_context->services()));
+    }
+
+    void init() {
+        _view = std::make_unique<QQuickView>();
+        _view->engine()->addImportPath("qrc:/qt/qml");
+        _view->setResizeMode(QQuickView::SizeRootObjectToView);
+        _view->resize(1140, 720);
+        _view->setSource(QUrl(AppEntry::kRootUrl));
+        QVERIFY2(_view->status() == QQuickView::Ready, qPrintable(_view->errors().value(0).toString()));
+        _view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_view.get()));
+        _view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(_view.get()));
+        QTRY_COMPARE(screen()->property("stage").toString(), QStringLiteral("empty"));
+    }
+    void cleanup() { _view.reset(); }
+
+    // Any free spot of the empty stage, its texts included, opens the tray and closes it again; so
+    // does Escape.
+    void freeClickTogglesTheChoiceTray() {
+        QTest::mouseClick(_view.get(), Qt::LeftButton, {}, QPoint(120, 420));
+        QVERIFY(trayOpen());
+        QTRY_VERIFY(item("choiceFiles")->isVisible());
+        QTest::mouseClick(_view.get(), Qt::LeftButton, {}, centre(item("emptyTitle")));
+        QVERIFY(!trayOpen());
+        QTest::mouseClick(_view.get(), Qt::LeftButton, {}, QPoint(1000, 300));
+        QVERIFY(trayOpen());
+        QTest::keyClick(_view.get(), Qt::Key_Escape);
+        QVERIFY(!trayOpen());
+    }
+
+    // The tray's choices are reached with Tab and taken with Enter or Space.
+    void keyboardTakesAChoice() {
+        QTest::mouseClick(_view.get(), Qt::LeftButton, {}, QPoint(120, 420));
+        QTRY_VERIFY(item("choiceText")->isVisible());
+        QQuickItem* focused = nullptr;
+        for (int i = 0; i < 12 && focused != item("choiceText"); ++i) {
+            QTest::keyClick(_view.get(), Qt::Key_Tab);
+            focused = _view->activeFocusItem();
+        }
+        QCOMPARE(focused, item("choiceText"));
+        QTest::keyClick(_view.get(), Qt::Key_Space);
+        QTRY_VERIFY(find("textComposer")->property("visible").toBool());
+        // Opening a dialog closes the tray.
+        QVERIFY(!trayOpen());
+    }
+
+    // Ctrl+V belongs to the text field that has the focus; only on the page itself does it reach the
+    // basket (here: a clipboard of spaces, which the page answers with its notice).
+    void pasteGoesToTheFocusedField() {
+        QGuiApplication::clipboard()->setText(QStringLiteral("   "));
+        QSignalSpy notices(screen(), SIGNAL(notice(QString, QString, int)));
+        QCOMPARE(screen()->property("stage").toString(), QStringLiteral("empty"));
+
+        QMetaObject::invokeMethod(find("textComposer"), "open");
+        QTRY_VERIFY(messageField() && messageField()->hasActiveFocus());
+        QTest::keyClick(_view.get(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(messageField()->property("text").toString(), QStringLiteral("   "));
+        QCOMPARE(notices.count(), 0);
+        QMetaObject::invokeMethod(find("textComposer"), "close");
+        QTRY_VERIFY(!find("textComposer")->property("visible").toBool());
+
+        QTest::keyClick(_view.get(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("The clipboard doesn\u2019t contain text."));
+
+        // The settings page keeps the transfer page's keys away from it.
+        QMetaObject::invokeMethod(find("shellController"), "openSettings");
+        QTRY_VERIFY(!find("transferPage")->property("visible").toBool());
+        QTest::keyClick(_view.get(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(notices.count(), 1);
+
+        // Back on the transfer page, a real text goes into the basket.
+        QMetaObject::invokeMethod(find("shellController"), "backToTransfer");
+        QTRY_VERIFY(find("transferPage")->property("visible").toBool());
+        QGuiApplication::clipboard()->setText(QStringLiteral("The door code is 4711."));
+        QTest::keyClick(_view.get(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(screen()->property("stage").toString(), QStringLiteral("deck"));
+        QMetaObject::invokeMethod(screen(), "clearBasket");
+    }
+
+    // The message field counts user-perceived characters: an emoji with its skin tone or a letter with
+    // its combining accent is one, and the 10001st is refused whole.
+    void composerLimitCountsWhatTheEyeSees_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("kept");
+        const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD");
+        const QString accented = QStringLiteral("e\u0301");
+        const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+        QTest::newRow("emoji as the 10000th") << QString(9999, u'a') << thumb << true;
+        QTest::newRow("accented letter as the 10000th") << QString(9999, u'a') << accented << true;
+        QTest::newRow("family emoji as the 10000th") << QString(9999, u'a') << family << true;
+        QTest::newRow("emoji past the limit") << QString(9999, u'a') + accented << thumb << false;
+        QTest::newRow("accent past the limit") << QString(10000, u'a') << QStringLiteral("\u0301\u0302") << true;
+        QTest::newRow("letter past the limit")
+            << QString(9998, u'a') + thumb + accented << QStringLiteral("b") << false;
+    }
+    void composerLimitCountsWhatTheEyeSees() {
+        QFETCH(QString, before);
+        QFETCH(QString, typed);
+        QFETCH(bool, kept);
+        QMetaObject::invokeMethod(find("textComposer"), "open");
+        QTRY_VERIFY(messageField() && messageField()->hasActiveFocus());
+        QQuickItem* field = messageField();
+        field->setProperty("text", before);
+        QCOMPARE(field->property("text").toString(), before);
+        QMetaObject::invokeMethod(field, "insert", Q_ARG(int, int(before.size())), Q_ARG(QString, typed));
+        QCOMPARE(field->property("text").toString(), kept ? before + typed : before);
+        if (kept && before.size() >= 9999)
+            QVERIFY(find("composerCounter")->property("text").toString().endsWith("Character limit reached"));
+    }
+};
+
+QTEST_MAIN(TestTransferView)
+#include "tst_transferview.moc"
