@@ -27,15 +27,54 @@ Item {
 
             Column {
                 id: view
-                readonly property bool compact: scroller.height < 420 && desk.controller.view === "pending"
-                readonly property bool pending: desk.controller.view === "pending"
-                readonly property bool progress: desk.controller.view === "progress"
-                readonly property bool done: desk.controller.view === "done"
+                // The view on screen trails the controller's: a change of view fades the old one out
+                // and the new one in (360 ms in all), so the column never shows a mix of both.
+                property string shown: "none"
+                readonly property bool compact: scroller.height < 420 && shown === "pending"
+                readonly property bool pending: shown === "pending"
+                readonly property bool progress: shown === "progress"
+                readonly property bool done: shown === "done"
                 anchors.centerIn: parent
                 width: Math.min(parent.width, 420)
                 spacing: 0
-                opacity: desk.controller.view === "none" ? 0 : 1
-                Behavior on opacity { NumberAnimation { duration: WinTheme.motion(360); easing.type: Easing.OutCubic } }
+                opacity: 0
+
+                function follow() {
+                    const next = desk.controller.view
+                    if (next === swap.target)
+                        return
+                    swap.target = next
+                    // From nothing the new view only fades in, over the whole time.
+                    swap.outMs = view.shown === "none" ? 0 : WinTheme.motion(180)
+                    swap.inMs = WinTheme.motion(view.shown === "none" ? 360 : 180)
+                    swap.restart()
+                }
+                Connections {
+                    target: desk.controller
+                    function onChanged() { view.follow() }
+                }
+                Component.onCompleted: follow()
+                SequentialAnimation {
+                    id: swap
+                    property string target: ""
+                    property int outMs: 0
+                    property int inMs: 0
+                    NumberAnimation {
+                        target: view
+                        property: "opacity"
+                        to: 0
+                        duration: swap.outMs
+                        easing.type: Easing.InCubic
+                    }
+                    ScriptAction { script: view.shown = swap.target }
+                    NumberAnimation {
+                        target: view
+                        property: "opacity"
+                        to: swap.target === "none" ? 0 : 1
+                        duration: swap.inMs
+                        easing.type: Easing.OutCubic
+                    }
+                }
 
                 SenderOrb {
                     objectName: "senderOrb"
