@@ -7,13 +7,16 @@
 #include "composition/AppServices.h"
 #include "discovery/DiscoveredDevicesState.h"
 #include "host/HostWindow.h"
+#include "l10n/CatalogueTexts.h"
 #include "receive/KnownDevicesService.h"
 #include "receive/WinReceiveNotifier.h"
 #include "receive/WinTrustedDevicesNotifier.h"
+#include "send/PickedFile.h"
 #include "send/WinSelectionNotifier.h"
 #include "send/WinSendBatchNotifier.h"
 #include "settings/LanguageNotifier.h"
 #include "ui/AboutUpdateController.h"
+#include "ui/LocalScreenController.h"
 #include "ui/UpdateCardSource.h"
 #include "ui/WinSnackController.h"
 #include "ui/WinUpdateBannerController.h"
@@ -49,12 +52,13 @@ LocalDevice nearby(const QString& name, int index, qint64 color) {
 }
 
 // The holders announce made-up states: the page and the desk follow their announcements.
-WinReceiveState incoming(WinReceivePhase phase, const std::function<void(WinReceiveState::Fields&)>& fill = {}) {
+WinReceiveState incoming(WinReceivePhase phase, const QString& sender,
+                         const std::function<void(WinReceiveState::Fields&)>& fill = {}) {
     WinReceiveState::Fields fields;
     fields.phase = phase;
     IncomingRequestInfo request;
     request.transferId = QStringLiteral("gallery");
-    request.senderName = QStringLiteral("Studio-Laptop");
+    request.senderName = sender;
     request.senderColor = 2;
     request.senderFingerprint = QStringLiteral("AB:CD");
     TransferFileInfo photo;
@@ -119,77 +123,135 @@ int main(int argc, char** argv) {
             if (!window.grabWindow().save(file))
                 fprintf(stderr, "could not write %s\n", qPrintable(file));
         };
-        shoot("transfer");
         AppServices& services = *AppContext::instance()->services();
         QObject* page = root->findChild<QObject*>("transferPage");
-        QObject* screen = qvariant_cast<QObject*>(page->property("controller"));
-        QMetaObject::invokeMethod(screen, "toggleSendOptions");
-        shoot("transfer-choices");
-        QMetaObject::invokeMethod(screen, "toggleSendOptions");
+        auto* screen = qobject_cast<LocalScreenController*>(qvariant_cast<QObject*>(page->property("controller")));
 
-        const QList<LocalDevice> devices{nearby("Kitchen-Tablet", 2, 0), nearby("Studio-Laptop", 3, 2),
-                                         nearby("Mira's Phone", 4, 1)};
-        const DiscoveredDevices listed = DiscoveredDevices().copyWith(devices);
-        Q_EMIT services.discoveredDevices().changed(DiscoveredDevices(), listed);
-        services.selection().addText(QStringLiteral("The door code is 4711."), QStringLiteral("door"));
-        QMetaObject::invokeMethod(screen, "toggleDevice", Q_ARG(QString, devices.at(1).ip));
-        shoot("deck");
+        // The transfer page in each language: German for long texts, Arabic for right-to-left texts (and
+        // right-to-left names of devices) in the app's left-to-right layout.
+        const auto transferPage = [&](const QString& language) {
+            services.language().setLanguage(language);
+            const QString tag = language == QLatin1String("en") ? QString() : "-" + language;
+            const bool arabic = language == QLatin1String("ar");
+            const QString sender = arabic ? QStringLiteral("حاسوب-الاستوديو") : QStringLiteral("Studio-Laptop");
+            shoot("transfer" + tag);
+            screen->toggleSendOptions();
+            shoot("transfer-choices" + tag);
+            screen->toggleSendOptions();
 
-        // A batch: one device sending, one waiting for approval, one failed.
-        WinDeviceSend sending = WinDeviceSend::fresh(devices.at(0))
-                                    .copyWith({.phase = WinDeviceSendPhase::Sending,
-                                               .progress = 0.42,
-                                               .speedMBps = 3.5,
-                                               .bytesSent = 44'040'192,
-                                               .totalBytes = 104'857'600});
-        WinDeviceSend waiting = WinDeviceSend::fresh(devices.at(1))
-                                    .copyWith({.phase = WinDeviceSendPhase::Waiting, .acceptanceCountdown = 84});
-        WinDeviceSend lost = WinDeviceSend::fresh(devices.at(2)).copyWith({.phase = WinDeviceSendPhase::Failed});
-        lost.failure = WinSendFailure::NotReachable;
-        const WinSendBatchState batch({sending, waiting, lost}, 1);
-        Q_EMIT services.sendBatch().changed(WinSendBatchState(), batch);
-        shoot("deck-batch");
-        Q_EMIT services.sendBatch().changed(batch, WinSendBatchState());
-        services.selection().clear();
+            const QList<LocalDevice> devices{
+                nearby(arabic ? QStringLiteral("لوح-المطبخ") : QStringLiteral("Kitchen-Tablet"), 2, 0),
+                nearby(sender, 3, 2),
+                nearby(arabic ? QStringLiteral("هاتف ميرا") : QStringLiteral("Mira's Phone"), 4, 1)};
+            const DiscoveredDevices listed = DiscoveredDevices().copyWith(devices);
+            Q_EMIT services.discoveredDevices().changed(DiscoveredDevices(), listed);
+            services.selection().addText(arabic ? QStringLiteral("رمز الباب هو 4711.")
+                                                : QStringLiteral("The door code is 4711."),
+                                         QStringLiteral("door"));
+            for (const LocalDevice& device : devices)
+                screen->toggleDevice(device.ip);
+            shoot("deck" + tag);
 
-        QMetaObject::invokeMethod(screen, "setMode", Q_ARG(QString, "receive"));
-        shoot("receive-ready");
-        const WinReceiveState pending = incoming(WinReceivePhase::PendingRequest, [](auto& f) { f.secondsLeft = 96; });
-        Q_EMIT services.receiveState().changed(WinReceiveState(), pending);
-        shoot("receive-pending");
-        shootDesktopPieces(services, pending, out, suffix);
-        const WinReceiveState receiving = incoming(WinReceivePhase::Receiving, [](auto& f) {
-            f.progress = 0.63;
-            f.bytesReceived = 3'168'000;
-            f.totalBytes = 5'028'592;
-            f.speedMBps = 1.4;
-            f.fileCount = 2;
-            f.currentFileName = QStringLiteral("harbour-at-dusk.jpg");
-        });
-        Q_EMIT services.receiveState().changed(pending, receiving);
-        shoot("receive-progress");
-        const WinReceiveState done = incoming(WinReceivePhase::Done, [](auto& f) {
-            f.succeeded = true;
-            f.progress = 1;
-            f.totalBytes = 5'028'592;
-            f.fileCount = 2;
-            f.savedPath = QStringLiteral("/home/mira/Downloads/Lumadrop/harbour-at-dusk.jpg");
-            f.elapsed = std::chrono::milliseconds(4200);
-        });
-        Q_EMIT services.receiveState().changed(receiving, done);
-        shoot("receive-done");
-        Q_EMIT services.receiveState().changed(done, WinReceiveState());
-        QMetaObject::invokeMethod(screen, "setMode", Q_ARG(QString, "send"));
+            // A batch: one device sending, one waiting for approval, one failed.
+            WinDeviceSend sending = WinDeviceSend::fresh(devices.at(0))
+                                        .copyWith({.phase = WinDeviceSendPhase::Sending,
+                                                   .progress = 0.42,
+                                                   .speedMBps = 3.5,
+                                                   .bytesSent = 44'040'192,
+                                                   .totalBytes = 104'857'600});
+            const auto waiting = [&](int index, int seconds) {
+                return WinDeviceSend::fresh(devices.at(index))
+                    .copyWith({.phase = WinDeviceSendPhase::Waiting, .acceptanceCountdown = seconds});
+            };
+            WinDeviceSend lost = WinDeviceSend::fresh(devices.at(2)).copyWith({.phase = WinDeviceSendPhase::Failed});
+            lost.failure = WinSendFailure::NotReachable;
+            const WinSendBatchState batch({sending, waiting(1, 84), lost}, 1);
+            Q_EMIT services.sendBatch().changed(WinSendBatchState(), batch);
+            shoot("deck-batch" + tag);
+            // Every device still to answer: the countdown fills run down.
+            const WinSendBatchState countdown({waiting(0, 112), waiting(1, 61), waiting(2, 9)}, 1);
+            Q_EMIT services.sendBatch().changed(batch, countdown);
+            shoot("deck-countdown" + tag);
+            Q_EMIT services.sendBatch().changed(countdown, WinSendBatchState());
+            for (const LocalDevice& device : devices)
+                screen->toggleDevice(device.ip);
+            services.selection().clear();
 
-        QObject* composer = root->findChild<QObject*>("textComposer");
-        QMetaObject::invokeMethod(composer, "open");
-        shoot("composer");
-        QMetaObject::invokeMethod(composer, "close");
-        QObject* qr = root->findChild<QObject*>("qrDialog");
-        QMetaObject::invokeMethod(qr, "open");
-        shoot("qr-dialog");
-        QMetaObject::invokeMethod(qr, "close");
-        settle(400);
+            screen->setMode(QStringLiteral("receive"));
+            shoot("receive-ready" + tag);
+            const WinReceiveState pending =
+                incoming(WinReceivePhase::PendingRequest, sender, [](auto& f) { f.secondsLeft = 96; });
+            Q_EMIT services.receiveState().changed(WinReceiveState(), pending);
+            shoot("receive-pending" + tag);
+            if (tag.isEmpty())
+                shootDesktopPieces(services, pending, out, suffix);
+            const WinReceiveState receiving = incoming(WinReceivePhase::Receiving, sender, [](auto& f) {
+                f.progress = 0.63;
+                f.bytesReceived = 3'168'000;
+                f.totalBytes = 5'028'592;
+                f.speedMBps = 1.4;
+                f.fileCount = 2;
+                f.currentFileName = QStringLiteral("harbour-at-dusk.jpg");
+            });
+            Q_EMIT services.receiveState().changed(pending, receiving);
+            shoot("receive-progress" + tag);
+            const WinReceiveState done = incoming(WinReceivePhase::Done, sender, [](auto& f) {
+                f.succeeded = true;
+                f.progress = 1;
+                f.totalBytes = 5'028'592;
+                f.fileCount = 2;
+                f.savedPath = QStringLiteral("/home/mira/Downloads/Lumadrop/harbour-at-dusk.jpg");
+                f.elapsed = std::chrono::milliseconds(4200);
+            });
+            Q_EMIT services.receiveState().changed(receiving, done);
+            shoot("receive-done" + tag);
+            const WinReceiveState doneText = incoming(WinReceivePhase::Done, sender, [](auto& f) {
+                TransferFileInfo note;
+                note.name = QStringLiteral("door.txt");
+                note.size = 23;
+                note.type = QStringLiteral("text/plain");
+                f.request->files = {note};
+                f.succeeded = true;
+                f.progress = 1;
+                f.totalBytes = 23;
+                f.savedPath = QStringLiteral("/home/mira/Downloads/Lumadrop/door.txt");
+                f.elapsed = std::chrono::milliseconds(300);
+            });
+            Q_EMIT services.receiveState().changed(done, doneText);
+            shoot("receive-done-text" + tag);
+            Q_EMIT services.receiveState().changed(doneText, WinReceiveState());
+            screen->setMode(QStringLiteral("send"));
+
+            QObject* composer = root->findChild<QObject*>("textComposer");
+            QMetaObject::invokeMethod(composer, "open");
+            shoot("composer" + tag);
+            // At the limit: the counter turns to its last colour.
+            QString full;
+            const QString words = arabic ? QStringLiteral("نص طويل جدا ") : QStringLiteral("A long note. ");
+            while (full.size() + words.size() <= CatalogueTexts::kTextMaxCharacters)
+                full += words;
+            full += QString(CatalogueTexts::kTextMaxCharacters - full.size(), QLatin1Char('.'));
+            composer->findChild<QObject*>("composerMessage")->setProperty("text", full);
+            shoot("composer-limit" + tag);
+            QMetaObject::invokeMethod(composer, "close");
+            QObject* qr = root->findChild<QObject*>("qrDialog");
+            QMetaObject::invokeMethod(qr, "open");
+            shoot("qr-dialog" + tag);
+            QMetaObject::invokeMethod(qr, "close");
+            settle(300);
+            screen->addFiles({PickedFile{QStringLiteral("/home/mira/Videos/harbour-4k.mov"),
+                                         QStringLiteral("harbour-4k.mov"), 6'442'450'944},
+                              PickedFile{QStringLiteral("/home/mira/Videos/dusk-raw.mkv"),
+                                         QStringLiteral("dusk-raw.mkv"), 2'254'857'830}});
+            shoot("large-files" + tag);
+            // Closed without a choice: the dialog answers no.
+            QMetaObject::invokeMethod(root->findChild<QObject*>("largeFileDialog"), "close");
+            settle(400);
+        };
+        for (const QString language : {"en", "de", "ar"})
+            transferPage(language);
+        services.language().setLanguage("en");
+
         QMetaObject::invokeMethod(shell(), "openSettings");
         QObject* settings = root->findChild<QObject*>("settingsController");
         QObject* settingsPage = root->findChild<QObject*>("settingsPage");
