@@ -167,6 +167,9 @@ def handle(command, argument):
         subprocess.run(["xdotool", "key", "Return"], check=True)
         return handle("gone", "Open")
     if command == "pid":
+        deadline = time.monotonic() + TIMEOUT
+        while app_root() is None and time.monotonic() < deadline:
+            time.sleep(0.2)
         root = app_root()
         return "ok %d" % root.get_process_id() if root is not None else "fail no app"
     if command == "env":
