@@ -88,7 +88,11 @@ timed_copy() {
 rsync_times=()
 tar_times=()
 scp_times=()
+handshake_times=()
 for i in $(seq "$runs"); do
+    start=$(now)
+    $ssh_cmd root@127.0.0.1 true
+    handshake_times+=("$(elapsed "$start" "$(now)")")
     timed_copy rsync_times rsync -a -e "$ssh_cmd" "$work/small/" "root@127.0.0.1:$work/dst/"
     timed_copy tar_times bash -c 'tar -C "$1" -cf - . | $2 root@127.0.0.1 "tar -C $3 -xf -"' tar \
         "$work/small" "$ssh_cmd" "$work/dst"
@@ -105,6 +109,8 @@ row "lumadrop-cli send -> receive" "${lumadrop_times[@]}"
 row "rsync -a over ssh" "${rsync_times[@]}"
 row "tar | ssh tar" "${tar_times[@]}"
 row "scp -r" "${scp_times[@]}"
+printf 'each ssh reference includes one connection set-up (ssh true): median %s s\n' \
+    "$(printf '%s\n' "${handshake_times[@]}" | median)"
 awk -v l="$(printf '%s\n' "${lumadrop_times[@]}" | median)" -v r="$(printf '%s\n' "${rsync_times[@]}" | median)" \
     -v t="$(printf '%s\n' "${tar_times[@]}" | median)" \
     'BEGIN {printf "time lumadrop / rsync: %.2f (aim <= 1.0); lumadrop / tar over ssh: %.2f\n", l / r, l / t}'

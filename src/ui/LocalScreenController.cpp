@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMetaEnum>
 
 namespace lumadrop {
@@ -223,12 +224,20 @@ QVariantList LocalScreenController::orbs() const {
     } else {
         shown = _devices.devices;
     }
+    // Two devices may carry the same name: those are told apart by their addresses.
+    QHash<QString, int> sameName;
+    for (const LocalDevice& device : std::as_const(shown))
+        ++sameName[device.name];
     QVariantList orbs;
     for (const LocalDevice& device : std::as_const(shown)) {
         const std::optional<WinDeviceSend> entry = _batch.transferFor(device.ip);
         const bool selected = !entry && _selection.contains(device.ip);
-        const QString status = SendDeckTexts::orbStatus(texts, entry, selected);
+        const bool named = sameName.value(device.name) < 2;
+        // Outside a batch the check mark shows the selection, so the line under the name can hold the address.
+        const QString status =
+            named || entry ? SendDeckTexts::orbStatus(texts, entry, selected) : IsolatedText::wrap(device.ip);
         const QString name = IsolatedText::wrap(device.name);
+        const QString spoken = named ? name : QString(name + QStringLiteral(" (") + device.ip + QLatin1Char(')'));
         QVariantMap orb{{QStringLiteral("name"), name},
                         {QStringLiteral("ip"), device.ip},
                         {QStringLiteral("color"), device.color},
@@ -244,7 +253,7 @@ QVariantList LocalScreenController::orbs() const {
                                                             ? SendDeckTexts::longFailure(texts, *entry)
                                                             : QString()}};
         const QString state = inBatch ? status : (selected ? QStringLiteral("selected") : QStringLiteral("available"));
-        orb.insert(QStringLiteral("accessibleName"), QString(name + QStringLiteral(", ") + state));
+        orb.insert(QStringLiteral("accessibleName"), QString(spoken + QStringLiteral(", ") + state));
         orbs << orb;
     }
     return orbs;

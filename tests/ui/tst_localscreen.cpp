@@ -269,6 +269,23 @@ private Q_SLOTS:
         QCOMPARE(page.countPill(), QStringLiteral("Selected 2/20"));
     }
 
+    // Two devices with one name are two orbs, told apart by their addresses (on screen and when spoken).
+    void orbsWithTheSameName() {
+        Page p;
+        LocalScreenController& page = *p.page;
+        LocalDevice twin = device(1, QStringLiteral("10.0.0.9"));
+        page.devicesChanged(listed({device(1), twin, device(2)}));
+        page.toggleDevice(twin.ip);
+        const QVariantList orbs = page.orbs();
+        QCOMPARE(orbs.size(), 3);
+        QCOMPARE(orbs.at(0).toMap().value("status").toString(), QStringLiteral("\u206810.0.0.1\u2069"));
+        QCOMPARE(orbs.at(1).toMap().value("accessibleName").toString(),
+                 QStringLiteral("\u2068Device 1\u2069 (10.0.0.9), selected"));
+        QVERIFY(orbs.at(1).toMap().value("selected").toBool() && !orbs.at(0).toMap().value("selected").toBool());
+        QCOMPARE(orbs.at(2).toMap().value("accessibleName").toString(),
+                 QStringLiteral("\u2068Device 2\u2069, available"));
+    }
+
     void badgeLetter_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("letter");
