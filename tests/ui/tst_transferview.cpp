@@ -81,6 +81,8 @@ private Q_SLOTS:
         QVERIFY(!trayOpen());
         QTest::mouseClick(_view.get(), Qt::LeftButton, {}, QPoint(1000, 300));
         QVERIFY(trayOpen());
+        // Escape closes it wherever the focus is, here on the title bar's close control.
+        item("closeControl")->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(_view.get(), Qt::Key_Escape);
         QVERIFY(!trayOpen());
     }

@@ -168,13 +168,18 @@ FocusScope {
         }
     }
 
-    // Ctrl+V and Escape, unless a text field (or a dialog above the page) has them.
+    // Ctrl+V, unless a text field (or a dialog above the page) has it.
     Shortcut {
         sequences: [StandardKey.Paste]
         enabled: page.visible && page.animate && !page.dialogOpen
         onActivated: screen.pasteClipboard()
     }
-    Keys.onEscapePressed: event => { event.accepted = screen.closeOptions() }
+    // Escape closes an open tray wherever the focus is (the title bar's controls included).
+    Shortcut {
+        sequence: "Escape"
+        enabled: page.visible && !page.dialogOpen && (screen.sendOptions || screen.addOptions)
+        onActivated: screen.closeOptions()
+    }
 
     readonly property bool dialogOpen: composer.visible || qrDialog.visible || largeFiles.visible
                                        || filePicker.visible || folderPicker.visible
