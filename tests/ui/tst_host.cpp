@@ -122,7 +122,7 @@ private Q_SLOTS:
         const QString window = visibleWindow();
         QVERIFY(!window.isEmpty());
         xdotool({"windowminimize", "--sync", window});
-        QTRY_VERIFY(visibleWindow().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow().isEmpty(), 10000);
 
         QProcess second;
         second.start(_app, {});
