@@ -1,5 +1,31 @@
-# Sourced by the benchmarks after they set `work` and `pids`: timing, CPU time, a local sshd and the
-# optional background load.
+# Sourced by the benchmarks right after they set `root`: the private network namespace they run in, their
+# temporary folder, timing, CPU time, a local sshd and the optional background load.
+
+# Installs and builds what the benchmark needs (the build unless LUMADROP_BUILD names one), then runs the
+# calling script again inside a private network namespace: its peers listen and announce themselves.
+# Call as: enter_sandbox "$@"
+enter_sandbox() {
+    if [[ -z "${LUMADROP_SANDBOXED:-}" ]]; then
+        "$root/scripts/setup"
+        [[ -n "${LUMADROP_BUILD:-}" ]] || "$root/scripts/build" "$root/build" >/dev/null
+        LUMADROP_SANDBOXED=1 exec "$root/scripts/sandbox" "$0" "$@"
+    fi
+}
+
+# Sets `build`, `cli`, a temporary folder `work` in /var/tmp and the list `pids` of processes to stop; both
+# are cleaned up on exit.
+make_workspace() {
+    build=${LUMADROP_BUILD:-$root/build}
+    cli="$build/src/lumadrop-cli"
+    work=$(mktemp -d /var/tmp/lumadrop-bench.XXXXXX)
+    pids=()
+    trap clean_workspace EXIT
+}
+clean_workspace() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
 
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", b - a}'; }

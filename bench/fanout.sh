@@ -8,11 +8,9 @@
 # LUMADROP_BUILD=DIR uses an existing build there instead of building ./build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [[ -z "${LUMADROP_SANDBOXED:-}" ]]; then
-    "$root/scripts/setup"
-    [[ -n "${LUMADROP_BUILD:-}" ]] || "$root/scripts/build" "$root/build" >/dev/null
-    LUMADROP_SANDBOXED=1 exec "$root/scripts/sandbox" "$0" "$@"
-fi
+# shellcheck source=bench/common.sh
+source "$root/bench/common.sh"
+enter_sandbox "$@"
 load=
 if [[ ${1:-} == --load ]]; then
     load=1
@@ -20,18 +18,7 @@ if [[ ${1:-} == --load ]]; then
 fi
 size_mib=${1:-1024}
 runs=${2:-3}
-build=${LUMADROP_BUILD:-$root/build}
-cli="$build/src/lumadrop-cli"
-work=$(mktemp -d /var/tmp/lumadrop-bench.XXXXXX)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-# shellcheck source=bench/common.sh
-source "$root/bench/common.sh"
+make_workspace
 [[ -z "$load" ]] || start_background_load
 
 file="$work/payload.bin"

@@ -9,12 +9,9 @@
 # LUMADROP_BUILD=DIR uses an existing build there instead of building ./build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [[ -z "${LUMADROP_SANDBOXED:-}" ]]; then
-    "$root/scripts/setup"
-    [[ -n "${LUMADROP_BUILD:-}" ]] || "$root/scripts/build" "$root/build" >/dev/null
-    # Both peers and sshd listen: keep everything inside a private network namespace.
-    LUMADROP_SANDBOXED=1 exec "$root/scripts/sandbox" "$0" "$@"
-fi
+# shellcheck source=bench/common.sh
+source "$root/bench/common.sh"
+enter_sandbox "$@"
 
 load=
 if [[ ${1:-} == --load ]]; then
@@ -24,20 +21,9 @@ fi
 size_mib=${1:-1024}
 runs=${2:-5}
 rss_sizes=${3:-1024 4096}
-build=${LUMADROP_BUILD:-$root/build}
-cli="$build/src/lumadrop-cli"
 port=53318
-work=$(mktemp -d /var/tmp/lumadrop-bench.XXXXXX)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+make_workspace
 
-# shellcheck source=bench/common.sh
-source "$root/bench/common.sh"
 peak_kib() { awk '/VmHWM/ {print $2}' "/proc/$1/status"; }
 make_payload() { head -c $(($2 * 1024 * 1024)) /dev/urandom >"$1"; }
 

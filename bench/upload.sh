@@ -5,31 +5,19 @@
 #   bench/upload.sh [SIZE_MIB (1024)] [RUNS (5)]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [[ -z "${LUMADROP_SANDBOXED:-}" ]]; then
-    "$root/scripts/setup"
-    "$root/scripts/build" "$root/build" >/dev/null
-    # The receiver is a full peer: keep everything inside a private network namespace.
-    LUMADROP_SANDBOXED=1 exec "$root/scripts/sandbox" "$0" "$@"
-fi
+# shellcheck source=bench/common.sh
+source "$root/bench/common.sh"
+enter_sandbox "$@"
 
 size_mib=${1:-1024}
 runs=${2:-5}
-build="$root/build"
-work=$(mktemp -d /var/tmp/lumadrop-bench.XXXXXX)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+make_workspace
 
 file="$work/payload.bin"
 head -c $((size_mib * 1024 * 1024)) /dev/urandom >"$file"
 bytes=$(stat -c %s "$file")
 
 peak_kib() { awk '/VmHWM/ {print $2}' "/proc/$1/status"; }
-median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 # Lumadrop receiver
 port=53318

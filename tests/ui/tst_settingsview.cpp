@@ -1,4 +1,4 @@
-#include "app/AppEntry.h"
+#include "AppRootView.h"
 #include "ui/WinSnackController.h"
 
 #include <QQmlEngine>
@@ -24,16 +24,9 @@ class TestSettingsView : public QObject {
 
 private Q_SLOTS:
     void init() {
-        _view = std::make_unique<QQuickView>();
-        _view->engine()->addImportPath("qrc:/qt/qml");
-        _view->setResizeMode(QQuickView::SizeRootObjectToView);
-        _view->resize(1140, 720);
-        _view->setSource(QUrl(AppEntry::kRootUrl));
-        QVERIFY2(_view->status() == QQuickView::Ready, qPrintable(_view->errors().value(0).toString()));
-        _view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_view.get()));
-        _view->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(_view.get()));
+        QString error;
+        _view = showAppRoot(&error);
+        QVERIFY2(_view, qPrintable(error));
         QMetaObject::invokeMethod(find("shellController"), "openSettings");
         QCOMPARE(pageIndex(), 1);
     }

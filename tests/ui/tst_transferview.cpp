@@ -1,5 +1,5 @@
+#include "AppRootView.h"
 #include "app/AppContext.h"
-#include "app/AppEntry.h"
 #include "app/AppStateHolders.h"
 #include "composition/AppServices.h"
 #include "core/StartupTrace.h"
@@ -57,16 +57,9 @@ private Q_SLOTS:
     }
 
     void init() {
-        _view = std::make_unique<QQuickView>();
-        _view->engine()->addImportPath("qrc:/qt/qml");
-        _view->setResizeMode(QQuickView::SizeRootObjectToView);
-        _view->resize(1140, 720);
-        _view->setSource(QUrl(AppEntry::kRootUrl));
-        QVERIFY2(_view->status() == QQuickView::Ready, qPrintable(_view->errors().value(0).toString()));
-        _view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_view.get()));
-        _view->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(_view.get()));
+        QString error;
+        _view = showAppRoot(&error);
+        QVERIFY2(_view, qPrintable(error));
         QTRY_COMPARE(screen()->property("stage").toString(), QStringLiteral("empty"));
     }
     void cleanup() { _view.reset(); }
