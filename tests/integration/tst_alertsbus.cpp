@@ -233,21 +233,27 @@ private Q_SLOTS:
                                  "--format=s16le", "--channels=1", "--rate=44100", "--latency-msec=20"});
         QVERIFY(recorder.waitForStarted());
         QTest::qWait(300);
+        QByteArray samples;
+        const auto peak = [&] {
+            samples += recorder.readAllStandardOutput();
+            int loudest = 0;
+            for (qsizetype i = 0; i + 1 < samples.size(); i += 2)
+                loudest = std::max(loudest, std::abs(int(qFromLittleEndian<qint16>(samples.constData() + i))));
+            return loudest;
+        };
         QVERIFY(!r.request().isEmpty());
-        // The cue lasts well under a second; the sink's latency adds some.
-        QTest::qWait(1500);
+        // The first cue of a process waits for its sound to load and the server to take the stream: on a
+        // busy machine that can take seconds. Silence is judged over three.
+        if (enabled) {
+            QTRY_VERIFY_WITH_TIMEOUT(peak() > 3000, 10000);
+        } else {
+            QTest::qWait(3000);
+            QCOMPARE(peak(), 0);
+        }
         // Still recording, so it did reach the sound server (an idle null sink may deliver nothing).
         QCOMPARE(recorder.state(), QProcess::Running);
         recorder.terminate();
         QVERIFY(recorder.waitForFinished(5000));
-        const QByteArray samples = recorder.readAllStandardOutput();
-        int peak = 0;
-        for (qsizetype i = 0; i + 1 < samples.size(); i += 2)
-            peak = std::max(peak, std::abs(int(qFromLittleEndian<qint16>(samples.constData() + i))));
-        if (enabled)
-            QVERIFY2(peak > 3000, qPrintable(QString::number(peak)));
-        else
-            QCOMPARE(peak, 0);
     }
 };
 
