@@ -2,8 +2,7 @@
 
 #include "l10n/AppLocalizations.h"
 #include "ui/Texts.h"
-
-#include <cmath>
+#include "ui/UpdateTexts.h"
 
 namespace lumadrop {
 
@@ -85,9 +84,9 @@ QString AboutUpdateController::statusText() const {
     if (!_offerShown())
         return {};
     if (const std::optional<double> progress = _source->downloadProgress())
-        return t.wuDownloading(qint64(std::round(*progress * 100))); // std::round takes halves away from zero
+        return UpdateTexts::downloading(t, *progress);
     if (_source->installerDownloaded())
-        return _source->transferBusy() ? t.wuReady() + u' ' + t.wuAfterTransfer() : t.wuReady();
+        return UpdateTexts::ready(t, _source->transferBusy());
     return t.wsUpdateAvailable(_source->available()->displayVersion);
 }
 

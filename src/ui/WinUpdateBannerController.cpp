@@ -6,11 +6,12 @@
 #include "receive/WinReceiveNotifier.h"
 #include "send/WinSendBatchNotifier.h"
 #include "ui/Texts.h"
+#include "ui/UpdateTexts.h"
 #include "update/WinTransferBusy.h"
 #include "update/WinUpdateActions.h"
 #include "update/WinUpdateService.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace lumadrop {
 
@@ -76,7 +77,7 @@ WinUpdateBannerController::View WinUpdateBannerController::view(const Inputs& in
     view.icon = QStringLiteral("download");
     if (inputs.progress) {
         view.row = Row::downloading;
-        view.text = texts.wuDownloading(std::lround(*inputs.progress * 100)); // halves away from zero
+        view.text = UpdateTexts::downloading(texts, *inputs.progress);
         view.progress = std::clamp(*inputs.progress, 0.0, 1.0);
         view.closable = false;
         return view;
@@ -93,8 +94,7 @@ WinUpdateBannerController::View WinUpdateBannerController::view(const Inputs& in
         view.icon = QStringLiteral("restart");
         view.button = texts.wuRestart();
         view.row = inputs.transferBusy ? Row::readyBusy : Row::ready;
-        view.text =
-            inputs.transferBusy ? texts.wuReady() + QLatin1Char(' ') + texts.wuAfterTransfer() : texts.wuReady();
+        view.text = UpdateTexts::ready(texts, inputs.transferBusy);
         view.buttonEnabled = !inputs.transferBusy;
         return view;
     }
