@@ -63,7 +63,7 @@ void WinDiscoveryService::start(std::function<void()> done) {
 
 void WinDiscoveryService::stop(std::function<void()> done) {
     _wanted = false;
-    _requestStop(std::move(done));
+    _requestStop(std::move(done), true);
 }
 
 void WinDiscoveryService::refresh(std::function<void()> done) {
@@ -79,26 +79,33 @@ void WinDiscoveryService::recoverNetwork(std::function<void(bool ok)> done) {
         report();
         return;
     }
-    _requestStop([this, report] {
-        if (_wanted)
-            start(report);
-        else
-            report();
-    });
+    // The list stays through the restart, so that a screen's choice of devices survives it.
+    _requestStop(
+        [this, report] {
+            if (_wanted) {
+                start(report);
+            } else {
+                _dropKeptDevices();
+                report();
+            }
+        },
+        false);
 }
 
-void WinDiscoveryService::_requestStop(std::function<void()> done) {
+void WinDiscoveryService::_requestStop(std::function<void()> done, bool forgetDevices) {
     if (_pendingStop) {
+        _pendingStop->forgetDevices = _pendingStop->forgetDevices || forgetDevices;
         if (done)
             _pendingStop->waiters.push_back(std::move(done));
         return;
     }
     auto pending = std::make_shared<Pending>();
+    pending->forgetDevices = forgetDevices;
     if (done)
         pending->waiters.push_back(std::move(done));
     _pendingStop = pending;
     auto body = [this, pending] {
-        _stopBody();
+        _stopBody(pending->forgetDevices);
         if (_pendingStop == pending)
             _pendingStop.reset();
         _finish(pending);
@@ -123,6 +130,7 @@ void WinDiscoveryService::_startBody(std::function<void()> finished) {
         // Not passed on: discovery stays off until the next start.
         qCWarning(lcDiscovery) << "not started: the device name or colour could not be read";
         _teardown();
+        _dropKeptDevices();
         finished();
         return;
     }
@@ -146,6 +154,7 @@ void WinDiscoveryService::_startBody(std::function<void()> finished) {
         } else {
             qCWarning(lcDiscovery) << "not started: no UDP port could be bound";
             _teardown();
+            _dropKeptDevices();
         }
         finished();
     });
@@ -171,10 +180,22 @@ void WinDiscoveryService::_adoptSocket(std::unique_ptr<DiscoverySocket> socket) 
     _running = true;
 }
 
-void WinDiscoveryService::_stopBody() {
+void WinDiscoveryService::_stopBody(bool forgetDevices) {
     _teardown();
+    if (forgetDevices)
+        _clearDevices();
+}
+
+void WinDiscoveryService::_dropKeptDevices() {
+    // Without a running service nothing would ever expire what a recovery kept.
+    if (!_deviceOrder.isEmpty())
+        _clearDevices();
+}
+
+void WinDiscoveryService::_clearDevices() {
     _deviceOrder.clear();
     _devices.clear();
+    _heardMs.clear();
     _emitDevices();
 }
 
@@ -271,25 +292,28 @@ void WinDiscoveryService::_onDatagram(const QByteArray& datagram, const QHostAdd
             return; // room again once others expire
         _deviceOrder.append(key);
         _devices.insert(key, device);
+        _heardMs.insert(key, _clock.monotonicNowMs());
         _emitDevices();
         return;
     }
     const bool visibleChange = earlier->color != device.color || earlier->port != device.port ||
                                earlier->fingerprint != device.fingerprint || earlier->platform != device.platform;
     _devices.insert(key, device);
+    _heardMs.insert(key, _clock.monotonicNowMs());
     if (visibleChange)
         _emitDevices();
 }
 
 void WinDiscoveryService::_cleanUp() {
-    const qint64 nowMs = _clock.utcNowMs();
+    const qint64 nowMs = _clock.monotonicNowMs();
     const qsizetype before = _deviceOrder.size();
     _deviceOrder.removeIf([&](const QString& key) {
         // The age counts whole seconds only: 10.9 seconds is 10 and expires, 9.9 seconds is 9 and stays.
-        const qint64 ageSeconds = (nowMs - _devices.value(key).lastSeen.toMSecsSinceEpoch()) / 1000;
+        const qint64 ageSeconds = (nowMs - _heardMs.value(key)) / 1000;
         if (ageSeconds < kExpirySeconds)
             return false;
         _devices.remove(key);
+        _heardMs.remove(key);
         return true;
     });
     if (_deviceOrder.size() < before)

@@ -27,6 +27,8 @@ class TlsCertService;
 
 // Finds other copies on the local network: announces this device every two seconds by UDP broadcast,
 // listens for the announcements of others and keeps the devices heard in the last ten seconds.
+// "Heard" counts on the monotonic clock, which stands still while the machine sleeps: after a wake the
+// devices heard just before it get the usual time to be heard again.
 //
 // Start and stop are asynchronous and serialise through one pending start and one pending stop, so
 // they may be called at any time and in any order; the last of start() and stop() decides whether
@@ -50,9 +52,12 @@ public:
     // (the service then stays stopped and a later start, refresh or recovery tries again).
     void start(std::function<void()> done = {});
     void stop(std::function<void()> done = {});
+    // A stop and a start: the list empties in between and fills again as devices announce.
     void refresh(std::function<void()> done = {});
     // Restarts a wanted service so that addresses and socket are taken anew; does nothing otherwise.
-    // Reports true when finished: discovery failures are never passed on.
+    // The list is kept throughout: devices still heard stay where they are, the others expire as usual
+    // (a restart that fails empties it, since nothing would expire them then). Reports true when
+    // finished: discovery failures are never passed on.
     void recoverNetwork(std::function<void(bool ok)> done = {});
 
     // This device's link, or none while name, fingerprint or a usable address is missing.
@@ -85,13 +90,17 @@ private:
     // Callbacks waiting for one start or stop to finish.
     struct Pending {
         std::vector<std::function<void()>> waiters;
+        // A stop clears the list unless every request it joined was a recovery's.
+        bool forgetDevices = false;
     };
 
-    void _requestStop(std::function<void()> done);
+    void _requestStop(std::function<void()> done, bool forgetDevices);
     void _startBody(std::function<void()> finished);
     void _adoptSocket(std::unique_ptr<DiscoverySocket> socket);
-    void _stopBody();
+    void _stopBody(bool forgetDevices);
     void _teardown();
+    void _dropKeptDevices();
+    void _clearDevices();
     static void _finish(const std::shared_ptr<Pending>& pending);
     std::unique_ptr<DiscoverySocket> _createSocket() const;
 
@@ -123,6 +132,8 @@ private:
     // Keys in first-entered order beside the records they name.
     QStringList _deviceOrder;
     QHash<QString, LocalDevice> _devices;
+    // Monotonic time each device was last heard, by key; what expiry counts from.
+    QHash<QString, qint64> _heardMs;
     QStringList _directAddresses;
     // Monotonic time each direct address last asked; an address silent for long is forgotten.
     QHash<QString, qint64> _directHeardMs;

@@ -1,6 +1,8 @@
+#include "FakeConnectivityMonitor.h"
 #include "FakeDiscoveryNetwork.h"
 #include "FakeInterfaceAddressSource.h"
 #include "TestIdentities.h"
+#include "composition/LocalLifecycleRecoveryService.h"
 #include "core/Json.h"
 #include "core/VirtualClock.h"
 #include "discovery/DiscoveredDevicesState.h"
@@ -505,11 +507,94 @@ private Q_SLOTS:
         QCOMPARE(rig.service->ownAddresses(), QStringList{"10.5.0.2"});
         QCOMPARE(rig.network.liveSockets(), 1);
         QCOMPARE(rig.network.created.size(), 2);
-        QVERIFY(rig.service->devices().isEmpty());
+        QCOMPARE(namesOf(rig.service->devices()), QStringList{"PEER@192.168.1.20"}); // kept through the restart
         // The source that was one of this machine's addresses before is a peer now, and the reverse.
         rig.hear(announcement(), QStringLiteral("192.168.1.10"));
         rig.hear(announcement("SELF-ECHO"), QStringLiteral("10.5.0.2"));
-        QCOMPARE(namesOf(rig.service->devices()), QStringList{"PEER@192.168.1.10"});
+        QCOMPARE(namesOf(rig.service->devices()), (QStringList{"PEER@192.168.1.20", "PEER@192.168.1.10"}));
+
+        // A restart that cannot bind again leaves nothing to expire the kept entries: they go at once.
+        rig.network.refusedPorts = {53317, 0};
+        rig.lists.clear();
+        rig.service->recoverNetwork();
+        rig.clock.advance(DiscoveryLimits::kBindRetryDelay);
+        rig.flush();
+        QVERIFY(!rig.service->isRunning() && rig.service->isWanted());
+        QCOMPARE(rig.lists, QList<QList<LocalDevice>>{{}});
+
+        // A stop that joins a recovery's stop empties the list as any stop does.
+        rig.network.refusedPorts.clear();
+        QVERIFY(rig.start());
+        rig.hear(announcement());
+        rig.network.refusedPorts = {53317};
+        rig.service->recoverNetwork(); // its start waits out the fallback port's delay
+        QVERIFY(rig.service->isStarting());
+        QCOMPARE(namesOf(rig.service->devices()), QStringList{"PEER@192.168.1.20"});
+        rig.service->recoverNetwork(); // its stop waits for that start
+        rig.service->stop();
+        rig.clock.advance(DiscoveryLimits::kBindRetryDelay);
+        rig.flush();
+        QVERIFY(!rig.service->isRunning() && !rig.service->isWanted());
+        QVERIFY(rig.service->devices().isEmpty());
+    }
+
+    // A restart by the lifecycle recovery, after a network change or a wake, while the screen watches:
+    // the list never empties and never changes for the devices that keep announcing; a silent one
+    // leaves at its usual expiry. Sleep moves the wall clock but not the monotonic one.
+    void recoveryRestartKeepsTheList_data() {
+        QTest::addColumn<bool>("wake");
+        QTest::newRow("network change") << false;
+        QTest::newRow("wake after an hour asleep") << true;
+    }
+    void recoveryRestartKeepsTheList() {
+        QFETCH(bool, wake);
+        Rig rig;
+        FakeConnectivityMonitor connectivity;
+        LocalLifecycleRecoveryService recovery(rig.clock, &connectivity);
+        recovery.setRecoverNetwork(
+            [&rig](std::function<void(bool)> done) { rig.service->recoverNetwork(std::move(done)); });
+        recovery.init();
+        DiscoveredDevicesState state(*rig.service);
+        state.watch();
+        rig.flush();
+        const QString stays = QStringLiteral("STAYS@10.0.0.1");
+        const QString silent = QStringLiteral("SILENT@10.0.0.2");
+        rig.hear(announcement("STAYS"), QStringLiteral("10.0.0.1"));
+        rig.hear(announcement("SILENT"), QStringLiteral("10.0.0.2")); // its last announcement, at 0 s
+        QCOMPARE(namesOf(state.state().devices), (QStringList{stays, silent}));
+        QList<QStringList> published;
+        QObject::connect(&state, &DiscoveredDevicesState::changed,
+                         [&published](const DiscoveredDevices&, const DiscoveredDevices& next) {
+                             published.append(namesOf(next.devices));
+                         });
+
+        rig.clock.advance(1s);
+        if (wake) {
+            rig.clock.shiftUtc(std::chrono::hours(1));
+            recovery.onAppResumed();
+        } else {
+            connectivity.deliver({QStringLiteral("wifi")});
+        }
+        rig.clock.advance(DiscoveryLimits::kAnnounceInterval);
+        rig.flush();
+        QCOMPARE(rig.network.created.size(), 2); // the restart took a new socket
+        QCOMPARE(rig.network.liveSockets(), 1);
+        QVERIFY(!recovery.coordinator()->isRunning());
+        QCOMPARE(published, QList<QStringList>{}); // nothing at all reached the screen
+        QCOMPARE(namesOf(state.state().devices), (QStringList{stays, silent}));
+
+        // The silent device, last heard at 0 s, leaves at the first clean-up after 10 s (13 s at the latest).
+        while (rig.clock.monotonicNowMs() < 13000 + DiscoveryLimits::kAnnounceInterval.count()) {
+            rig.hear(announcement("STAYS"), QStringLiteral("10.0.0.1"));
+            if (rig.clock.monotonicNowMs() < 10000)
+                QVERIFY2(namesOf(state.state().devices).contains(silent),
+                         qPrintable(QString::number(rig.clock.monotonicNowMs())));
+            rig.clock.advance(DiscoveryLimits::kAnnounceInterval / 2);
+            rig.flush();
+        }
+        QCOMPARE(published, QList<QStringList>{{stays}});
+        QCOMPARE(namesOf(state.state().devices), QStringList{stays});
+        state.unwatch();
     }
 
     void myLinkNeedsNameFingerprintAndAUsableAddress() {
