@@ -14,9 +14,11 @@ inline constexpr std::chrono::milliseconds kCleanupInterval = 3s;
 inline constexpr qint64 kExpirySeconds = 10;
 // Pause before falling back to a system-chosen port when the discovery port cannot be bound.
 inline constexpr std::chrono::milliseconds kBindRetryDelay = 500ms;
+// Addresses announced to by unicast besides the broadcasts. One is dropped as a device is, once the
+// last datagram from it is kExpirySeconds whole seconds old: a peer that still wants it keeps asking
+// every two seconds, and forged or departed addresses cannot hold a place. When all places are held
+// by addresses still heard, a new one is refused rather than pushing one of them out.
 inline constexpr int kMaxDirectAddresses = 10;
-// A direct address that has not asked again for this long is dropped (checked with the cleanup).
-inline constexpr std::chrono::milliseconds kDirectAddressLifetime = 3min;
 
 // Limits that keep forged or oversized datagrams from exhausting memory or the device list: a
 // datagram larger than this is dropped unread, one nested deeper is dropped unparsed, and new

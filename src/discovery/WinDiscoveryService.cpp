@@ -240,6 +240,7 @@ void WinDiscoveryService::_announce() {
     const quint16 port = _options.discoveryPort;
     // Each send may fail on its own (no route to a subnet, say); the others still go out.
     _socket->send(datagram, QHostAddress(QHostAddress::Broadcast), port);
+    _dropSilentDirectAddresses();
     for (const QString& address : std::as_const(_directAddresses))
         _socket->send(datagram, QHostAddress(address), port);
     // No netmask is consulted: a /24 is assumed, the common home and office network.
@@ -265,10 +266,12 @@ void WinDiscoveryService::_onDatagram(const QByteArray& datagram, const QHostAdd
     if (!read || read->name == _ownName)
         return;
 
-    if (read->direct) {
-        if (_directAddresses.contains(sourceText)) {
-            _directHeardMs.insert(sourceText, _clock.monotonicNowMs());
-        } else if (_directAddresses.size() < kMaxDirectAddresses) {
+    if (_directAddresses.contains(sourceText)) {
+        _directHeardMs.insert(sourceText, _clock.monotonicNowMs());
+    } else if (read->direct) {
+        // Only a silent address makes way: a burst of forged requests cannot push out one still heard.
+        _dropSilentDirectAddresses();
+        if (_directAddresses.size() < kMaxDirectAddresses) {
             _directAddresses.append(sourceText);
             _directHeardMs.insert(sourceText, _clock.monotonicNowMs());
             _announce(); // the asking peer hears this device without waiting for the next tick
@@ -318,10 +321,15 @@ void WinDiscoveryService::_cleanUp() {
     });
     if (_deviceOrder.size() < before)
         _emitDevices();
-    // A forged "direct" request must not turn this device into a reflector for good.
+    _dropSilentDirectAddresses();
+}
+
+void WinDiscoveryService::_dropSilentDirectAddresses() {
+    // A forged "direct" request must not turn this device into a reflector: the same whole-second rule
+    // as for devices.
     const qint64 monotonicMs = _clock.monotonicNowMs();
     _directAddresses.removeIf([&](const QString& address) {
-        if (monotonicMs - _directHeardMs.value(address) < kDirectAddressLifetime.count())
+        if ((monotonicMs - _directHeardMs.value(address)) / 1000 < kExpirySeconds)
             return false;
         _directHeardMs.remove(address);
         return true;

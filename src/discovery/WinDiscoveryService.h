@@ -110,6 +110,7 @@ private:
     void _announce();
     void _onDatagram(const QByteArray& datagram, const QHostAddress& source);
     void _cleanUp();
+    void _dropSilentDirectAddresses();
     void _emitDevices();
 
     Clock& _clock;
@@ -135,7 +136,7 @@ private:
     // Monotonic time each device was last heard, by key; what expiry counts from.
     QHash<QString, qint64> _heardMs;
     QStringList _directAddresses;
-    // Monotonic time each direct address last asked; an address silent for long is forgotten.
+    // Monotonic time of the last datagram from each direct address.
     QHash<QString, qint64> _directHeardMs;
 };
 

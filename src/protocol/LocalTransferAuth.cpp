@@ -14,6 +14,7 @@
 #include <openssl/rsa.h>
 
 #include <limits>
+#include <optional>
 
 namespace lumadrop {
 
@@ -52,18 +53,21 @@ bool isOne(const Json& version) {
     }
 }
 
-bool withinSkew(const Json& issuedAtMs, qint64 nowMs) {
+// The time stamp when it is within the allowed skew of now.
+std::optional<qint64> freshIssuedAt(const Json& issuedAtMs, qint64 nowMs) {
     qint64 issued = 0;
     if (issuedAtMs.is_number_unsigned()) {
         const auto value = issuedAtMs.get<Json::number_unsigned_t>();
         if (value > Json::number_unsigned_t(std::numeric_limits<qint64>::max()))
-            return false;
+            return std::nullopt;
         issued = qint64(value);
     } else {
         issued = issuedAtMs.get<Json::number_integer_t>();
     }
     // Compared this way round nothing can overflow: now is far from both ends of the range.
-    return issued >= nowMs - LocalTransferAuth::kMaxClockSkewMs && issued <= nowMs + LocalTransferAuth::kMaxClockSkewMs;
+    if (issued < nowMs - LocalTransferAuth::kMaxClockSkewMs || issued > nowMs + LocalTransferAuth::kMaxClockSkewMs)
+        return std::nullopt;
+    return issued;
 }
 
 void freeOpenSslBuffer(unsigned char* buffer) { OPENSSL_free(buffer); }
@@ -177,19 +181,19 @@ Result<Json> LocalTransferAuth::createProof(const QString& receiverFingerprint, 
 }
 
 LocalTransferAuthResult LocalTransferAuth::verifyProof(const Json* auth, const QString& ownFingerprint,
-                                                       LocalTransferReplayGuard& guard, const Json& request,
-                                                       const Clock& clock) {
+                                                       LocalTransferReplayGuard& guard, const QString& senderAddress,
+                                                       const Json& request, const Clock& clock) {
     // Whatever goes wrong while decoding a hostile proof ends as a refusal, never as an exception.
     try {
-        return _verify(auth, ownFingerprint, guard, request, clock);
+        return _verify(auth, ownFingerprint, guard, senderAddress, request, clock);
     } catch (...) {
         return refuse(kInvalidProof);
     }
 }
 
 LocalTransferAuthResult LocalTransferAuth::_verify(const Json* auth, const QString& ownFingerprint,
-                                                   LocalTransferReplayGuard& guard, const Json& request,
-                                                   const Clock& clock) {
+                                                   LocalTransferReplayGuard& guard, const QString& senderAddress,
+                                                   const Json& request, const Clock& clock) {
     if (auth == nullptr || !auth->is_object())
         return refuse(kUnsupportedVersion);
     const Json* version = member(*auth, "version");
@@ -215,7 +219,8 @@ LocalTransferAuthResult LocalTransferAuth::_verify(const Json* auth, const QStri
         return refuse(kMalformed);
     }
 
-    if (!withinSkew(*issuedAtMs, clock.utcNowMs()))
+    const std::optional<qint64> issued = freshIssuedAt(*issuedAtMs, clock.utcNowMs());
+    if (!issued)
         return refuse(kExpired);
 
     const QString pem = QString::fromStdString(certificatePem->get<std::string>());
@@ -268,7 +273,8 @@ LocalTransferAuthResult LocalTransferAuth::_verify(const Json* auth, const QStri
     if (verified != 1)
         return refuse(kInvalidSignature);
 
-    if (!guard.consume(QString::fromStdString(nonce->get<std::string>())))
+    if (!guard.consume(QString::fromStdString(nonce->get<std::string>()), *issued,
+                       LocalTransferReplayGuard::Sender{computedFingerprint, senderAddress}))
         return refuse(kReplayed);
     return LocalTransferAuthResult::success(computedFingerprint);
 }

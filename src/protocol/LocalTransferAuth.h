@@ -37,10 +37,11 @@ public:
                                     const QString& certificatePem, const QString& privateKeyPem, const Clock& clock);
 
     // Checks auth (the received "auth" member, or nullptr when it is absent or not an object) against
-    // the received body without "auth". Records the nonce in guard only when everything else holds.
+    // the received body without "auth". Records the nonce in guard, charged to the verified key and
+    // senderAddress (where the request came from), only when everything else holds.
     static LocalTransferAuthResult verifyProof(const Json* auth, const QString& ownFingerprint,
-                                               LocalTransferReplayGuard& guard, const Json& request,
-                                               const Clock& clock);
+                                               LocalTransferReplayGuard& guard, const QString& senderAddress,
+                                               const Json& request, const Clock& clock);
 
     // Same errors as CertificateFingerprint::fromPem.
     static Result<QString> certificateFingerprint(const QString& pem);
@@ -54,7 +55,8 @@ public:
 
 private:
     static LocalTransferAuthResult _verify(const Json* auth, const QString& ownFingerprint,
-                                           LocalTransferReplayGuard& guard, const Json& request, const Clock& clock);
+                                           LocalTransferReplayGuard& guard, const QString& senderAddress,
+                                           const Json& request, const Clock& clock);
 };
 
 } // namespace lumadrop

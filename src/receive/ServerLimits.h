@@ -16,6 +16,15 @@ inline constexpr int kMaxSessions = 8;
 inline constexpr int kMaxPendingPerSender = 4;
 // Two sessions per sender: four senders are needed to hold all eight.
 inline constexpr int kMaxSessionsPerSender = 2;
+// Transfer requests each source address may have checked: a burst, then one per interval. A person
+// asks a device one thing at a time and waits for the answer (four pending at most), so sixteen cover
+// a few batches with their retries, and two a second is more than anyone sends by hand; a flood of
+// validly signed requests then costs two signature checks a second per address, not thousands.
+inline constexpr int kRequestBurstPerAddress = 16;
+inline constexpr std::chrono::milliseconds kRequestRefillInterval = 500ms;
+// Addresses whose request budget is remembered at once (about 100 bytes each). Beyond it the budget
+// nearest to full is forgotten, which gives its address no more than a new address gets anyway.
+inline constexpr qsizetype kMaxRateLimitedAddresses = 1024;
 // A transfer request body (at most 256 KiB of JSON) arrives within this or the request is dropped:
 // a trickled body would otherwise hold its pending slot for as long as it keeps trickling.
 inline constexpr std::chrono::milliseconds kRequestBodyDeadline = 20s;

@@ -45,7 +45,8 @@ WinLocalServerService::WinLocalServerService(Clock& clock, TlsCertService& ident
     , _capacity(capacity)
     , _options(options)
     , _registry(clock)
-    , _replayGuard(clock) {}
+    , _replayGuard(clock, options.replayGuard)
+    , _requestRate(clock, options.requestRate) {}
 
 WinLocalServerService::~WinLocalServerService() {
     // Connections hold admission slots in the registry: they go before the members do, including those
@@ -98,6 +99,7 @@ void WinLocalServerService::stop(std::function<void()> done) {
         connection->abort();
     _registry.clear();
     _replayGuard.clear();
+    _requestRate.clear();
     if (done)
         done();
 }
@@ -164,6 +166,12 @@ void WinLocalServerService::_handleTransferRequest(HttpServerConnection* connect
     // Bodies still arriving hold slots too, or slow bodies would all get past the cap.
     if (_registry.pendingHeld() >= ServerLimits::kMaxPendingRequests ||
         _registry.pendingHeldByAddress(address) >= ServerLimits::kMaxPendingPerSender) {
+        connection->respondJson(429, errorJson("too_many_pending_transfers"));
+        return;
+    }
+    // Checking a proof is the costly part of admission: each address gets a budget of requests, and
+    // one over it is told "busy" before its body is even read.
+    if (!_requestRate.tryTake(address)) {
         connection->respondJson(429, errorJson("too_many_pending_transfers"));
         return;
     }
@@ -242,14 +250,10 @@ void WinLocalServerService::_admit(HttpServerConnection* connection, const QByte
         connection->respondJson(503, errorJson("receiver_identity_unavailable"));
         return;
     }
-    // A full replay guard cannot take another proof; the sender hears "busy" and tries again later.
-    if (_replayGuard.isFull()) {
-        connection->respondJson(429, errorJson("too_many_pending_transfers"));
-        return;
-    }
+    // The replay guard never refuses for want of room: a sender over its share pays with its own entries.
     const Json& request = envelope->request;
-    const LocalTransferAuthResult auth = LocalTransferAuth::verifyProof(envelope->proof ? &*envelope->proof : nullptr,
-                                                                        ownFingerprint, _replayGuard, request, _clock);
+    const LocalTransferAuthResult auth = LocalTransferAuth::verifyProof(
+        envelope->proof ? &*envelope->proof : nullptr, ownFingerprint, _replayGuard, address, request, _clock);
     if (!auth.ok) {
         connection->respondJson(401, errorJson(auth.error.value_or(QStringLiteral("sender_auth_failed"))));
         return;

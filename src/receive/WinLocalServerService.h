@@ -6,6 +6,7 @@
 #include "protocol/LocalTransferSession.h"
 #include "protocol/ProtocolPorts.h"
 #include "receive/ReceiveProgress.h"
+#include "receive/RequestRateLimiter.h"
 #include "receive/ServerLimits.h"
 #include "receive/TransferCancelledEvent.h"
 #include "receive/TransferCompleteEvent.h"
@@ -40,6 +41,11 @@ public:
     struct Options {
         QHostAddress bindAddress = QHostAddress::AnyIPv4;
         quint16 port = ProtocolPorts::kTransferPort; // 0: any free port (tests)
+        // Lowered by tests that flood the server, so that a short flood reaches them.
+        LocalTransferReplayGuard::Limits replayGuard = LocalTransferReplayGuard::kDefaultLimits;
+        RequestRateLimiter::Limits requestRate{ServerLimits::kRequestBurstPerAddress,
+                                               ServerLimits::kRequestRefillInterval,
+                                               ServerLimits::kMaxRateLimitedAddresses};
     };
     using SessionPtr = std::shared_ptr<LocalTransferSession>;
 
@@ -68,7 +74,9 @@ public:
     IncomingRequestPtr pendingRequest(const QString& transferId) const { return _registry.pendingRequest(transferId); }
     SessionPtr session(const QString& transferId) const { return _registry.session(transferId); }
     int connectionCount() const { return int(_connections.size()); }
+    const LocalTransferReplayGuard& replayGuard() const { return _replayGuard; }
     int replayGuardSize() const { return int(_replayGuard.size()); }
+    const RequestRateLimiter& requestRate() const { return _requestRate; }
 
     // What the upload pipeline works with.
     TransferSessionRegistry& registry() { return _registry; }
@@ -109,6 +117,7 @@ private:
     bool _wanted = false;
     TransferSessionRegistry _registry;
     LocalTransferReplayGuard _replayGuard;
+    RequestRateLimiter _requestRate;
     std::vector<HttpServerConnection*> _connections;
     QHash<QString, int> _connectionsPerAddress;
 };

@@ -377,18 +377,53 @@ private Q_SLOTS:
             held.append(QStringLiteral("10.1.0.%1").arg(i));
         QCOMPARE(rig.service->directAddresses(), held); // a stop keeps them, in the order they came
         QCOMPARE(rig.network.targets().mid(1, 10), held);
+    }
 
-        // Addresses that stop asking are forgotten after a few minutes, which frees their places.
-        rig.clock.advance(DiscoveryLimits::kDirectAddressLifetime / 2);
-        rig.hear(asking, QStringLiteral("10.1.0.7"));
-        rig.clock.advance(DiscoveryLimits::kDirectAddressLifetime / 2 + DiscoveryLimits::kCleanupInterval);
-        QCOMPARE(rig.service->directAddresses(), QStringList{"10.1.0.7"});
-        rig.network.sent.clear();
-        rig.hear(asking, QStringLiteral("10.1.0.11"));
-        QCOMPARE(rig.service->directAddresses(), (QStringList{"10.1.0.7", "10.1.0.11"}));
-        QVERIFY(rig.network.targets().contains("10.1.0.11"));
-        rig.clock.advance(DiscoveryLimits::kDirectAddressLifetime + DiscoveryLimits::kCleanupInterval);
+    // Twelve peers ask for unicast: the ten places go to addresses still heard, and a silent one is
+    // dropped after the device expiry time, never pushed out by a newcomer while it is heard.
+    void directAddressesExpireAndOnlySilentOnesMakeWay() {
+        Rig rig;
+        QVERIFY(rig.start());
+        Json asking = announcement("ASKER");
+        asking["direct"] = true;
+        const auto peer = [](int i) { return QStringLiteral("10.1.0.%1").arg(i); };
+        const auto peers = [&peer](std::initializer_list<int> hosts) {
+            QStringList list;
+            for (int host : hosts)
+                list.append(peer(host));
+            return list;
+        };
+        // Where the next scheduled announcement goes by unicast.
+        const auto unicastTargets = [&rig] {
+            rig.network.sent.clear();
+            rig.clock.advance(DiscoveryLimits::kAnnounceInterval);
+            rig.flush();
+            QStringList targets = rig.network.targets();
+            targets.removeIf([](const QString& target) { return target.endsWith(QLatin1String(".255")); });
+            return targets;
+        };
+
+        for (int i = 1; i <= 10; ++i)
+            rig.hear(asking, peer(i));
+        rig.clock.advance(6s);
+        for (int i = 1; i <= 5; ++i)
+            rig.hear(asking, peer(i));
+        for (int i = 11; i <= 60; ++i) // a burst of newcomers, forged or not: every place is still heard
+            rig.hear(asking, peer(i));
+        QCOMPARE(rig.service->directAddresses(), peers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+
+        rig.clock.advance(4s); // 6 to 10 silent for ten whole seconds: their places are free
+        rig.hear(asking, peer(11));
+        rig.hear(asking, peer(12));
+        QCOMPARE(rig.service->directAddresses(), peers({1, 2, 3, 4, 5, 11, 12}));
+        QCOMPARE(unicastTargets(), peers({1, 2, 3, 4, 5, 11, 12}));
+        rig.hear(announcement("ASKER"), peer(11)); // any datagram from it keeps an address
+        rig.clock.advance(6s);
+        QCOMPARE(unicastTargets(), peers({11}));
+        // Nothing heard from anyone for half a minute: no unicast left at all.
+        rig.clock.advance(30s);
         QVERIFY(rig.service->directAddresses().isEmpty());
+        QCOMPARE(unicastTargets(), QStringList());
     }
 
     void stopEmptiesTheListAndReleasesEverything() {

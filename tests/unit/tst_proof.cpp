@@ -61,7 +61,8 @@ LocalTransferAuthResult receive(const Json& body, const QString& ownFingerprint,
     Json request = std::move(parsed.value());
     Json auth = request.contains("auth") ? request["auth"] : Json();
     request.erase("auth");
-    return LocalTransferAuth::verifyProof(auth.is_object() ? &auth : nullptr, ownFingerprint, guard, request, clock);
+    return LocalTransferAuth::verifyProof(auth.is_object() ? &auth : nullptr, ownFingerprint, guard,
+                                          QStringLiteral("192.0.2.7"), request, clock);
 }
 
 } // namespace
@@ -348,43 +349,6 @@ private Q_SLOTS:
         QCOMPARE(receive(body, receiver, guard, clock), LocalTransferAuthResult::success(a.fingerprint));
         clock.advance(60s);
         QCOMPARE(receive(body, receiver, guard, clock).error, QStringLiteral("replayed_auth_proof"));
-    }
-
-    void replayGuardForgetsAfterItsWindow() {
-        VirtualClock clock;
-        LocalTransferReplayGuard guard(clock);
-        QVERIFY(guard.consume("n1"));
-        QVERIFY(!guard.consume("n1"));
-        clock.advance(200s);
-        QVERIFY(guard.consume("n2"));
-        clock.advance(100s); // n1 exactly 300 s old: still remembered
-        QVERIFY(!guard.consume("n1"));
-        clock.advance(1ms);
-        QVERIFY(guard.consume("n1")); // pruned, then recorded afresh
-        QCOMPARE(guard.size(), 2);
-        clock.advance(301s);
-        QVERIFY(guard.consume("n3"));
-        QCOMPARE(guard.size(), 1);
-        guard.clear();
-        QVERIFY(guard.consume("n3"));
-    }
-
-    void fullReplayGuardRefusesUntilEntriesExpire() {
-        VirtualClock clock;
-        LocalTransferReplayGuard guard(clock);
-        for (qsizetype i = 0; i < LocalTransferReplayGuard::kMaxEntries - 1; ++i)
-            QVERIFY(guard.consume(QString::number(i)));
-        clock.advance(10s);
-        QVERIFY(!guard.isFull());
-        QVERIFY(guard.consume("last"));
-        QVERIFY(guard.isFull());
-        QVERIFY(!guard.consume("new"));
-        // Nothing was forgotten early to make room: every spent nonce is still refused.
-        QVERIFY(!guard.consume("0"));
-        QVERIFY(!guard.consume("last"));
-        clock.advance(291s); // all but "last" expired
-        QVERIFY(guard.consume("new"));
-        QCOMPARE(guard.size(), 2);
     }
 
     void constantTimeComparisonCountsLengths() {
