@@ -1,24 +1,28 @@
 #include "app/AppEntry.h"
 
-#include "app/AppContext.h"
-#include "app/AppStateHolders.h"
 #include "app/DesktopFeedback.h"
+#include "app/DesktopRoot.h"
 #include "app/FontPreloader.h"
-#include "app/PortalColorScheme.h"
 #include "app/QuickRevealTarget.h"
 #include "app/StartupSequence.h"
-#include "app/ThemeBinding.h"
 #include "app/WindowGeometry.h"
+#include "app/WindowResumeWatch.h"
 #include "app/WindowReveal.h"
 #include "composition/LocalLifecycleRecoveryService.h"
+#include "discovery/DiscoveredDevicesState.h"
+#include "platform/SleepWatcher.h"
 #include "platform/SystemMotionSetting.h"
 #include "qml/AppStateTypes.h"
+#include "receive/WinLocalServerService.h"
+#include "receive/WinReceiveNotifier.h"
+#include "settings/WinHistoryRetirementService.h"
 #include "ui/QrImageProvider.h"
-#include "ui/Texts.h"
-#include "ui/UiClock.h"
+#include "ui/WinShellController.h"
 #include "ui/WinTheme.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -26,38 +30,42 @@
 namespace lumadrop {
 
 namespace {
-void silentMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// Warnings and errors (QML's among them) reach stderr; debug and info output only when QT_LOGGING_RULES
+// asks for it, which takes precedence over these rules.
+constexpr char kQuietRules[] = "*.debug=false\n*.info=false";
+
 } // namespace
 
-AppEntry::AppEntry(QQuickView& view, AppServices::Options options, QObject* parent)
+AppEntry::AppEntry(QQuickView& view, Options options, QObject* parent)
     : QObject(parent)
     , _view(view)
     , _options(std::move(options)) {}
 
 AppEntry::~AppEntry() {
-    // The window's items read the container: take them down before it goes.
+    // The window's items read the root: take them down before it goes.
     _view.setSource({});
+    if (_receiving && _services)
+        _services->server().stop();
 }
 
+AppServices* AppEntry::services() const { return _servicesReady ? _services.get() : nullptr; }
+
 void AppEntry::main(const QStringList& arguments) {
-    if (!qEnvironmentVariableIsSet(kDiagnosticsVariable))
-        qInstallMessageHandler(silentMessages);
+    QLoggingCategory::setFilterRules(QString::fromLatin1(kQuietRules));
     const LaunchArguments launchArgs(arguments);
-    Clock& clock = UiClock::get();
-    _fonts = std::make_unique<FontPreloader>(clock);
+    _fonts = std::make_unique<FontPreloader>(_clock);
     _revealTarget = std::make_unique<QuickRevealTarget>(&_view);
-    _reveal = std::make_unique<WindowReveal>(*_revealTarget, clock);
+    _reveal = std::make_unique<WindowReveal>(*_revealTarget, _clock);
 
     StartupSequence::Steps steps;
     steps.trace = [this](const QString& label) { _trace.trace(label); };
-    steps.createContainer = [this, launchArgs] {
-        _context = std::make_unique<AppContext>(launchArgs, _trace);
-        _context->setWindow(&_view);
+    steps.createContainer = [this] {
         // The desktop's reduced-motion choice is read through the session's facilities (D-Bus, GSettings).
         _systemMotion = SystemMotionSetting::createDefault();
-        AppServices::Options options = _options;
+        AppServices::Options options = _options.services;
         options.systemMotion = _systemMotion.get();
-        _context->setServices(std::make_unique<AppServices>(options));
+        _services = std::make_unique<AppServices>(options);
     };
     steps.preloadFonts = [this](auto done) { _fonts->load(std::move(done)); };
     // The sound player opens on the first sound and the notification client on the first toast: neither
@@ -65,16 +73,18 @@ void AppEntry::main(const QStringList& arguments) {
     steps.initSounds = [](auto done) { done(); };
     steps.initNotifications = [](auto done) { done(); };
     steps.initTls = [this](auto done) {
-        _context->servicesBeingStarted().init([this, done = std::move(done)](Result<void> started) {
-            _context->markServicesReady(started.ok());
+        _services->init([this, done = std::move(done)](Result<void> started) {
+            _servicesReady = started.ok();
+            AppServices* services = this->services();
             // QML sees the root's own holders, as singletons of "Lumadrop.State".
-            if (started.ok()) {
-                registerAppStateTypes(*_context->services());
-                _feedback = std::make_unique<DesktopFeedback>(*_context->services(), _view);
+            if (services) {
+                registerAppStateTypes(*services);
+                _feedback = std::make_unique<DesktopFeedback>(*services, _view);
             }
-            _context->setHolders(std::make_unique<AppStateHolders>(_context->services()));
-            _themeBinding =
-                std::make_unique<ThemeBinding>(*_context->holders(), *WinTheme::instance(), *Texts::instance());
+            // After the alerts: the shell reacts to a request once they have seen it.
+            DesktopRoot::Options rootOptions;
+            rootOptions.updates = _options.updates;
+            _root = std::make_unique<DesktopRoot>(services, services ? services->clock() : _clock, rootOptions);
             done();
         });
     };
@@ -95,6 +105,7 @@ void AppEntry::main(const QStringList& arguments) {
             _feedback->initTray();
         done();
     };
+    steps.startReceiving = [this] { _startReceiving(); };
     steps.runApp = [this] { _runApp(); };
     steps.onFirstFrame = [this](auto firstFrame) { _reveal->showInvisible(std::move(firstFrame)); };
     steps.reveal = [this](auto done) {
@@ -104,7 +115,6 @@ void AppEntry::main(const QStringList& arguments) {
         });
     };
 
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &AppEntry::_onApplicationStateChanged);
     _sequence = std::make_unique<StartupSequence>(std::move(steps), launchArgs.startedAtLogin());
     _sequence->start();
 }
@@ -120,25 +130,45 @@ void AppEntry::_prepareWindow() {
     _view.setTitle(WindowGeometry::kTitle);
 }
 
+void AppEntry::_startReceiving() {
+    AppServices* services = this->services();
+    if (!services)
+        return;
+    _receiving = true;
+    WinHistoryRetirementService(services->secrets(), services->preferences()).clearLegacyData();
+    // Incoming requests are answered for the life of the process.
+    services->receiveState().watch();
+    // Peers find this device once it can answer them: discovery starts when the server has started, and
+    // watching the nearby list keeps it running until the process ends.
+    services->server().start([this, self = QPointer<AppEntry>(this), services] {
+        if (!self)
+            return;
+        _root->shell().setServerRunning(services->server().isRunning());
+        if (!_resumeWatch) {
+            services->discoveredDevices().watch();
+            _trace.trace(QStringLiteral("discovery"));
+            // Coming back to the window (un-minimised, or shown from the tray) checks the network side
+            // again; the recovery keeps what is still heard, the selection and the focused field.
+            _resumeWatch = std::make_unique<WindowResumeWatch>(&_view);
+            connect(_resumeWatch.get(), &WindowResumeWatch::resumed, this,
+                    [services] { services->recovery().onAppResumed(); });
+            // So does the system waking from sleep (the recovery's debounce merges it with an un-minimise).
+            _sleep = SleepWatcher::createDefault();
+            connect(_sleep.get(), &SleepWatcher::resumed, this, [services] { services->recovery().onAppResumed(); });
+        }
+    });
+}
+
 void AppEntry::_runApp() {
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     _view.setResizeMode(QQuickView::SizeRootObjectToView);
     _view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     // The engine owns the provider.
     _view.engine()->addImageProvider(QString::fromLatin1(QrImageProvider::kName), new QrImageProvider);
+    _root->attach(*_view.engine());
     _view.setSource(QUrl(kRootUrl));
     if (_view.status() != QQuickView::Ready || !_view.rootObject())
         Q_EMIT failed();
-}
-
-void AppEntry::_onApplicationStateChanged(Qt::ApplicationState state) {
-    if (state != Qt::ApplicationActive || !_context)
-        return;
-    // Coming back to the app: no field keeps the keyboard, and the network side is checked again.
-    if (QQuickItem* focused = _view.activeFocusItem(); focused && focused != _view.contentItem())
-        _view.contentItem()->forceActiveFocus();
-    if (AppServices* services = _context->services())
-        services->recovery().onAppResumed();
 }
 
 } // namespace lumadrop

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "composition/AppServices.h"
+#include "core/LaunchArguments.h"
 #include "core/StartupTrace.h"
+#include "core/SystemClock.h"
 
 #include <QObject>
 #include <QStringList>
@@ -12,31 +14,40 @@ class QQuickView;
 
 namespace lumadrop {
 
-class AppContext;
 class DesktopFeedback;
+class DesktopRoot;
 class FontPreloader;
-class PortalColorScheme;
 class QuickRevealTarget;
+class SleepWatcher;
 class StartupSequence;
 class SystemMotionSetting;
-class ThemeBinding;
+class UpdateCardSource;
+class WindowResumeWatch;
 class WindowReveal;
 
 // The entry the host calls with its arguments and the still hidden window: starts the services in
-// order, builds the app root in the window and reveals it.
+// order, builds the desktop root, runs the app root in the window and reveals it.
 class AppEntry : public QObject {
     Q_OBJECT
 public:
     static inline const QString kRootUrl = QStringLiteral("qrc:/qt/qml/Lumadrop/qml/LumadropApp.qml");
-    // Set, Qt's diagnostics stay on (for debugging; the app prints nothing otherwise).
-    static constexpr const char* kDiagnosticsVariable = "LUMADROP_QT_MESSAGES";
 
-    AppEntry(QQuickView& view, AppServices::Options options = {}, QObject* parent = nullptr);
+    struct Options {
+        AppServices::Options services;
+        // The about card's update source instead of the app's update service (the screenshot gallery).
+        UpdateCardSource* updates = nullptr;
+    };
+
+    AppEntry(QQuickView& view, Options options, QObject* parent = nullptr);
+    explicit AppEntry(QQuickView& view, QObject* parent = nullptr) : AppEntry(view, Options(), parent) {}
     ~AppEntry() override;
 
     void main(const QStringList& arguments);
 
-    AppContext* context() const { return _context.get(); }
+    // Null until the services have started, and for good when they could not.
+    AppServices* services() const;
+    // Null until the services' start has been answered.
+    DesktopRoot* root() const { return _root.get(); }
 
 Q_SIGNALS:
     // The app root could not be built: the host ends with status 1.
@@ -46,22 +57,26 @@ Q_SIGNALS:
 
 private:
     void _prepareWindow();
+    void _startReceiving();
     void _runApp();
-    void _onApplicationStateChanged(Qt::ApplicationState state);
 
     QQuickView& _view;
-    AppServices::Options _options;
+    Options _options;
+    SystemClock _clock;
     std::unique_ptr<SystemMotionSetting> _systemMotion;
     StartupTrace _trace;
-    std::unique_ptr<AppContext> _context;
+    std::unique_ptr<AppServices> _services;
+    bool _servicesReady = false;
     std::unique_ptr<FontPreloader> _fonts;
     std::unique_ptr<QuickRevealTarget> _revealTarget;
     std::unique_ptr<WindowReveal> _reveal;
-    std::unique_ptr<ThemeBinding> _themeBinding;
-    std::unique_ptr<PortalColorScheme> _colorScheme;
     std::unique_ptr<StartupSequence> _sequence;
-    // After the container: it reads the services.
+    // After the services: both read them.
     std::unique_ptr<DesktopFeedback> _feedback;
+    std::unique_ptr<DesktopRoot> _root;
+    std::unique_ptr<WindowResumeWatch> _resumeWatch;
+    std::unique_ptr<SleepWatcher> _sleep;
+    bool _receiving = false;
 };
 
 } // namespace lumadrop

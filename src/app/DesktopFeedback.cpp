@@ -1,7 +1,5 @@
 #include "app/DesktopFeedback.h"
 
-#include "app/UpdateCardAdapter.h"
-
 #include "alerts/NotificationService.h"
 #include "alerts/SoundService.h"
 #include "alerts/WinNotificationSound.h"
@@ -18,10 +16,7 @@
 #include "send/WinSendBatchNotifier.h"
 #include "settings/GeneralPrefsNotifier.h"
 #include "settings/LanguageNotifier.h"
-#include "ui/AboutUpdateController.h"
 #include "ui/ReceivedLocationOpener.h"
-#include "ui/SettingsScreenController.h"
-#include "ui/UiClock.h"
 #include "update/WinUpdateActions.h"
 #include "update/WinUpdateService.h"
 
@@ -40,7 +35,8 @@ DesktopFeedback::DesktopFeedback(AppServices& services, QWindow& window, QObject
     , _trayIcon(TrayIcon::createDefault())
     , _front(std::make_unique<QtAlertWindow>(&window))
     , _closable(std::make_unique<QtClosableWindow>(&window))
-    , _gate(std::make_unique<NotificationService>(&services.notificationPrefs(), &services.language(), UiClock::get()))
+    , _gate(
+          std::make_unique<NotificationService>(&services.notificationPrefs(), &services.language(), services.clock()))
     , _soundService(std::make_unique<SoundService>(services.preferences()))
     , _sound(std::make_unique<WinNotificationSound>(services.preferences(), &SoundPlayer::createDefault)) {
     _soundService->init();
@@ -70,12 +66,6 @@ DesktopFeedback::DesktopFeedback(AppServices& services, QWindow& window, QObject
     services.update().setDesktop(_toasts.get(), _front.get());
     services.updateActions().setOpenUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); });
     services.updateActions().setQuit([this] { _tray->quitNow(); });
-    _updateCard = std::make_unique<UpdateCardAdapter>(services.update(), services.updateActions(),
-                                                      services.receiveState(), services.sendBatch());
-    // A source published before the app started (the screenshot gallery's) stays.
-    if (!AboutUpdateController::appSource())
-        AboutUpdateController::setAppSource(_updateCard.get());
-    SettingsScreenController::setAppWebHost(WinUpdateService::configuredHost());
 }
 
 void DesktopFeedback::startUpdateChecks() {
@@ -84,8 +74,6 @@ void DesktopFeedback::startUpdateChecks() {
 }
 
 DesktopFeedback::~DesktopFeedback() {
-    if (AboutUpdateController::appSource() == _updateCard.get())
-        AboutUpdateController::setAppSource(nullptr);
     _services.updateActions().setQuit({});
     _services.update().setDesktop(nullptr, nullptr);
     _services.generalPrefs().setCloseToTrayHook({});

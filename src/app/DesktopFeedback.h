@@ -16,7 +16,6 @@ class QtClosableWindow;
 class SoundService;
 class TaskbarProgress;
 class TrayIcon;
-class UpdateCardAdapter;
 class WinNotificationSound;
 class WinTransferAlerts;
 class WinTrayService;
@@ -49,7 +48,6 @@ private:
     std::unique_ptr<WinNotificationSound> _sound;
     std::unique_ptr<WinTransferAlerts> _alerts;
     std::unique_ptr<WinTrayService> _tray;
-    std::unique_ptr<UpdateCardAdapter> _updateCard;
 };
 
 } // namespace lumadrop

@@ -56,6 +56,8 @@ void StartupSequence::_afterParallelSetUps() {
 
 void StartupSequence::_afterFonts() {
     _steps.initTray([this] {
+        _step(QStringLiteral("server"));
+        _steps.startReceiving();
         _step(QStringLiteral("runApp"));
         _steps.runApp();
         _appRunning = true;

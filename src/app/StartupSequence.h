@@ -27,6 +27,9 @@ public:
         AsyncStep prepareWindow;
         std::function<void()> startUpdateCheck;
         AsyncStep initTray;
+        // Starts the transfer server (and, once it runs, discovery) without waiting for it: the shell
+        // only shows whether it runs.
+        std::function<void()> startReceiving;
         std::function<void()> runApp;
         // Calls its argument once, after the first frame has been drawn. A hidden Qt Quick window draws
         // nothing, so this shows the window at opacity 0 first.

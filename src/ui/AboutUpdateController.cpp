@@ -1,40 +1,21 @@
 #include "ui/AboutUpdateController.h"
 
 #include "l10n/AppLocalizations.h"
-#include "ui/Texts.h"
 #include "ui/UpdateTexts.h"
 
 namespace lumadrop {
 
-namespace {
-
-QPointer<UpdateCardSource>& publishedSource() {
-    static QPointer<UpdateCardSource> source;
-    return source;
-}
-
-} // namespace
-
-AboutUpdateController::AboutUpdateController(QObject* parent) : AboutUpdateController(appSource(), nullptr, parent) {
-    connect(Texts::instance(), &Texts::languageChanged, this, &AboutUpdateController::changed);
-}
-
-AboutUpdateController::AboutUpdateController(UpdateCardSource* source, const AppLocalizations* texts, QObject* parent)
+AboutUpdateController::AboutUpdateController(UpdateCardSource* source, ScreenTexts texts, QObject* parent)
     : QObject(parent)
     , _source(source)
-    , _fixedTexts(texts) {
+    , _textSource(texts) {
+    _textSource.follow(this, [this] { Q_EMIT changed(); });
     if (_source)
         connect(_source, &UpdateCardSource::changed, this, &AboutUpdateController::_sync);
     _sync();
 }
 
-void AboutUpdateController::setAppSource(UpdateCardSource* source) { publishedSource() = source; }
-
-UpdateCardSource* AboutUpdateController::appSource() { return publishedSource(); }
-
-const AppLocalizations& AboutUpdateController::_texts() const {
-    return _fixedTexts ? *_fixedTexts : AppLocalizations::catalogueFor(Texts::instance()->language());
-}
+const AppLocalizations& AboutUpdateController::_texts() const { return _textSource.catalogue(); }
 
 void AboutUpdateController::_sync() {
     if (_source && _source->available())

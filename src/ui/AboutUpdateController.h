@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/ScreenTexts.h"
 #include "ui/UpdateCardSource.h"
 
 #include <QObject>
@@ -16,6 +17,7 @@ class AppLocalizations;
 class AboutUpdateController : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("the desktop root makes it: use Screens.about")
     // "idle", "checking", "available", "upToDate" or "failed".
     Q_PROPERTY(QString status READ status NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
@@ -29,14 +31,8 @@ public:
 
     static constexpr int kErrorNoticeMs = 4000;
 
-    // Follows the source the desktop published (none: every check fails).
-    explicit AboutUpdateController(QObject* parent = nullptr);
-    // texts null: the current language's catalogue.
-    AboutUpdateController(UpdateCardSource* source, const AppLocalizations* texts, QObject* parent = nullptr);
-
-    // The update service as the desktop adapted it; the about cards created afterwards follow it.
-    static void setAppSource(UpdateCardSource* source);
-    static UpdateCardSource* appSource();
+    // source null: every check fails.
+    AboutUpdateController(UpdateCardSource* source, ScreenTexts texts, QObject* parent = nullptr);
 
     Status statusValue() const { return _status; }
     QString status() const;
@@ -59,7 +55,7 @@ private:
     void _setStatus(Status status);
 
     QPointer<UpdateCardSource> _source;
-    const AppLocalizations* _fixedTexts = nullptr;
+    ScreenTexts _textSource;
     Status _status = Status::Idle;
 };
 

@@ -1,14 +1,11 @@
 #include "ui/AtmosphereClock.h"
 
 #include "core/Clock.h"
-#include "ui/UiClock.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace lumadrop {
-
-AtmosphereClock::AtmosphereClock(QObject* parent) : AtmosphereClock(UiClock::get(), parent) {}
 
 AtmosphereClock::AtmosphereClock(Clock& clock, QObject* parent)
     : QObject(parent)

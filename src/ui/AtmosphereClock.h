@@ -15,6 +15,7 @@ class Timer;
 class AtmosphereClock : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("the desktop root makes it: use Screens.atmosphere")
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(bool reduced READ reduced WRITE setReduced NOTIFY activeChanged)
     Q_PROPERTY(double phaseA READ phaseA NOTIFY phasesChanged)
@@ -30,7 +31,6 @@ public:
     static constexpr double kPeriodB = 127;
     static constexpr int kTickMs = 50;
 
-    explicit AtmosphereClock(QObject* parent = nullptr);
     AtmosphereClock(Clock& clock, QObject* parent = nullptr);
     ~AtmosphereClock() override;
 

@@ -1,9 +1,6 @@
 #include "ui/LocalScreenController.h"
 
-#include "app/AppContext.h"
-#include "composition/AppServices.h"
 #include "core/Clock.h"
-#include "core/SystemClock.h"
 #include "core/Timer.h"
 #include "discovery/DiscoveredDevicesState.h"
 #include "discovery/WinDiscoveryService.h"
@@ -22,7 +19,6 @@
 #include "ui/IsolatedText.h"
 #include "ui/ReceivedLocationOpener.h"
 #include "ui/SendDeckTexts.h"
-#include "ui/Texts.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -32,31 +28,11 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QMetaEnum>
+#include <QMetaProperty>
 
 namespace lumadrop {
 
 namespace {
-
-AppServices* appServices() {
-    AppContext* context = AppContext::instance();
-    return context ? context->services() : nullptr;
-}
-
-LocalScreenController::Holders appHolders() {
-    AppServices* services = appServices();
-    if (!services)
-        return {};
-    return {&services->selection(),    &services->sendBatch(),    &services->discoveredDevices(),
-            &services->receiveState(), &services->generalPrefs(), &services->discovery(),
-            &services->deviceName()};
-}
-
-Clock& appClock() {
-    if (AppServices* services = appServices())
-        return services->clock();
-    static SystemClock fallback;
-    return fallback;
-}
 
 // The phase as QML reads it: "preparing", "waiting", "sending", "sent", "failed" or "cancelled".
 QString phaseName(WinDeviceSendPhase phase) {
@@ -69,18 +45,13 @@ QString phaseName(WinDeviceSendPhase phase) {
 
 } // namespace
 
-LocalScreenController::LocalScreenController(QObject* parent)
-    : LocalScreenController(appHolders(), appClock(), nullptr, parent) {
-    connect(Texts::instance(), &Texts::languageChanged, this, &LocalScreenController::changed);
-}
-
-LocalScreenController::LocalScreenController(Holders holders, Clock& clock, const AppLocalizations* texts,
-                                             QObject* parent)
+LocalScreenController::LocalScreenController(Holders holders, Clock& clock, ScreenTexts texts, QObject* parent)
     : QObject(parent)
     , _holders(holders)
     , _clock(clock)
-    , _fixedTexts(texts)
+    , _textSource(texts)
     , _tempRoot(QDir::tempPath()) {
+    _textSource.follow(this, [this] { _rebuild(); });
     if (_holders.selection) {
         _basket = _holders.selection->state();
         connect(_holders.selection, &WinSelectionNotifier::changed, this,
@@ -105,16 +76,16 @@ LocalScreenController::LocalScreenController(Holders holders, Clock& clock, cons
                 [this](const DiscoveredDevices&, const DiscoveredDevices& next) { devicesChanged(next); });
     }
     if (_holders.deviceName)
-        connect(_holders.deviceName, &DeviceNameNotifier::changed, this, &LocalScreenController::changed);
+        connect(_holders.deviceName, &DeviceNameNotifier::changed, this, &LocalScreenController::_rebuild);
     _lastStage = stage();
+    _orbModel.show(orbs());
     _openDiscoveryWindow();
+    _publish();
 }
 
 LocalScreenController::~LocalScreenController() = default;
 
-const AppLocalizations& LocalScreenController::_texts() const {
-    return _fixedTexts ? *_fixedTexts : AppLocalizations::catalogueFor(Texts::instance()->language());
-}
+const AppLocalizations& LocalScreenController::_texts() const { return _textSource.catalogue(); }
 
 void LocalScreenController::_notify(const QString& message, const QString& tone) {
     Q_EMIT notice(message, tone, kNoticeMs);
@@ -214,7 +185,7 @@ QVariantMap LocalScreenController::batchLine() const {
             {QStringLiteral("colour"), line.colour}};
 }
 
-QVariantList LocalScreenController::orbs() const {
+QList<DeviceOrbRow> LocalScreenController::orbs() const {
     const AppLocalizations& texts = _texts();
     const bool inBatch = _batch.isActive();
     QList<LocalDevice> shown;
@@ -228,7 +199,7 @@ QVariantList LocalScreenController::orbs() const {
     QHash<QString, int> sameName;
     for (const LocalDevice& device : std::as_const(shown))
         ++sameName[device.name];
-    QVariantList orbs;
+    QList<DeviceOrbRow> orbs;
     for (const LocalDevice& device : std::as_const(shown)) {
         const std::optional<WinDeviceSend> entry = _batch.transferFor(device.ip);
         const bool selected = !entry && _selection.contains(device.ip);
@@ -238,22 +209,22 @@ QVariantList LocalScreenController::orbs() const {
             named || entry ? SendDeckTexts::orbStatus(texts, entry, selected) : IsolatedText::wrap(device.ip);
         const QString name = IsolatedText::wrap(device.name);
         const QString spoken = named ? name : QString(name + QStringLiteral(" (") + device.ip + QLatin1Char(')'));
-        QVariantMap orb{{QStringLiteral("name"), name},
-                        {QStringLiteral("ip"), device.ip},
-                        {QStringLiteral("color"), device.color},
-                        {QStringLiteral("initials"), DeviceNameUtils::initials(device.name).toUpper()},
-                        {QStringLiteral("status"), status},
-                        {QStringLiteral("statusColour"), SendDeckTexts::orbColour(entry)},
-                        {QStringLiteral("selected"), selected},
-                        {QStringLiteral("inBatch"), entry.has_value()},
-                        {QStringLiteral("phase"), entry ? phaseName(entry->phase) : QString()},
-                        {QStringLiteral("progress"), entry ? entry->progress : 0.0},
-                        {QStringLiteral("tappable"), !inBatch && !_preparing},
-                        {QStringLiteral("failureText"), entry && entry->phase == WinDeviceSendPhase::Failed
-                                                            ? SendDeckTexts::longFailure(texts, *entry)
-                                                            : QString()}};
+        DeviceOrbRow orb;
+        orb.name = name;
+        orb.ip = device.ip;
+        orb.color = device.color;
+        orb.initials = DeviceNameUtils::initials(device.name).toUpper();
+        orb.status = status;
+        orb.statusColour = SendDeckTexts::orbColour(entry);
+        orb.selected = selected;
+        orb.inBatch = entry.has_value();
+        orb.phase = entry ? phaseName(entry->phase) : QString();
+        orb.progress = entry ? entry->progress : 0.0;
+        orb.tappable = !inBatch && !_preparing;
+        orb.failureText =
+            entry && entry->phase == WinDeviceSendPhase::Failed ? SendDeckTexts::longFailure(texts, *entry) : QString();
         const QString state = inBatch ? status : (selected ? QStringLiteral("selected") : QStringLiteral("available"));
-        orb.insert(QStringLiteral("accessibleName"), QString(spoken + QStringLiteral(", ") + state));
+        orb.accessibleName = spoken + QStringLiteral(", ") + state;
         orbs << orb;
     }
     return orbs;
@@ -290,7 +261,23 @@ void LocalScreenController::_rebuild() {
         _stageDirection = now == receive ? 1 : (_lastStage == receive ? -1 : 0);
         _lastStage = now;
     }
-    Q_EMIT changed();
+    _orbModel.show(orbs());
+    _publish();
+}
+
+void LocalScreenController::_publish() {
+    const QMetaObject& meta = staticMetaObject;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        if (property.isConstant() || !property.hasNotifySignal())
+            continue;
+        QVariant value = property.read(this);
+        auto published = _published.find(i);
+        if (published != _published.end() && *published == value)
+            continue;
+        _published.insert(i, std::move(value));
+        property.notifySignal().invoke(this);
+    }
 }
 
 void LocalScreenController::_openDiscoveryWindow() {

@@ -5,7 +5,10 @@
 #include "send/PickedFile.h"
 #include "send/WinSendBasket.h"
 #include "send/WinSendBatchState.h"
+#include "ui/DeviceOrbListModel.h"
+#include "ui/ScreenTexts.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -37,43 +40,43 @@ struct WinSendPayload;
 class LocalScreenController : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString mode READ mode NOTIFY changed)
+    QML_UNCREATABLE("the desktop root makes it: use Screens.transfer")
+    Q_PROPERTY(QString mode READ mode NOTIFY modeChanged)
     // "empty", "deck" or "receive".
-    Q_PROPERTY(QString stage READ stage NOTIFY changed)
+    Q_PROPERTY(QString stage READ stage NOTIFY stageChanged)
     // +1 into "receive", -1 out of it, 0 between "deck" and "empty"; set when the stage last changed.
-    Q_PROPERTY(int stageDirection READ stageDirection NOTIFY changed)
-    Q_PROPERTY(QStringList selection READ selection NOTIFY changed)
-    Q_PROPERTY(bool sendOptions READ sendOptions NOTIFY changed)
-    Q_PROPERTY(bool addOptions READ addOptions NOTIFY changed)
-    Q_PROPERTY(bool preparing READ preparing NOTIFY changed)
-    Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
-    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
-    Q_PROPERTY(bool basketEditable READ basketEditable NOTIFY changed)
-    Q_PROPERTY(bool modeDockEnabled READ modeDockEnabled NOTIFY changed)
-    Q_PROPERTY(double backgroundIntensity READ backgroundIntensity NOTIFY changed)
-    Q_PROPERTY(QString statusLine READ statusLine NOTIFY changed)
-    Q_PROPERTY(QString countPill READ countPill NOTIFY changed)
-    Q_PROPERTY(bool atLimit READ atLimit NOTIFY changed)
-    Q_PROPERTY(QString sendLabel READ sendLabel NOTIFY changed)
-    Q_PROPERTY(QString itemsReady READ itemsReady NOTIFY changed)
-    Q_PROPERTY(QString itemsDetail READ itemsDetail NOTIFY changed)
+    Q_PROPERTY(int stageDirection READ stageDirection NOTIFY stageDirectionChanged)
+    Q_PROPERTY(QStringList selection READ selection NOTIFY selectionChanged)
+    Q_PROPERTY(bool sendOptions READ sendOptions NOTIFY sendOptionsChanged)
+    Q_PROPERTY(bool addOptions READ addOptions NOTIFY addOptionsChanged)
+    Q_PROPERTY(bool preparing READ preparing NOTIFY preparingChanged)
+    Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
+    Q_PROPERTY(bool basketEditable READ basketEditable NOTIFY basketEditableChanged)
+    Q_PROPERTY(bool modeDockEnabled READ modeDockEnabled NOTIFY modeDockEnabledChanged)
+    Q_PROPERTY(double backgroundIntensity READ backgroundIntensity NOTIFY backgroundIntensityChanged)
+    Q_PROPERTY(QString statusLine READ statusLine NOTIFY statusLineChanged)
+    Q_PROPERTY(QString countPill READ countPill NOTIFY countPillChanged)
+    Q_PROPERTY(bool atLimit READ atLimit NOTIFY atLimitChanged)
+    Q_PROPERTY(QString sendLabel READ sendLabel NOTIFY sendLabelChanged)
+    Q_PROPERTY(QString itemsReady READ itemsReady NOTIFY itemsReadyChanged)
+    Q_PROPERTY(QString itemsDetail READ itemsDetail NOTIFY itemsDetailChanged)
     // "batch", "empty" (the button's height of empty space) or "send".
-    Q_PROPERTY(QString footerKind READ footerKind NOTIFY changed)
+    Q_PROPERTY(QString footerKind READ footerKind NOTIFY footerKindChanged)
     // The batch footer and line while a batch exists (see SendDeckTexts::Footer, ::Line).
-    Q_PROPERTY(QVariantMap footer READ footer NOTIFY changed)
-    Q_PROPERTY(QVariantMap batchLine READ batchLine NOTIFY changed)
-    // One map per shown device orb: name (isolated), ip, color, initials, status, statusColour, selected,
-    // inBatch, phase ("sending", "failed", …), progress, tappable, failureText, accessibleName.
-    Q_PROPERTY(QVariantList orbs READ orbs NOTIFY changed)
+    Q_PROPERTY(QVariantMap footer READ footer NOTIFY footerChanged)
+    Q_PROPERTY(QVariantMap batchLine READ batchLine NOTIFY batchLineChanged)
+    // The shown device orbs, updated in place.
+    Q_PROPERTY(lumadrop::DeviceOrbListModel* orbModel READ orbModel CONSTANT)
     // The shown devices' addresses joined with "|": a change cross-fades the device row.
-    Q_PROPERTY(QString orbRowKey READ orbRowKey NOTIFY changed)
+    Q_PROPERTY(QString orbRowKey READ orbRowKey NOTIFY orbRowKeyChanged)
     // This device's name ("This PC" when unnamed) and the identity chip's letter.
-    Q_PROPERTY(QString ownName READ ownName NOTIFY changed)
-    Q_PROPERTY(QString badgeLetter READ badgeLetter NOTIFY changed)
+    Q_PROPERTY(QString ownName READ ownName NOTIFY ownNameChanged)
+    Q_PROPERTY(QString badgeLetter READ badgeLetter NOTIFY badgeLetterChanged)
     // The large-file dialog while it is asked: its body and lines ("name (size)", "+n more").
-    Q_PROPERTY(bool largeFileQuestion READ largeFileQuestion NOTIFY changed)
-    Q_PROPERTY(QString largeFileBody READ largeFileBody NOTIFY changed)
-    Q_PROPERTY(QStringList largeFileLines READ largeFileLines NOTIFY changed)
+    Q_PROPERTY(bool largeFileQuestion READ largeFileQuestion NOTIFY largeFileQuestionChanged)
+    Q_PROPERTY(QString largeFileBody READ largeFileBody NOTIFY largeFileBodyChanged)
+    Q_PROPERTY(QStringList largeFileLines READ largeFileLines NOTIFY largeFileLinesChanged)
 
 public:
     static constexpr int kNoticeMs = 4000;
@@ -91,8 +94,7 @@ public:
         DeviceNameNotifier* deviceName = nullptr;
     };
 
-    explicit LocalScreenController(QObject* parent = nullptr);
-    LocalScreenController(Holders holders, Clock& clock, const AppLocalizations* texts, QObject* parent = nullptr);
+    LocalScreenController(Holders holders, Clock& clock, ScreenTexts texts, QObject* parent = nullptr);
     ~LocalScreenController() override;
 
     // The stage of a page in this situation.
@@ -126,7 +128,8 @@ public:
     QString footerKind() const;
     QVariantMap footer() const;
     QVariantMap batchLine() const;
-    QVariantList orbs() const;
+    QList<DeviceOrbRow> orbs() const;
+    DeviceOrbListModel* orbModel() { return &_orbModel; }
     QString orbRowKey() const;
     QString ownName() const;
     QString badgeLetter() const;
@@ -171,7 +174,34 @@ public:
     void basketChanged(const WinSendBasket& basket);
 
 Q_SIGNALS:
-    void changed();
+    // One per property: a countdown tick re-evaluates only what shows it.
+    void modeChanged();
+    void stageChanged();
+    void stageDirectionChanged();
+    void selectionChanged();
+    void sendOptionsChanged();
+    void addOptionsChanged();
+    void preparingChanged();
+    void scanningChanged();
+    void refreshingChanged();
+    void basketEditableChanged();
+    void modeDockEnabledChanged();
+    void backgroundIntensityChanged();
+    void statusLineChanged();
+    void countPillChanged();
+    void atLimitChanged();
+    void sendLabelChanged();
+    void itemsReadyChanged();
+    void itemsDetailChanged();
+    void footerKindChanged();
+    void footerChanged();
+    void batchLineChanged();
+    void orbRowKeyChanged();
+    void ownNameChanged();
+    void badgeLetterChanged();
+    void largeFileQuestionChanged();
+    void largeFileBodyChanged();
+    void largeFileLinesChanged();
     // tone: "info", "success" or "error"; durationMs is always kNoticeMs.
     void notice(const QString& message, const QString& tone, int durationMs);
     // A payload was built and handed to the batch.
@@ -183,12 +213,14 @@ private:
     void _openDiscoveryWindow();
     void _switchToSend();
     void _rebuild();
+    // Announces each property whose value differs from what was last announced.
+    void _publish();
     void _addFilesNow(const QList<PickedFile>& files);
     void _onPayload(const WinSendPayload& payload, const QList<LocalDevice>& targets, int itemCount);
 
     Holders _holders;
     Clock& _clock;
-    const AppLocalizations* _fixedTexts = nullptr;
+    ScreenTexts _textSource;
     QString _tempRoot;
 
     bool _receiveMode = false;
@@ -207,6 +239,9 @@ private:
     DiscoveredDevices _devices;
     WinReceiveState _incoming;
 
+    DeviceOrbListModel _orbModel;
+    // The values last announced, by property index.
+    QHash<int, QVariant> _published;
     QList<PickedFile> _pendingFiles;
     QString _largeBody;
     QStringList _largeLines;

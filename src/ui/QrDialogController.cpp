@@ -1,7 +1,5 @@
 #include "ui/QrDialogController.h"
 
-#include "app/AppContext.h"
-#include "composition/AppServices.h"
 #include "discovery/WinDiscoveryService.h"
 #include "identity/PeerLink.h"
 #include "ui/IsolatedText.h"
@@ -10,18 +8,6 @@
 #include <QUrl>
 
 namespace lumadrop {
-
-namespace {
-
-const WinDiscoveryService* appDiscovery() {
-    AppContext* context = AppContext::instance();
-    AppServices* services = context ? context->services() : nullptr;
-    return services ? &services->discovery() : nullptr;
-}
-
-} // namespace
-
-QrDialogController::QrDialogController(QObject* parent) : QrDialogController(appDiscovery(), parent) {}
 
 QrDialogController::QrDialogController(const WinDiscoveryService* discovery, QObject* parent)
     : QrDialogController(discovery ? discovery->myLink() : std::nullopt, discovery ? discovery->ownName() : QString(),

@@ -16,6 +16,7 @@ struct PeerLink;
 class QrDialogController : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("made by the desktop root: Screens.newQrContent()")
     Q_PROPERTY(bool ready READ ready CONSTANT)
     Q_PROPERTY(QString link READ link CONSTANT)
     // The image source for the QR card; empty when not ready.
@@ -24,7 +25,6 @@ class QrDialogController : public QObject {
     Q_PROPERTY(int deviceColor READ deviceColor CONSTANT)
 
 public:
-    explicit QrDialogController(QObject* parent = nullptr);
     QrDialogController(const std::optional<PeerLink>& link, const QString& name, qint64 color,
                        QObject* parent = nullptr);
     explicit QrDialogController(const WinDiscoveryService* discovery, QObject* parent = nullptr);

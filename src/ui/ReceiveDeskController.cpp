@@ -1,7 +1,5 @@
 #include "ui/ReceiveDeskController.h"
 
-#include "app/AppContext.h"
-#include "app/AppStateHolders.h"
 #include "composition/AppServices.h"
 #include "identity/DeviceNameUtils.h"
 #include "l10n/AppLocalizations.h"
@@ -10,32 +8,17 @@
 #include "send/TransferBytesFormat.h"
 #include "send/TransferTimeText.h"
 #include "ui/IsolatedText.h"
-#include "ui/Texts.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace lumadrop {
 
-namespace {
-
-WinReceiveNotifier* appReceive() {
-    AppContext* context = AppContext::instance();
-    AppStateHolders* holders = context ? context->holders() : nullptr;
-    return holders ? holders->receive() : nullptr;
-}
-
-} // namespace
-
-ReceiveDeskController::ReceiveDeskController(QObject* parent) : ReceiveDeskController(appReceive(), nullptr, parent) {
-    connect(Texts::instance(), &Texts::languageChanged, this, &ReceiveDeskController::changed);
-}
-
-ReceiveDeskController::ReceiveDeskController(WinReceiveNotifier* receive, const AppLocalizations* texts,
-                                             QObject* parent)
+ReceiveDeskController::ReceiveDeskController(WinReceiveNotifier* receive, ScreenTexts texts, QObject* parent)
     : QObject(parent)
     , _receive(receive)
-    , _fixedTexts(texts) {
+    , _textSource(texts) {
+    _textSource.follow(this, [this] { Q_EMIT changed(); });
     if (_receive) {
         _state = _receive->state();
         connect(_receive, &WinReceiveNotifier::changed, this,
@@ -43,9 +26,7 @@ ReceiveDeskController::ReceiveDeskController(WinReceiveNotifier* receive, const 
     }
 }
 
-const AppLocalizations& ReceiveDeskController::_texts() const {
-    return _fixedTexts ? *_fixedTexts : AppLocalizations::catalogueFor(Texts::instance()->language());
-}
+const AppLocalizations& ReceiveDeskController::_texts() const { return _textSource.catalogue(); }
 
 void ReceiveDeskController::show(const WinReceiveState& state) {
     // A new request (or leaving the pending view) starts the remember choice afresh.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "receive/WinReceiveState.h"
+#include "ui/ScreenTexts.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,6 +20,7 @@ class WinReceiveNotifier;
 class ReceiveDeskController : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("the desktop root makes it: use Screens.receiveDesk")
     // "none", "pending", "progress" or "done".
     Q_PROPERTY(QString view READ view NOTIFY changed)
     // The sender as an isolated run, "Nearby device" when unnamed.
@@ -39,8 +41,7 @@ class ReceiveDeskController : public QObject {
     Q_PROPERTY(bool remember READ remember WRITE setRemember NOTIFY changed)
 
 public:
-    explicit ReceiveDeskController(QObject* parent = nullptr);
-    ReceiveDeskController(WinReceiveNotifier* receive, const AppLocalizations* texts, QObject* parent = nullptr);
+    ReceiveDeskController(WinReceiveNotifier* receive, ScreenTexts texts, QObject* parent = nullptr);
 
     // Plain texts of the outcome view.
     static QString durationText(const AppLocalizations& texts, std::chrono::milliseconds elapsed);
@@ -87,7 +88,7 @@ private:
     QString _senderPlain() const;
 
     QPointer<WinReceiveNotifier> _receive;
-    const AppLocalizations* _fixedTexts = nullptr;
+    ScreenTexts _textSource;
     WinReceiveState _state;
     bool _remember = false;
 };

@@ -1,8 +1,5 @@
 #include "ui/SettingsScreenController.h"
 
-#include "app/AppContext.h"
-#include "app/AppStateHolders.h"
-#include "composition/AppServices.h"
 #include "discovery/WinDiscoveryService.h"
 #include "identity/DeviceColorNotifier.h"
 #include "identity/DeviceNameNotifier.h"
@@ -21,7 +18,6 @@
 #include "storage/PreferencesStore.h"
 #include "ui/FirewallTool.h"
 #include "ui/LanguageList.h"
-#include "ui/Texts.h"
 
 #include <QColor>
 #include <QDir>
@@ -32,69 +28,19 @@ namespace lumadrop {
 
 namespace {
 
-QString& appWebHost() {
-    static QString host;
-    return host;
-}
-
-AppServices* appServices() {
-    AppContext* context = AppContext::instance();
-    return context ? context->services() : nullptr;
-}
-
-SettingsScreenController::Holders appHolders() {
-    AppServices* s = appServices();
-    if (!s) {
-        // Services that failed to start leave the preference holders in memory: still shown and changed.
-        AppContext* context = AppContext::instance();
-        AppStateHolders* holders = context ? context->holders() : nullptr;
-        if (!holders)
-            return {};
-        SettingsScreenController::Holders some;
-        some.general = &holders->general();
-        some.language = &holders->language();
-        some.accent = &holders->accent();
-        some.appearance = &holders->appearance();
-        return some;
-    }
-    return {&s->generalPrefs(),   &s->language(),    &s->accentColor(), &s->appearance(),
-            &s->deviceName(),     &s->deviceColor(), &s->deviceNames(), &s->discovery(),
-            &s->trustedDevices(), &s->autoAccept(),  &s->preferences()};
-}
-
-SettingsScreenController::Loaded appLoaded() {
-    SettingsScreenController::Loaded loaded;
-    loaded.version = QStringLiteral(LUMADROP_VERSION);
-    loaded.webHost = appWebHost();
-    if (const std::optional<FirewallTool::Launch> tool = FirewallTool().find())
-        loaded.firewall = std::pair(tool->program, tool->arguments);
-    AppServices* s = appServices();
-    if (!s)
-        return loaded;
-    loaded.fingerprint = s->identity().fingerprint();
-    loaded.saveFolder = QDir::toNativeSeparators(s->saveDirectory().current().value_or(QString()));
-    return loaded;
-}
-
 QString key(const char* name) { return QString::fromLatin1(name); }
 
 } // namespace
 
-void SettingsScreenController::setAppWebHost(const QString& host) { appWebHost() = host; }
-
-SettingsScreenController::SettingsScreenController(QObject* parent)
-    : SettingsScreenController(appHolders(), appLoaded(), SettingsDesktop::system(), nullptr, parent) {
-    connect(Texts::instance(), &Texts::languageChanged, this, &SettingsScreenController::changed);
-}
-
 SettingsScreenController::SettingsScreenController(Holders holders, Loaded loaded, SettingsDesktop desktop,
-                                                   const AppLocalizations* texts, QObject* parent)
+                                                   ScreenTexts texts, QObject* parent)
     : QObject(parent)
     , _holders(holders)
     , _loaded(std::move(loaded))
     , _desktop(std::move(desktop))
-    , _fixedTexts(texts)
+    , _textSource(texts)
     , _saveFolder(_loaded.saveFolder) {
+    _textSource.follow(this, [this] { Q_EMIT changed(); });
     if (_holders.preferences) {
         _soundEnabled = _holders.preferences->getBool(key(PreferenceKeys::kNotificationSound))
                             .value_or(PreferenceKeys::kNotificationSoundDefault);
@@ -116,9 +62,7 @@ SettingsScreenController::SettingsScreenController(Holders holders, Loaded loade
 
 SettingsScreenController::~SettingsScreenController() = default;
 
-const AppLocalizations& SettingsScreenController::_texts() const {
-    return _fixedTexts ? *_fixedTexts : AppLocalizations::catalogueFor(Texts::instance()->language());
-}
+const AppLocalizations& SettingsScreenController::_texts() const { return _textSource.catalogue(); }
 
 void SettingsScreenController::_success(const QString& message) {
     Q_EMIT notice(message, QStringLiteral("success"), kSuccessNoticeMs);

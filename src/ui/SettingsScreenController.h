@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/ScreenTexts.h"
 #include "ui/SettingsDesktop.h"
 
 #include <QObject>
@@ -30,6 +31,7 @@ class WinTrustedDevicesNotifier;
 class SettingsScreenController : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("the desktop root makes it: use Screens.settings")
     // 0 general, 1 transfers, 2 privacy & security, 3 appearance, 4 about.
     Q_PROPERTY(int category READ category WRITE selectCategory NOTIFY categoryChanged)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
@@ -94,15 +96,9 @@ public:
         std::optional<std::pair<QString, QStringList>> firewall;
     };
 
-    // On the app's holders and the desktop's facilities.
-    explicit SettingsScreenController(QObject* parent = nullptr);
-    // texts null: the current language's catalogue.
-    SettingsScreenController(Holders holders, Loaded loaded, SettingsDesktop desktop, const AppLocalizations* texts,
+    SettingsScreenController(Holders holders, Loaded loaded, SettingsDesktop desktop, ScreenTexts texts,
                              QObject* parent = nullptr);
     ~SettingsScreenController() override;
-
-    // The site the help links open (the update host), for the screens made afterwards.
-    static void setAppWebHost(const QString& host);
 
     // AB:CD:…:89:EF for a fingerprint of five or more parts, else the text as it is.
     static QString shortFingerprint(const QString& fingerprint);
@@ -189,7 +185,7 @@ private:
     Holders _holders;
     Loaded _loaded;
     SettingsDesktop _desktop;
-    const AppLocalizations* _fixedTexts = nullptr;
+    ScreenTexts _textSource;
     int _category = 0;
     QString _saveFolder;
     bool _soundEnabled = true;

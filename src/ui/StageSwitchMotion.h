@@ -10,8 +10,9 @@ class QJSEngine;
 
 namespace lumadrop {
 
-// The cross-fade of the transfer page's stages: t is the entering stage's animation value (0 to 1); the
-// leaving stage is drawn with the same t. Offsets are in pixels, positive to the right and down.
+// The cross-fade of the transfer page's stages. The entering stage's t runs from 0 to 1; the leaving stage
+// has its own t, running from 1 (fully shown) down to 0. Offsets are in pixels, positive to the right and
+// down.
 class StageSwitchMotion : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -19,6 +20,8 @@ class StageSwitchMotion : public QObject {
 
 public:
     static constexpr int kDurationMs = 440;
+    Q_PROPERTY(int durationMs READ durationMs CONSTANT)
+    static int durationMs() { return kDurationMs; }
 
     explicit StageSwitchMotion(QObject* parent = nullptr) : QObject(parent) {}
 

@@ -4,7 +4,6 @@
 #include "l10n/CatalogueTexts.h"
 #include "send/TextLimits.h"
 #include "send/WinTextItem.h"
-#include "ui/Texts.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -12,20 +11,14 @@
 
 namespace lumadrop {
 
-TextComposerController::TextComposerController(QObject* parent)
-    : TextComposerController(nullptr, WinTextItem::defaultFilename(QDateTime::currentDateTime()), parent) {
-    connect(Texts::instance(), &Texts::languageChanged, this, &TextComposerController::messageChanged);
-}
-
-TextComposerController::TextComposerController(const AppLocalizations* texts, const QString& defaultName,
-                                               QObject* parent)
+TextComposerController::TextComposerController(ScreenTexts texts, const QString& defaultName, QObject* parent)
     : QObject(parent)
-    , _fixedTexts(texts)
-    , _defaultName(defaultName) {}
-
-const AppLocalizations& TextComposerController::_texts() const {
-    return _fixedTexts ? *_fixedTexts : AppLocalizations::catalogueFor(Texts::instance()->language());
+    , _textSource(texts)
+    , _defaultName(defaultName) {
+    _textSource.follow(this, [this] { Q_EMIT messageChanged(); });
 }
+
+const AppLocalizations& TextComposerController::_texts() const { return _textSource.catalogue(); }
 
 void TextComposerController::setMessage(const QString& message) {
     if (message == _message)

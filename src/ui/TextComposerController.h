@@ -1,6 +1,7 @@
 #pragma once
 
 #include "send/TextLimitLevel.h"
+#include "ui/ScreenTexts.h"
 
 #include <QObject>
 #include <QString>
@@ -16,6 +17,7 @@ class AppLocalizations;
 class TextComposerController : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("made by the desktop root: Screens.newComposer()")
     Q_PROPERTY(QString message READ message WRITE setMessage NOTIFY messageChanged)
     Q_PROPERTY(QString fileName READ fileName WRITE setFileName NOTIFY fileNameChanged)
     Q_PROPERTY(int characterCount READ characterCount NOTIFY messageChanged)
@@ -30,8 +32,7 @@ class TextComposerController : public QObject {
 public:
     static constexpr int kMaxFileNameLength = 80;
 
-    explicit TextComposerController(QObject* parent = nullptr);
-    TextComposerController(const AppLocalizations* texts, const QString& defaultName, QObject* parent = nullptr);
+    TextComposerController(ScreenTexts texts, const QString& defaultName, QObject* parent = nullptr);
 
     // Where the caret goes and what the message becomes after a paste; none when nothing is pasted.
     struct Paste {
@@ -72,7 +73,7 @@ Q_SIGNALS:
 private:
     const AppLocalizations& _texts() const;
 
-    const AppLocalizations* _fixedTexts = nullptr;
+    ScreenTexts _textSource;
     QString _defaultName;
     QString _message;
     QString _fileName;

@@ -1,6 +1,7 @@
 #include "ui/Texts.h"
 
 #include "l10n/AppLocalizations.h"
+#include "ui/Screens.h"
 
 #include <QQmlEngine>
 
@@ -8,15 +9,12 @@ namespace lumadrop {
 
 Texts::Texts(QObject* parent) : QObject(parent) { _fill(); }
 
-Texts* Texts::instance() {
-    static Texts* texts = new Texts; // lives for the process
-    return texts;
-}
-
-Texts* Texts::create(QQmlEngine*, QJSEngine*) {
-    Texts* texts = instance();
-    QQmlEngine::setObjectOwnership(texts, QQmlEngine::CppOwnership);
-    return texts;
+Texts* Texts::create(QQmlEngine* engine, QJSEngine*) {
+    Screens* screens = Screens::of(engine);
+    if (!screens)
+        return nullptr;
+    QQmlEngine::setObjectOwnership(screens->texts(), QQmlEngine::CppOwnership);
+    return screens->texts();
 }
 
 void Texts::setLanguage(const QString& code) {

@@ -19,9 +19,10 @@ class Texts : public QObject {
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
 
 public:
-    // QML gets the process-wide instance: Qt 6.4 prefers a public default constructor to create().
-    static Texts* create(QQmlEngine*, QJSEngine*);
-    static Texts* instance();
+    // No default constructor: QML would prefer it to create() and make a second catalogue.
+    explicit Texts(QObject* parent);
+    // QML gets the desktop root's object (see Screens).
+    static Texts* create(QQmlEngine* engine, QJSEngine*);
 
     const QVariantMap& strings() const { return _strings; }
     const QString& language() const { return _language; }
@@ -32,7 +33,6 @@ Q_SIGNALS:
     void languageChanged();
 
 private:
-    explicit Texts(QObject* parent = nullptr);
     void _fill();
 
     QString _language = QStringLiteral("en");

@@ -1,71 +1,31 @@
 #include "ui/WinShellController.h"
 
-#include "app/AppContext.h"
-#include "app/AppStateHolders.h"
-#include "composition/AppServices.h"
-#include "discovery/DiscoveredDevicesState.h"
-#include "discovery/WinDiscoveryService.h"
-#include "receive/WinLocalServerService.h"
 #include "receive/WinReceiveNotifier.h"
 #include "settings/GeneralPrefsNotifier.h"
-#include "settings/WinHistoryRetirementService.h"
 #include "ui/ReceivedLocationOpener.h"
-
-#include <QPointer>
 
 #include <algorithm>
 
 namespace lumadrop {
 
-WinShellController::WinShellController(QObject* parent) : WinShellController(AppContext::instance(), parent) {}
-
-WinShellController::WinShellController(AppContext* context, QObject* parent) : QObject(parent), _context(context) {}
-
-WinShellController::~WinShellController() {
-    if (!_started || !_context)
-        return;
-    if (AppServices* services = _context->services())
-        services->server().stop();
+WinShellController::WinShellController(WinReceiveNotifier* receive, GeneralPrefsNotifier* general,
+                                       const PreferencesStore* preferences, QObject* parent)
+    : QObject(parent)
+    , _general(general)
+    , _preferences(preferences) {
+    if (receive)
+        connect(receive, &WinReceiveNotifier::changed, this, &WinShellController::onReceiveChanged);
 }
 
-void WinShellController::setInitialIndex(int index) {
-    if (index == _initialIndex)
-        return;
-    _initialIndex = index;
-    Q_EMIT initialIndexChanged();
-    if (!_started)
-        _setPage(std::clamp(index, 0, 1));
-}
+WinShellController::~WinShellController() = default;
 
-void WinShellController::componentComplete() {
-    _setPage(std::clamp(_initialIndex, 0, 1));
-    _started = true;
-    AppServices* services = _context ? _context->services() : nullptr;
-    if (!services)
-        return;
-    WinHistoryRetirementService(services->secrets(), services->preferences()).clearLegacyData();
-    // Peers find this device once it can answer them: discovery starts when the server has started
-    // (until the main screen takes that over) and runs until the process ends.
-    services->server().start([self = QPointer<WinShellController>(this), services] {
-        // Watching the nearby list starts discovery and keeps the list following it, for the life of
-        // the window: before the server runs, peers would be told of a port nobody answers on.
-        if (self && !self->_watchingDevices) {
-            self->_watchingDevices = true;
-            services->discoveredDevices().watch();
-        }
-        if (self)
-            Q_EMIT self->serverRunningChanged();
-    });
-    if (AppStateHolders* holders = _context->holders(); holders && holders->receive()) {
-        connect(holders->receive(), &WinReceiveNotifier::changed, this, &WinShellController::onReceiveChanged);
-        // The shell is where incoming requests are answered, for the life of the window.
-        holders->receive()->watch();
-    }
-}
+void WinShellController::enter(int index) { _setPage(std::clamp(index, 0, 1)); }
 
-bool WinShellController::serverRunning() const {
-    AppServices* services = _context ? _context->services() : nullptr;
-    return services && services->server().isRunning();
+void WinShellController::setServerRunning(bool running) {
+    if (running == _serverRunning)
+        return;
+    _serverRunning = running;
+    Q_EMIT serverRunningChanged();
 }
 
 void WinShellController::_setPage(int index) {
@@ -105,8 +65,7 @@ void WinShellController::onReceiveChanged(const WinReceiveState& previous, const
     }
     if (next.phase() == WinReceivePhase::Done && next.succeeded() && previous.phase() != WinReceivePhase::Done) {
         // The completion sound joins here once sounds exist.
-        AppStateHolders* holders = _context ? _context->holders() : nullptr;
-        const bool openOnComplete = holders && holders->general().state().openOnComplete;
+        const bool openOnComplete = _general && _general->state().openOnComplete;
         if (openOnComplete)
             openReceivedLocation(next.savedPath().value_or(QString()));
     }
@@ -117,8 +76,7 @@ void WinShellController::openReceivedLocation(const QString& path) {
         _opener(path);
         return;
     }
-    AppServices* services = _context ? _context->services() : nullptr;
-    ReceivedLocationOpener(services ? &services->preferences() : nullptr).open(path);
+    ReceivedLocationOpener(_preferences).open(path);
 }
 
 } // namespace lumadrop

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -9,29 +8,32 @@
 
 namespace lumadrop {
 
-class AppContext;
+class GeneralPrefsNotifier;
+class PreferencesStore;
+class WinReceiveNotifier;
 class WinReceiveState;
 
-// The shell's page index and its long-lived reactions: the server runs while the shell exists, a new
-// request brings the transfer page forward, and a finished transfer may open what was received.
-class WinShellController : public QObject, public QQmlParserStatus {
+// The shell's page index and its long-lived reactions: a new request brings the transfer page forward,
+// and a finished transfer may open what was received. The start-up runs the server; the shell shows
+// whether it runs.
+class WinShellController : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(int initialIndex READ initialIndex WRITE setInitialIndex NOTIFY initialIndexChanged)
+    QML_UNCREATABLE("the desktop root makes it: use Screens.shell")
     Q_PROPERTY(int pageIndex READ pageIndex NOTIFY pageIndexChanged)
     Q_PROPERTY(bool serverRunning READ serverRunning NOTIFY serverRunningChanged)
 
 public:
-    explicit WinShellController(QObject* parent = nullptr);
-    // context may be null (tests, or the container is not there): then nothing is started.
-    explicit WinShellController(AppContext* context, QObject* parent = nullptr);
+    // Any of them may be null (a window without services): then nothing follows the transfers.
+    WinShellController(WinReceiveNotifier* receive, GeneralPrefsNotifier* general, const PreferencesStore* preferences,
+                       QObject* parent = nullptr);
     ~WinShellController() override;
 
-    int initialIndex() const { return _initialIndex; }
-    void setInitialIndex(int index);
+    // The page a newly built shell opens on: 0 transfer, 1 settings (larger values are settings).
+    Q_INVOKABLE void enter(int index);
     int pageIndex() const { return _pageIndex; }
-    bool serverRunning() const;
+    bool serverRunning() const { return _serverRunning; }
+    void setServerRunning(bool running);
 
     Q_INVOKABLE void openSettings();
     Q_INVOKABLE void backToTransfer();
@@ -49,23 +51,17 @@ public:
     // What opens the received location; the default opens it on the desktop.
     void setOpener(std::function<void(const QString& path)> opener) { _opener = std::move(opener); }
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 Q_SIGNALS:
-    void initialIndexChanged();
     void pageIndexChanged();
     void serverRunningChanged();
 
 private:
     void _setPage(int index);
 
-    AppContext* _context;
-    int _initialIndex = 0;
+    GeneralPrefsNotifier* _general;
+    const PreferencesStore* _preferences;
     int _pageIndex = 0;
-    bool _started = false;
-    // The nearby list is watched once, from the first server start on, until the process ends.
-    bool _watchingDevices = false;
+    bool _serverRunning = false;
     std::function<void(const QString&)> _opener;
 };
 

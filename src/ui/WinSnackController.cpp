@@ -1,7 +1,7 @@
 #include "ui/WinSnackController.h"
 
 #include "core/Clock.h"
-#include "ui/UiClock.h"
+#include "ui/Screens.h"
 
 #include <QQmlEngine>
 
@@ -17,15 +17,12 @@ WinSnackController::WinSnackController(Clock& clock, QObject* parent)
 
 WinSnackController::~WinSnackController() = default;
 
-WinSnackController* WinSnackController::instance() {
-    static WinSnackController* snack = new WinSnackController(UiClock::get()); // one notice for the process
-    return snack;
-}
-
-WinSnackController* WinSnackController::create(QQmlEngine*, QJSEngine*) {
-    WinSnackController* snack = instance();
-    QQmlEngine::setObjectOwnership(snack, QQmlEngine::CppOwnership);
-    return snack;
+WinSnackController* WinSnackController::create(QQmlEngine* engine, QJSEngine*) {
+    Screens* screens = Screens::of(engine);
+    if (!screens)
+        return nullptr;
+    QQmlEngine::setObjectOwnership(screens->snack(), QQmlEngine::CppOwnership);
+    return screens->snack();
 }
 
 void WinSnackController::show(const QString& message, int durationMs, const QString& tone, double bottom, double left) {

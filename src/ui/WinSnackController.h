@@ -38,9 +38,8 @@ public:
 
     explicit WinSnackController(Clock& clock, QObject* parent = nullptr);
     ~WinSnackController() override;
-    // QML gets the process-wide instance: Qt 6.4 prefers a public default constructor to create().
-    static WinSnackController* create(QQmlEngine*, QJSEngine*);
-    static WinSnackController* instance();
+    // QML gets the desktop root's object (see Screens).
+    static WinSnackController* create(QQmlEngine* engine, QJSEngine*);
 
     bool present() const { return _present; }
     bool leaving() const { return _leaving; }

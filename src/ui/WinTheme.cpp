@@ -1,6 +1,7 @@
 #include "ui/WinTheme.h"
 
 #include "identity/DeviceNameUtils.h"
+#include "ui/Screens.h"
 #include "ui/SignatureRadius.h"
 #include "ui/WinMotion.h"
 
@@ -10,15 +11,12 @@ namespace lumadrop {
 
 WinTheme::WinTheme(QObject* parent) : QObject(parent), _family(WinAccent::of(WinAccent::colorForName(_accentName))) {}
 
-WinTheme* WinTheme::instance() {
-    static WinTheme* theme = new WinTheme; // lives for the process, like the window
-    return theme;
-}
-
-WinTheme* WinTheme::create(QQmlEngine*, QJSEngine*) {
-    WinTheme* theme = instance();
-    QQmlEngine::setObjectOwnership(theme, QQmlEngine::CppOwnership);
-    return theme;
+WinTheme* WinTheme::create(QQmlEngine* engine, QJSEngine*) {
+    Screens* screens = Screens::of(engine);
+    if (!screens)
+        return nullptr;
+    QQmlEngine::setObjectOwnership(screens->theme(), QQmlEngine::CppOwnership);
+    return screens->theme();
 }
 
 void WinTheme::setAccentName(const QString& name) {

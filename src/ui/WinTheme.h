@@ -77,10 +77,10 @@ public:
     static constexpr int kThemeChangeMs = 200;
     static int themeChangeMs() { return kThemeChangeMs; }
 
-    // QML gets the process-wide instance: Qt 6.4 prefers a public default constructor to create().
-    static WinTheme* create(QQmlEngine*, QJSEngine*);
-    // The instance QML sees; created on first use.
-    static WinTheme* instance();
+    // No default constructor: QML would prefer it to create() and make a second theme.
+    explicit WinTheme(QObject* parent);
+    // QML gets the desktop root's object (see Screens).
+    static WinTheme* create(QQmlEngine* engine, QJSEngine*);
 
     static QColor pageInk() { return QColor::fromRgba(0xFF0A0F1E); }
     static QColor titleBar() { return QColor::fromRgba(0xFF090E1C); }
@@ -159,8 +159,6 @@ Q_SIGNALS:
     void densityChanged();
 
 private:
-    explicit WinTheme(QObject* parent = nullptr);
-
     QString _accentName = QStringLiteral("Blue");
     WinAccent _family;
     QString _themeMode = QStringLiteral("dark");

@@ -1,11 +1,8 @@
 #include "ui/WinUpdateBannerController.h"
 
-#include "app/AppContext.h"
-#include "composition/AppServices.h"
 #include "l10n/AppLocalizations.h"
 #include "receive/WinReceiveNotifier.h"
 #include "send/WinSendBatchNotifier.h"
-#include "ui/Texts.h"
 #include "ui/UpdateTexts.h"
 #include "update/WinTransferBusy.h"
 #include "update/WinUpdateActions.h"
@@ -15,32 +12,16 @@
 
 namespace lumadrop {
 
-namespace {
-
-AppServices* appServices() {
-    AppContext* context = AppContext::instance();
-    return context ? context->services() : nullptr;
-}
-
-} // namespace
-
-WinUpdateBannerController::WinUpdateBannerController(QObject* parent)
-    : WinUpdateBannerController(appServices() ? &appServices()->update() : nullptr,
-                                appServices() ? &appServices()->updateActions() : nullptr,
-                                appServices() ? &appServices()->sendBatch() : nullptr,
-                                appServices() ? &appServices()->receiveState() : nullptr, nullptr, parent) {
-    connect(Texts::instance(), &Texts::languageChanged, this, &WinUpdateBannerController::_rebuild);
-}
-
 WinUpdateBannerController::WinUpdateBannerController(WinUpdateService* service, WinUpdateActions* actions,
                                                      WinSendBatchNotifier* send, WinReceiveNotifier* receive,
-                                                     const AppLocalizations* texts, QObject* parent)
+                                                     ScreenTexts texts, QObject* parent)
     : QObject(parent)
     , _service(service)
     , _actions(actions)
     , _send(send)
     , _receive(receive)
-    , _fixedTexts(texts) {
+    , _textSource(texts) {
+    _textSource.follow(this, [this] { _rebuild(); });
     const auto reread = [this] {
         _read();
         _rebuild();
@@ -58,9 +39,7 @@ WinUpdateBannerController::WinUpdateBannerController(WinUpdateService* service, 
     _rebuild();
 }
 
-const AppLocalizations& WinUpdateBannerController::_texts() const {
-    return _fixedTexts ? *_fixedTexts : AppLocalizations::catalogueFor(Texts::instance()->language());
-}
+const AppLocalizations& WinUpdateBannerController::_texts() const { return _textSource.catalogue(); }
 
 double WinUpdateBannerController::bottomInset(double windowWidth) {
     return windowWidth >= kWideWindow ? kBottom : kNarrowBottom;

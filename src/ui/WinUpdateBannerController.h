@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/ScreenTexts.h"
 #include "update/WinUpdateInfo.h"
 
 #include <QObject>
@@ -22,6 +23,7 @@ class WinUpdateService;
 class WinUpdateBannerController : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("the desktop root makes it: use Screens.updateBanner")
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     // "download" or "restart".
     Q_PROPERTY(QString icon READ icon NOTIFY changed)
@@ -70,11 +72,9 @@ public:
     // The card's distance from the bottom edge of the content for a window width.
     Q_INVOKABLE static double bottomInset(double windowWidth);
 
-    // The app's service and holders (none in a window without services: nothing is shown).
-    explicit WinUpdateBannerController(QObject* parent = nullptr);
-    // Any of them may be null; texts null: the current language.
+    // Any of them may be null (a window without services shows nothing).
     WinUpdateBannerController(WinUpdateService* service, WinUpdateActions* actions, WinSendBatchNotifier* send,
-                              WinReceiveNotifier* receive, const AppLocalizations* texts, QObject* parent = nullptr);
+                              WinReceiveNotifier* receive, ScreenTexts texts, QObject* parent = nullptr);
 
     // Shows given inputs instead of the service's (a card without a service; the service's next change
     // replaces them).
@@ -111,7 +111,7 @@ private:
     WinUpdateActions* _actions;
     QPointer<WinSendBatchNotifier> _send;
     QPointer<WinReceiveNotifier> _receive;
-    const AppLocalizations* _fixedTexts;
+    ScreenTexts _textSource;
     Inputs _inputs;
     std::optional<QString> _dismissed;
     bool _failed = false;

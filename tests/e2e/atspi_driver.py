@@ -14,6 +14,7 @@ Reads one command per line on stdin and answers "ok [value]" or "fail reason" on
   pid                   the app's process id
 Each wait gives up after 30 s."""
 import os
+import re
 import subprocess
 import sys
 import time
@@ -22,6 +23,8 @@ import pyatspi
 
 TIMEOUT = 30
 
+
+QML_FAULT = re.compile(r"\.qml:\d+|^qml: |QQmlComponent|QQmlExpression")
 
 def app_root():
     for app in pyatspi.Registry.getDesktop(0):
@@ -174,6 +177,15 @@ def handle(command, argument):
         return "ok %d" % root.get_process_id() if root is not None else "fail no app"
     if command == "env":
         return "ok " + os.environ.get(argument, "")
+    if command == "qml-faults":
+        # What the app printed about its QML: a broken binding, an unknown property, a type error.
+        path = os.path.join(os.environ.get("LUMADROP_DESKTOP_TMP", ""), "app.stderr")
+        try:
+            with open(path, encoding="utf-8", errors="replace") as log:
+                faults = [line.strip() for line in log if QML_FAULT.search(line)]
+        except FileNotFoundError:
+            faults = []
+        return "ok none" if not faults else "ok %d: %s" % (len(faults), faults[0])
     return "fail unknown command " + command
 
 

@@ -30,6 +30,11 @@ public:
         name = identity.value("name").toString();
     }
     ~GuiPeer() {
+        // Whatever the test did, the app must not have reported a QML fault on the way.
+        QString faults;
+        if (_process.state() == QProcess::Running && run(QStringLiteral("qml-faults"), &faults) &&
+            faults != QLatin1String("none"))
+            QTest::qFail(qPrintable(name + " reported QML faults: " + faults), __FILE__, __LINE__);
         _process.closeWriteChannel();
         if (!_process.waitForFinished(10000))
             _process.kill();

@@ -47,6 +47,7 @@ struct Recorder {
         s.prepareWindow = immediate("prepare window");
         s.startUpdateCheck = [this] { log << "update check"; };
         s.initTray = async("tray");
+        s.startReceiving = [this] { log << "start receiving"; };
         s.runApp = [this] { log << "run app"; };
         s.onFirstFrame = [this](StartupSequence::Done done) {
             log << "wait first frame";
@@ -109,7 +110,8 @@ private Q_SLOTS:
 
         r.log.clear();
         r.finish("tray");
-        QCOMPARE(r.log, (QStringList{"trace runApp", "run app", "wait first frame"}));
+        QCOMPARE(r.log,
+                 (QStringList{"trace server", "start receiving", "trace runApp", "run app", "wait first frame"}));
         QVERIFY(sequence.isAppRunning());
         r.log.clear();
         r.finish("first frame");

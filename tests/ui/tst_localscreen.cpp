@@ -247,23 +247,22 @@ private Q_SLOTS:
         page.devicesChanged(listed({device(1), device(2)}));
         page.toggleDevice(device(2).ip);
         QCOMPARE(page.orbRowKey(), QStringLiteral("10.0.0.1|10.0.0.2"));
-        QVariantMap second = page.orbs().at(1).toMap();
-        QCOMPARE(second.value("status").toString(), QStringLiteral("Selected"));
-        QCOMPARE(second.value("accessibleName").toString(), QStringLiteral("\u2068Device 2\u2069, selected"));
-        QVERIFY(second.value("tappable").toBool());
+        const DeviceOrbRow second = page.orbs().at(1);
+        QCOMPARE(second.status, QStringLiteral("Selected"));
+        QCOMPARE(second.accessibleName, QStringLiteral("\u2068Device 2\u2069, selected"));
+        QVERIFY(second.tappable);
 
         // During a batch the row shows the batch's devices, untappable, with their phases.
         WinDeviceSend lost = entry(3, WinDeviceSendPhase::Failed);
         lost.failure = WinSendFailure::Other;
         page.batchChanged({{entry(2, WinDeviceSendPhase::Sent), lost}, 1});
         QCOMPARE(page.orbRowKey(), QStringLiteral("10.0.0.2|10.0.0.3"));
-        const QVariantMap failedOrb = page.orbs().at(1).toMap();
-        QCOMPARE(failedOrb.value("status").toString(), QStringLiteral("Failed"));
-        QCOMPARE(failedOrb.value("phase").toString(), QStringLiteral("failed"));
-        QCOMPARE(failedOrb.value("failureText").toString(),
-                 QStringLiteral("Couldn’t connect. Is Lumadrop open on the other device?"));
-        QCOMPARE(failedOrb.value("accessibleName").toString(), QStringLiteral("\u2068Device 3\u2069, Failed"));
-        QVERIFY(!failedOrb.value("tappable").toBool());
+        const DeviceOrbRow failedOrb = page.orbs().at(1);
+        QCOMPARE(failedOrb.status, QStringLiteral("Failed"));
+        QCOMPARE(failedOrb.phase, QStringLiteral("failed"));
+        QCOMPARE(failedOrb.failureText, QStringLiteral("Couldn’t connect. Is Lumadrop open on the other device?"));
+        QCOMPARE(failedOrb.accessibleName, QStringLiteral("\u2068Device 3\u2069, Failed"));
+        QVERIFY(!failedOrb.tappable);
         QCOMPARE(page.footer().value("main").toString(), QStringLiteral("1 sent · 1 failed"));
         QCOMPARE(page.batchLine().value("text").toString(), QStringLiteral("Transfer finished · 1/2 sent"));
         QCOMPARE(page.countPill(), QStringLiteral("Selected 2/20"));
@@ -276,14 +275,12 @@ private Q_SLOTS:
         LocalDevice twin = device(1, QStringLiteral("10.0.0.9"));
         page.devicesChanged(listed({device(1), twin, device(2)}));
         page.toggleDevice(twin.ip);
-        const QVariantList orbs = page.orbs();
+        const QList<DeviceOrbRow> orbs = page.orbs();
         QCOMPARE(orbs.size(), 3);
-        QCOMPARE(orbs.at(0).toMap().value("status").toString(), QStringLiteral("\u206810.0.0.1\u2069"));
-        QCOMPARE(orbs.at(1).toMap().value("accessibleName").toString(),
-                 QStringLiteral("\u2068Device 1\u2069 (10.0.0.9), selected"));
-        QVERIFY(orbs.at(1).toMap().value("selected").toBool() && !orbs.at(0).toMap().value("selected").toBool());
-        QCOMPARE(orbs.at(2).toMap().value("accessibleName").toString(),
-                 QStringLiteral("\u2068Device 2\u2069, available"));
+        QCOMPARE(orbs.at(0).status, QStringLiteral("\u206810.0.0.1\u2069"));
+        QCOMPARE(orbs.at(1).accessibleName, QStringLiteral("\u2068Device 1\u2069 (10.0.0.9), selected"));
+        QVERIFY(orbs.at(1).selected && !orbs.at(0).selected);
+        QCOMPARE(orbs.at(2).accessibleName, QStringLiteral("\u2068Device 2\u2069, available"));
     }
 
     void badgeLetter_data() {

@@ -1,4 +1,6 @@
 #include "AppRootView.h"
+#include "ui/SettingsScreenController.h"
+#include "ui/WinShellController.h"
 #include "ui/WinSnackController.h"
 
 #include <QQmlEngine>
@@ -19,7 +21,9 @@ class TestSettingsView : public QObject {
     std::unique_ptr<QQuickView> _view;
 
     QObject* find(const char* name) const { return _view->rootObject()->findChild<QObject*>(name); }
-    int pageIndex() const { return find("shellController")->property("pageIndex").toInt(); }
+    QObject* shell() const { return &AppRootView::rootOf(_view.get()).shell(); }
+    QObject* settings() const { return &AppRootView::rootOf(_view.get()).settings(); }
+    int pageIndex() const { return shell()->property("pageIndex").toInt(); }
     bool shown(const char* name) const { return qobject_cast<QQuickItem*>(find(name))->isVisible(); }
 
 private Q_SLOTS:
@@ -27,11 +31,11 @@ private Q_SLOTS:
         QString error;
         _view = showAppRoot(&error);
         QVERIFY2(_view, qPrintable(error));
-        QMetaObject::invokeMethod(find("shellController"), "openSettings");
+        QMetaObject::invokeMethod(shell(), "openSettings");
         QCOMPARE(pageIndex(), 1);
     }
     void cleanup() {
-        WinSnackController::instance()->dismiss();
+        AppRootView::rootOf(_view.get()).snack().dismiss();
         _view.reset();
     }
 
@@ -53,8 +57,8 @@ private Q_SLOTS:
         QCOMPARE(shown("settingsStrip"), !sidebar);
 
         // Without a web host a help link cannot open: an error notice, 28 above the bottom.
-        QMetaObject::invokeMethod(find("settingsController"), "openHelpLink", Q_ARG(QString, "/terms"));
-        WinSnackController* snack = WinSnackController::instance();
+        QMetaObject::invokeMethod(settings(), "openHelpLink", Q_ARG(QString, "/terms"));
+        WinSnackController* snack = &AppRootView::rootOf(_view.get()).snack();
         QVERIFY(snack->present());
         QCOMPARE(snack->message(), QStringLiteral("Could not open link."));
         QCOMPARE(snack->tone(), QStringLiteral("error"));
@@ -63,7 +67,7 @@ private Q_SLOTS:
     }
 
     void categoriesFromTheSidebarAndTheStrip() {
-        QObject* controller = find("settingsController");
+        QObject* controller = settings();
         QQuickItem* sidebar = qobject_cast<QQuickItem*>(find("settingsSidebar"));
         // The fourth entry of the sidebar: Appearance.
         QTest::mouseClick(_view.get(), Qt::LeftButton, {},

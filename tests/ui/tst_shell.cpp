@@ -27,9 +27,6 @@ WinReceiveState stateIn(WinReceivePhase phase, bool succeeded = false, QString s
     return WinReceiveState(fields);
 }
 
-// Controllers without the app's container: nothing is started.
-AppContext* noContainer() { return nullptr; }
-
 } // namespace
 
 class TestShell : public QObject {
@@ -99,24 +96,21 @@ private Q_SLOTS:
         QFETCH(bool, inTextInput);
         QFETCH(bool, dialogOpen);
         QFETCH(bool, handled);
-        WinShellController shell(noContainer());
-        shell.setInitialIndex(page);
-        shell.componentComplete();
+        WinShellController shell(nullptr, nullptr, nullptr);
+        shell.enter(page);
         QCOMPARE(shell.escapePressed(inTextInput, dialogOpen), handled);
         QCOMPARE(shell.pageIndex(), handled ? 0 : page);
     }
 
     void initialIndexIsLimited() {
-        WinShellController shell(noContainer());
-        shell.setInitialIndex(7);
-        shell.componentComplete();
+        WinShellController shell(nullptr, nullptr, nullptr);
+        shell.enter(7);
         QCOMPARE(shell.pageIndex(), 1);
     }
 
     void incomingRequestBringsTheTransferPageBack() {
-        WinShellController shell(noContainer());
-        shell.setInitialIndex(1);
-        shell.componentComplete();
+        WinShellController shell(nullptr, nullptr, nullptr);
+        shell.enter(1);
         QStringList opened;
         shell.setOpener([&](const QString& path) { opened << path; });
         shell.onReceiveChanged(stateIn(WinReceivePhase::Idle), stateIn(WinReceivePhase::PendingRequest));

@@ -1,10 +1,14 @@
 #include "AppRootView.h"
+#include "ui/SettingsScreenController.h"
+#include "ui/WinShellController.h"
 #include "ui/WinTheme.h"
 
 #include <QAccessible>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -19,7 +23,9 @@ class TestShellView : public QObject {
     std::unique_ptr<QQuickView> _view;
 
     QObject* find(const char* name) const { return _view->rootObject()->findChild<QObject*>(name); }
-    int pageIndex() const { return find("shellController")->property("pageIndex").toInt(); }
+    QObject* shell() const { return &AppRootView::rootOf(_view.get()).shell(); }
+    QObject* settings() const { return &AppRootView::rootOf(_view.get()).settings(); }
+    int pageIndex() const { return shell()->property("pageIndex").toInt(); }
     QString focusedLabel() const {
         QQuickItem* item = _view->activeFocusItem();
         return item ? item->property("label").toString() : QString();
@@ -60,7 +66,7 @@ private Q_SLOTS:
         QTest::keyClick(_view.get(), Qt::Key_Escape);
         QCOMPARE(pageIndex(), 0);
 
-        QMetaObject::invokeMethod(find("shellController"), "openSettings");
+        QMetaObject::invokeMethod(shell(), "openSettings");
         QTest::mouseClick(_view.get(), Qt::BackButton, {}, QPoint(600, 400));
         QCOMPARE(pageIndex(), 0);
     }
@@ -89,15 +95,32 @@ private Q_SLOTS:
         QTRY_COMPARE(middle->property("label").toString(), QStringLiteral("Maximize"));
     }
 
+    // The fixture itself: a broken binding in a QML file is caught, not passed over.
+    void theFixtureCatchesABrokenBinding() {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("Broken.qml"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick\nItem { width: noSuchItem.width; Text { text: 3 * undefined.x } }\n");
+        file.close();
+        QStringList caught;
+        QmlWarningGuard guard([&caught](const QString& message) { caught << message; });
+        QQmlComponent component(_view->engine(), QUrl::fromLocalFile(file.fileName()));
+        std::unique_ptr<QObject> broken(component.create());
+        QVERIFY(broken);
+        QVERIFY2(caught.join("\n").contains("noSuchItem"), qPrintable(caught.join("\n")));
+        QVERIFY(QmlWarningGuard::isQmlFault(QtWarningMsg, QMessageLogContext(), "qrc:/x/Y.qml:3: TypeError"));
+        QVERIFY(!QmlWarningGuard::isQmlFault(QtWarningMsg, QMessageLogContext(), "QStandardPaths: not set"));
+    }
+
     void unknownLocationShowsTheErrorPage() {
         QObject* router = find("router");
         QMetaObject::invokeMethod(router, "go", Q_ARG(QString, "/dashboard"));
-        QVERIFY(find("shellController"));
+        QVERIFY(find("shell"));
         QMetaObject::invokeMethod(router, "go", Q_ARG(QString, "/nowhere"));
-        QTRY_VERIFY(!find("shellController"));
+        QTRY_VERIFY(!find("shell"));
         QVERIFY(_view->rootObject()->findChild<QObject*>("errorPage"));
         QMetaObject::invokeMethod(router, "go", Q_ARG(QString, "/home"));
-        QTRY_VERIFY(find("shellController"));
+        QTRY_VERIFY(find("shell"));
     }
 };
 

@@ -1,5 +1,7 @@
+#include "app/DesktopRoot.h"
 #include "app/PortalColorScheme.h"
 #include "app/WindowGeometry.h"
+#include "core/SystemClock.h"
 #include "ui/AccentBackground.h"
 #include "ui/AppRouter.h"
 #include "ui/SignatureRadius.h"
@@ -213,10 +215,14 @@ private Q_SLOTS:
         QCOMPARE(PortalColorScheme::darkFromAnswer(wrapped(QVariant("dark"))), std::nullopt);
     }
 
-    // The app writes preferences into these objects; QML must read the very same ones.
-    void qmlSingletonsAreTheProcessWideInstances() {
+    // The app writes preferences into these objects; QML must read the very same ones, each engine its
+    // own root's.
+    void qmlSingletonsAreTheRootsObjects() {
+        SystemClock clock;
+        DesktopRoot root(nullptr, clock);
         QQmlEngine engine;
         engine.addImportPath("qrc:/qt/qml");
+        root.attach(engine);
         QQmlComponent component(&engine);
         component.setData("import QtQml\nimport Lumadrop\n"
                           "QtObject { property QtObject theme: WinTheme; property QtObject texts: Texts;"
@@ -224,9 +230,9 @@ private Q_SLOTS:
                           QUrl());
         std::unique_ptr<QObject> object(component.create());
         QVERIFY2(object, qPrintable(component.errorString()));
-        QCOMPARE(object->property("theme").value<QObject*>(), WinTheme::instance());
-        QCOMPARE(object->property("texts").value<QObject*>(), Texts::instance());
-        QCOMPARE(object->property("snack").value<QObject*>(), WinSnackController::instance());
+        QCOMPARE(object->property("theme").value<QObject*>(), &root.theme());
+        QCOMPARE(object->property("texts").value<QObject*>(), &root.texts());
+        QCOMPARE(object->property("snack").value<QObject*>(), &root.snack());
     }
 
     void livingOutlineRadius() {

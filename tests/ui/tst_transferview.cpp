@@ -1,9 +1,10 @@
 #include "AppRootView.h"
-#include "app/AppContext.h"
-#include "app/AppStateHolders.h"
 #include "composition/AppServices.h"
-#include "core/StartupTrace.h"
+#include "discovery/DiscoveredDevicesState.h"
 #include "qml/AppStateTypes.h"
+#include "send/WinSelectionNotifier.h"
+#include "ui/SettingsScreenController.h"
+#include "ui/WinShellController.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -26,11 +27,12 @@ class TestTransferView : public QObject {
     Q_OBJECT
 
     QTemporaryDir _profile;
-    StartupTrace _trace;
-    std::unique_ptr<AppContext> _context;
+    std::unique_ptr<AppServices> _services;
     std::unique_ptr<QQuickView> _view;
 
     QObject* find(const char* name) const { return _view->rootObject()->findChild<QObject*>(name); }
+    QObject* shell() const { return &AppRootView::rootOf(_view.get()).shell(); }
+    QObject* settings() const { return &AppRootView::rootOf(_view.get()).settings(); }
     QQuickItem* item(const char* name) const { return qobject_cast<QQuickItem*>(find(name)); }
     QObject* screen() const { return qvariant_cast<QObject*>(find("transferPage")->property("controller")); }
     bool trayOpen() const { return screen()->property("sendOptions").toBool(); }
@@ -42,27 +44,30 @@ class TestTransferView : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(_profile.isValid());
-        _context = std::make_unique<AppContext>(LaunchArguments(), _trace);
         AppServices::Options options;
         options.profileDirectory = _profile.path();
-        _context->setServices(std::make_unique<AppServices>(options));
+        _services = std::make_unique<AppServices>(options);
         std::optional<Result<void>> ready;
-        _context->servicesBeingStarted().init([&ready](Result<void> result) { ready = result; });
+        _services->init([&ready](Result<void> result) { ready = result; });
         // The first start makes the device's key pair on a worker.
         QTRY_VERIFY_WITH_TIMEOUT(ready.has_value(), 60000);
         QVERIFY(ready->ok());
-        _context->markServicesReady(true);
-        registerAppStateTypes(*_context->services());
-        _context->setHolders(std::make_unique<AppStateHolders>(_context->services()));
+        registerAppStateTypes(*_services);
     }
 
     void init() {
         QString error;
-        _view = showAppRoot(&error);
+        _view = showAppRoot(&error, _services.get());
         QVERIFY2(_view, qPrintable(error));
         QTRY_COMPARE(screen()->property("stage").toString(), QStringLiteral("empty"));
     }
-    void cleanup() { _view.reset(); }
+    void cleanup() {
+        // The services live across the suite: each test starts from an empty basket and no devices.
+        if (_view)
+            QMetaObject::invokeMethod(screen(), "clearBasket");
+        Q_EMIT _services->discoveredDevices().changed(DiscoveredDevices(), DiscoveredDevices());
+        _view.reset();
+    }
 
     // Any free spot of the empty stage, its texts included, opens the tray and closes it again; so
     // does Escape.
@@ -116,18 +121,51 @@ private Q_SLOTS:
         QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("The clipboard doesn\u2019t contain text."));
 
         // The settings page keeps the transfer page's keys away from it.
-        QMetaObject::invokeMethod(find("shellController"), "openSettings");
+        QMetaObject::invokeMethod(shell(), "openSettings");
         QTRY_VERIFY(!find("transferPage")->property("visible").toBool());
         QTest::keyClick(_view.get(), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(notices.count(), 1);
 
         // Back on the transfer page, a real text goes into the basket.
-        QMetaObject::invokeMethod(find("shellController"), "backToTransfer");
+        QMetaObject::invokeMethod(shell(), "backToTransfer");
         QTRY_VERIFY(find("transferPage")->property("visible").toBool());
         QGuiApplication::clipboard()->setText(QStringLiteral("The door code is 4711."));
         QTest::keyClick(_view.get(), Qt::Key_V, Qt::ControlModifier);
         QTRY_COMPARE(screen()->property("stage").toString(), QStringLiteral("deck"));
         QMetaObject::invokeMethod(screen(), "clearBasket");
+    }
+
+    // Toggling a device with the keyboard keeps the focus on that device: its delegate is updated in place,
+    // not made again.
+    void deviceRowKeepsItsDelegates() {
+        _services->selection().addText(QStringLiteral("The door code is 4711."), QStringLiteral("door"));
+        QTRY_COMPARE(screen()->property("stage").toString(), QStringLiteral("deck"));
+        QList<LocalDevice> devices;
+        for (int i = 1; i <= 2; ++i) {
+            LocalDevice device;
+            device.name = QStringLiteral("Device %1").arg(i);
+            device.ip = QStringLiteral("10.77.0.%1").arg(i);
+            device.port = 53318;
+            devices << device;
+        }
+        Q_EMIT _services->discoveredDevices().changed(DiscoveredDevices(), DiscoveredDevices().copyWith(devices));
+        auto* row = qobject_cast<QQuickItem*>(find("deviceRow"));
+        QTRY_VERIFY(row && row->isVisible());
+        const auto delegateAt = [row](int index) {
+            QQuickItem* delegate = nullptr;
+            QMetaObject::invokeMethod(row, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, delegate), Q_ARG(int, index));
+            return delegate;
+        };
+        QTRY_VERIFY(delegateAt(0));
+        QQuickItem* first = delegateAt(0);
+        first->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(first->hasActiveFocus());
+        for (const bool selected : {true, false}) {
+            QTest::keyClick(_view.get(), Qt::Key_Space);
+            QTRY_COMPARE(first->property("chosen").toBool(), selected);
+            QCOMPARE(delegateAt(0), first);
+            QVERIFY(first->hasActiveFocus());
+        }
     }
 
     // The message field counts user-perceived characters: an emoji with its skin tone or a letter with

@@ -4,8 +4,6 @@
 
 #include <QDBusError>
 
-#include <QDBusError>
-
 namespace lumadrop {
 
 LinuxSleepWatcher::LinuxSleepWatcher(QDBusConnection bus, QObject* parent)

@@ -3,7 +3,7 @@ import QtQuick.Controls as C
 import Lumadrop
 
 // One nearby device: its avatar inside a selection ring, its batch ring and badge, name and status.
-// entry is one entry of the page controller's orbs.
+// entry is one row (DeviceOrbRow) of the page controller's orb model.
 WinPressable {
     id: orb
     property var entry: ({})

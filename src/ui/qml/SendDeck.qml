@@ -104,7 +104,7 @@ Item {
                 // The devices, or the looking-nearby or no-devices state; cross-fades on a change of the shown set.
                 Item {
                     id: deviceArea
-                    readonly property string content: deck.page.orbs.length > 0 ? "row:" + deck.page.orbRowKey
+                    readonly property string content: deck.page.orbModel.count > 0 ? "row:" + deck.page.orbRowKey
                                                       : deck.page.scanning ? "scanning" : "none"
                     width: parent.width
                     height: column.compact ? 118 : 138
@@ -131,17 +131,17 @@ Item {
                     ListView {
                         objectName: "deviceRow"
                         anchors.fill: parent
-                        visible: deck.page.orbs.length > 0
+                        visible: deck.page.orbModel.count > 0
                         orientation: ListView.Horizontal
                         spacing: 8
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds
-                        model: deck.page.orbs
+                        model: deck.page.orbModel
                         delegate: DeviceOrb {
-                            required property var modelData
+                            required property var record
                             height: ListView.view.height
-                            entry: modelData
-                            onActivated: if (modelData.tappable) deck.page.toggleDevice(modelData.ip)
+                            entry: record
+                            onActivated: if (record.tappable) deck.page.toggleDevice(record.ip)
                         }
                     }
                 }

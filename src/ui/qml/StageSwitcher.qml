@@ -2,40 +2,52 @@ import QtQuick
 import Lumadrop
 
 // Cross-fades the page's stages: each child names its stage in objectName and is drawn by the motion of
-// entering (the current stage) or leaving (the one before); the others are hidden.
+// entering (the current stage) or leaving (the one before); the others are hidden. Each runs on its own
+// clock: the entering stage's goes from 0 to 1, the leaving stage's from 1 (fully shown) down to 0.
 Item {
     id: switcher
     property string stage
     property int direction: 0
     property string current: stage
     property string previous: ""
-    property real t: 1
+    property real enterT: 1
+    property real leaveT: 0
 
     onStageChanged: {
         if (stage === current)
             return
         previous = current
         current = stage
-        t = 0
+        enterT = 0
+        leaveT = 1
         motion.restart()
     }
-    NumberAnimation {
+    ParallelAnimation {
         id: motion
-        target: switcher
-        property: "t"
-        from: 0
-        to: 1
-        duration: WinTheme.motion(440)
+        NumberAnimation {
+            target: switcher
+            property: "enterT"
+            from: 0
+            to: 1
+            duration: WinTheme.motion(StageSwitchMotion.durationMs)
+        }
+        NumberAnimation {
+            target: switcher
+            property: "leaveT"
+            from: 1
+            to: 0
+            duration: WinTheme.motion(StageSwitchMotion.durationMs)
+        }
         onFinished: switcher.previous = ""
     }
 
-    function shown(name) { return name === current || (name === previous && t < 1) }
+    function shown(name) { return name === current || (name === previous && leaveT > 0) }
     function opacityOf(name) {
-        return name === current ? StageSwitchMotion.enterOpacity(t)
-             : name === previous ? StageSwitchMotion.leaveOpacity(t) : 0
+        return name === current ? StageSwitchMotion.enterOpacity(enterT)
+             : name === previous ? StageSwitchMotion.leaveOpacity(leaveT) : 0
     }
     function offsetOf(name) {
-        return name === current ? StageSwitchMotion.enterOffset(t, direction)
-             : name === previous ? StageSwitchMotion.leaveOffset(t, direction) : Qt.point(0, 0)
+        return name === current ? StageSwitchMotion.enterOffset(enterT, direction)
+             : name === previous ? StageSwitchMotion.leaveOffset(leaveT, direction) : Qt.point(0, 0)
     }
 }

@@ -12,31 +12,36 @@ FocusScope {
     signal openSettings
 
     readonly property bool compact: height < 620
-    readonly property alias controller: screen
+    readonly property LocalScreenController controller: Screens.transfer
+    readonly property LocalScreenController screen: Screens.transfer
+    readonly property ReceiveDeskController desk: Screens.receiveDesk
+    readonly property AtmosphereClock atmosphere: Screens.atmosphere
 
-    LocalScreenController {
-        id: screen
-        onNotice: (message, tone, durationMs) => WinSnack.show(message, durationMs, tone)
-        onLargeFileQuestionChanged: if (largeFileQuestion) largeFiles.open()
+    Connections {
+        target: page.screen
+        function onNotice(message, tone, durationMs) { WinSnack.show(message, durationMs, tone) }
+        function onLargeFileQuestionChanged() { if (page.screen.largeFileQuestion) largeFiles.open() }
     }
-    ReceiveDeskController {
-        id: desk
+    Binding {
+        target: page.atmosphere
+        property: "active"
+        value: page.animate && WinTheme.liveBackground
     }
-    AtmosphereClock {
-        id: atmosphere
-        active: page.animate && WinTheme.liveBackground
-        reduced: WinTheme.reduceMotion
+    Binding {
+        target: page.atmosphere
+        property: "reduced"
+        value: WinTheme.reduceMotion
     }
 
     WinTransferBackground {
         anchors.fill: parent
         live: WinTheme.liveBackground
-        phaseA: atmosphere.phaseA
-        phaseB: atmosphere.phaseB
-        pointerX: atmosphere.pointerX
-        pointerY: atmosphere.pointerY
+        phaseA: page.atmosphere.phaseA
+        phaseB: page.atmosphere.phaseB
+        pointerX: page.atmosphere.pointerX
+        pointerY: page.atmosphere.pointerY
         strength: WinTheme.motionStrength
-        intensity: screen.backgroundIntensity
+        intensity: page.screen.backgroundIntensity
         accent: WinTheme.accent
         accentSoft: WinTheme.accentSoft
         accentMid: WinTheme.accentMid
@@ -47,18 +52,18 @@ FocusScope {
         anchors.fill: parent
     }
     HoverHandler {
-        onPointChanged: if (hovered) atmosphere.pointerMoved(point.position.x, point.position.y, page.width, page.height)
-        onHoveredChanged: if (!hovered) atmosphere.pointerLeft()
+        onPointChanged: if (hovered) page.atmosphere.pointerMoved(point.position.x, point.position.y, page.width, page.height)
+        onHoveredChanged: if (!hovered) page.atmosphere.pointerLeft()
     }
 
     // A click on any free spot of the empty stage opens or closes its choice tray.
     WinPressable {
         objectName: "sendOptionsArea"
         anchors.fill: parent
-        visible: screen.stage === "empty"
+        visible: page.screen.stage === "empty"
         focusPolicy: Qt.NoFocus
-        label: screen.sendOptions ? Texts.s.wtCloseSendOptions : Texts.s.wtChooseWhatToSend
-        onActivated: screen.toggleSendOptions()
+        label: page.screen.sendOptions ? Texts.s.wtCloseSendOptions : Texts.s.wtChooseWhatToSend
+        onActivated: page.screen.toggleSendOptions()
     }
 
     Item {
@@ -72,8 +77,8 @@ FocusScope {
         IdentityChip {
             objectName: "identityChip"
             anchors.left: parent.left
-            name: screen.ownName
-            letter: screen.badgeLetter
+            name: page.screen.ownName
+            letter: page.screen.badgeLetter
             animate: page.animate
         }
         WinIconButton {
@@ -95,8 +100,8 @@ FocusScope {
         anchors.rightMargin: 24
         anchors.topMargin: page.compact ? 76 : 90
         anchors.bottomMargin: page.compact ? 94 : 110
-        stage: screen.stage
-        direction: screen.stageDirection
+        stage: page.screen.stage
+        direction: page.screen.stageDirection
 
         EmptyStage {
             objectName: "emptyStage"
@@ -105,7 +110,7 @@ FocusScope {
             enabled: stages.current === "empty"
             opacity: stages.opacityOf("empty")
             transform: Translate { x: stages.offsetOf("empty").x; y: stages.offsetOf("empty").y }
-            trayOpen: screen.sendOptions
+            trayOpen: page.screen.sendOptions
             onPickFiles: page.pickFiles()
             onPickFolder: page.pickFolder()
             onComposeText: page.composeText()
@@ -117,7 +122,7 @@ FocusScope {
             enabled: stages.current === "deck"
             opacity: stages.opacityOf("deck")
             transform: Translate { x: stages.offsetOf("deck").x; y: stages.offsetOf("deck").y }
-            page: screen
+            page: page.screen
             animate: page.animate
             onPickFiles: page.pickFiles()
             onPickFolder: page.pickFolder()
@@ -133,17 +138,17 @@ FocusScope {
             ReadyToReceiveView {
                 objectName: "readyToReceive"
                 anchors.fill: parent
-                visible: desk.view === "none"
-                ownName: screen.ownName
+                visible: page.desk.view === "none"
+                ownName: page.screen.ownName
                 onShowQr: qrDialog.open()
             }
             WinReceiveDesk {
                 objectName: "receiveDesk"
                 anchors.fill: parent
-                visible: desk.view !== "none"
-                controller: desk
-                onShowInFolder: screen.showReceivedItem()
-                onCopyText: screen.copyReceivedText()
+                visible: page.desk.view !== "none"
+                controller: page.desk
+                onShowInFolder: page.screen.showReceivedItem()
+                onCopyText: page.screen.copyReceivedText()
             }
         }
     }
@@ -152,10 +157,10 @@ FocusScope {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: page.compact ? 14 : 25
-        mode: screen.stage === "receive" ? "receive" : "send"
-        enabled: screen.modeDockEnabled
+        mode: page.screen.stage === "receive" ? "receive" : "send"
+        enabled: page.screen.modeDockEnabled
         animate: page.animate
-        onModeRequested: newMode => screen.setMode(newMode)
+        onModeRequested: newMode => page.screen.setMode(newMode)
     }
 
     DropArea {
@@ -163,7 +168,7 @@ FocusScope {
         onDropped: drop => {
             if (!drop.hasUrls)
                 return
-            screen.drop(drop.urls.map(url => decodeURIComponent(url.toString().replace(/^file:\/\//, ""))))
+            page.screen.drop(drop.urls.map(url => decodeURIComponent(url.toString().replace(/^file:\/\//, ""))))
             drop.accept(Qt.CopyAction)
         }
     }
@@ -172,34 +177,34 @@ FocusScope {
     Shortcut {
         sequences: [StandardKey.Paste]
         enabled: page.visible && page.animate && !page.dialogOpen
-        onActivated: screen.pasteClipboard()
+        onActivated: page.screen.pasteClipboard()
     }
     // Escape closes an open tray wherever the focus is (the title bar's controls included).
     Shortcut {
         sequence: "Escape"
-        enabled: page.visible && !page.dialogOpen && (screen.sendOptions || screen.addOptions)
-        onActivated: screen.closeOptions()
+        enabled: page.visible && !page.dialogOpen && (page.screen.sendOptions || page.screen.addOptions)
+        onActivated: page.screen.closeOptions()
     }
 
     readonly property bool dialogOpen: composer.visible || qrDialog.visible || largeFiles.visible
                                        || filePicker.visible || folderPicker.visible
 
     function pickFiles() {
-        if (!screen.basketEditable)
+        if (!page.screen.basketEditable)
             return
-        screen.closeOptions()
+        page.screen.closeOptions()
         filePicker.open()
     }
     function pickFolder() {
-        if (!screen.basketEditable)
+        if (!page.screen.basketEditable)
             return
-        screen.closeOptions()
+        page.screen.closeOptions()
         folderPicker.open()
     }
     function composeText() {
-        if (!screen.basketEditable)
+        if (!page.screen.basketEditable)
             return
-        screen.closeOptions()
+        page.screen.closeOptions()
         composer.open()
     }
 
@@ -208,18 +213,18 @@ FocusScope {
         id: filePicker
         parentWindow: page.Window.window
         fileMode: FileDialog.OpenFiles
-        onAccepted: screen.addPickedFiles(selectedFiles.map(url => decodeURIComponent(url.toString().replace(/^file:\/\//, ""))))
+        onAccepted: page.screen.addPickedFiles(selectedFiles.map(url => decodeURIComponent(url.toString().replace(/^file:\/\//, ""))))
     }
     FolderDialog {
         id: folderPicker
         parentWindow: page.Window.window
         title: Texts.s.wtChooseFolderToSend
-        onAccepted: screen.addFolder(decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, "")))
+        onAccepted: page.screen.addFolder(decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, "")))
     }
     WinTextComposer {
         id: composer
         objectName: "textComposer"
-        onSubmitted: (name, text) => screen.addComposedText(name, text)
+        onSubmitted: (name, text) => page.screen.addComposedText(name, text)
     }
     WinQrDialog {
         id: qrDialog
@@ -228,8 +233,8 @@ FocusScope {
     LargeFileDialog {
         id: largeFiles
         objectName: "largeFileDialog"
-        body: screen.largeFileBody
-        lines: screen.largeFileLines
-        onAnswered: yes => screen.answerLargeFiles(yes)
+        body: page.screen.largeFileBody
+        lines: page.screen.largeFileLines
+        onAnswered: yes => page.screen.answerLargeFiles(yes)
     }
 }

@@ -12,8 +12,9 @@ WinDialog {
     contentItem: Loader {
         active: dialog.visible
         sourceComponent: Item {
+            id: content
             implicitHeight: body.implicitHeight + 56
-            QrDialogController { id: qr }
+            readonly property QrDialogController qr: Screens.newQrContent()
             SignatureShape {
                 anchors.fill: parent
                 radii: WinTheme.signatureRadius(28)
@@ -37,7 +38,7 @@ WinDialog {
                 Item {
                     width: parent.width
                     height: 170
-                    visible: !qr.ready
+                    visible: !content.qr.ready
                     WinText {
                         objectName: "qrNotReady"
                         anchors.centerIn: parent
@@ -49,8 +50,8 @@ WinDialog {
                 }
                 TsQrCard {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: qr.ready
-                    source: qr.imageSource
+                    visible: content.qr.ready
+                    source: content.qr.imageSource
                     size: Math.min(230, parent.width - 40)
                 }
                 Row {
@@ -61,11 +62,11 @@ WinDialog {
                         width: 9
                         height: 9
                         radius: 4.5
-                        color: WinTheme.deviceColor(qr.deviceColor)
+                        color: WinTheme.deviceColor(content.qr.deviceColor)
                     }
                     WinText {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: qr.deviceName
+                        text: content.qr.deviceName
                         textFormat: Text.PlainText
                         font.pixelSize: 13
                         font.weight: Font.DemiBold

@@ -6,7 +6,7 @@ import Lumadrop
 // of the receive desk controller; the page hands in what show in folder and copy text do.
 Item {
     id: desk
-    property ReceiveDeskController controller: ReceiveDeskController {}
+    property ReceiveDeskController controller: Screens.receiveDesk
     signal showInFolder
     signal copyText
 

@@ -10,27 +10,31 @@ FocusScope {
     signal back
 
     readonly property bool wide: width >= 760
-    readonly property alias controller: screen
-    readonly property alias updates: about
+    readonly property SettingsScreenController controller: Screens.settings
+    readonly property SettingsScreenController screen: Screens.settings
+    readonly property AboutUpdateController updates: Screens.about
+    readonly property AboutUpdateController about: Screens.about
     readonly property var titles: [Texts.s.wsGeneral, Texts.s.wsTransfers, Texts.s.wsPrivacy, Texts.s.wsAppearance,
                                    Texts.s.wsAbout]
     readonly property var descriptions: [Texts.s.wsGeneralDesc, Texts.s.wsTransfersDesc, Texts.s.wsPrivacyDesc,
                                          Texts.s.wsAppearanceDesc, Texts.s.wsAboutDesc]
     readonly property var icons: ["general", "transfers", "lock", "appearance", "info"]
 
-    SettingsScreenController {
-        id: screen
-        objectName: "settingsController"
-        onNotice: (message, tone, durationMs) => WinSnack.show(message, durationMs, tone, 28, page.wide ? 236 : 0)
-        onCategoryChanged: pageFade.restart()
+    Connections {
+        target: page.screen
+        function onNotice(message, tone, durationMs) {
+            WinSnack.show(message, durationMs, tone, 28, page.wide ? 236 : 0)
+        }
+        function onCategoryChanged() { pageFade.restart() }
     }
-    AboutUpdateController {
-        id: about
-        objectName: "aboutUpdate"
-        onNotice: (message, tone, durationMs) => WinSnack.show(message, durationMs, tone, 28, page.wide ? 236 : 0)
+    Connections {
+        target: page.about
+        function onNotice(message, tone, durationMs) {
+            WinSnack.show(message, durationMs, tone, 28, page.wide ? 236 : 0)
+        }
     }
-    onVisibleChanged: if (visible) screen.shown()
-    Component.onCompleted: if (visible) screen.shown()
+    onVisibleChanged: if (visible) page.screen.shown()
+    Component.onCompleted: if (visible) page.screen.shown()
 
     SettingsSidebar {
         id: sidebar
@@ -38,7 +42,7 @@ FocusScope {
         visible: page.wide
         width: 236
         height: parent.height
-        screen: screen
+        screen: page.screen
         titles: page.titles
         icons: page.icons
     }
@@ -62,7 +66,7 @@ FocusScope {
                 objectName: "settingsStrip"
                 visible: !page.wide
                 width: parent.width
-                screen: screen
+                screen: page.screen
                 titles: page.titles
             }
             Item {
@@ -77,7 +81,7 @@ FocusScope {
                         objectName: "categoryTitle"
                         width: parent.width
                         horizontalAlignment: Text.AlignLeft
-                        text: page.titles[screen.category]
+                        text: page.titles[page.screen.category]
                         font.family: WinTheme.displayFont
                         font.pixelSize: 26
                         font.weight: Font.DemiBold
@@ -87,49 +91,49 @@ FocusScope {
                     WinText {
                         width: parent.width
                         horizontalAlignment: Text.AlignLeft
-                        text: page.descriptions[screen.category]
+                        text: page.descriptions[page.screen.category]
                         font.pixelSize: 14
                         bottomPadding: 18
                     }
                     SettingsGeneralPage {
                         objectName: "generalPage"
                         width: parent.width
-                        visible: screen.category === 0
-                        screen: screen
+                        visible: page.screen.category === 0
+                        screen: page.screen
                         onRenameRequested: renameDialog.open()
                         onLanguageRequested: languageDialog.open()
                     }
                     SettingsTransfersPage {
                         objectName: "transfersPage"
                         width: parent.width
-                        visible: screen.category === 1
-                        screen: screen
+                        visible: page.screen.category === 1
+                        screen: page.screen
                         onChangeFolderRequested: page.pickFolder()
                         onFileSizeRequested: fileSizeDialog.open()
                         onTrustedRequested: {
-                            screen.refreshTrusted()
+                            page.screen.refreshTrusted()
                             trustedDialog.open()
                         }
                     }
                     SettingsPrivacyPage {
                         objectName: "privacyPage"
                         width: parent.width
-                        visible: screen.category === 2
-                        screen: screen
+                        visible: page.screen.category === 2
+                        screen: page.screen
                     }
                     SettingsAppearancePage {
                         objectName: "appearancePage"
                         width: parent.width
-                        visible: screen.category === 3
-                        screen: screen
+                        visible: page.screen.category === 3
+                        screen: page.screen
                         onStrengthRequested: strengthDialog.open()
                     }
                     SettingsAboutPage {
                         objectName: "aboutPage"
                         width: parent.width
-                        visible: screen.category === 4
-                        screen: screen
-                        updates: about
+                        visible: page.screen.category === 4
+                        screen: page.screen
+                        updates: page.about
                     }
                 }
                 transform: Translate { id: slide }
@@ -151,10 +155,10 @@ FocusScope {
 
     function pickFolder() {
         try {
-            folderPicker.currentFolder = "file://" + screen.saveFolder()
+            folderPicker.currentFolder = "file://" + page.screen.saveFolder()
             folderPicker.open()
         } catch (error) {
-            screen.saveFolderPickerFailed()
+            page.screen.saveFolderPickerFailed()
         }
     }
     FolderDialog {
@@ -162,21 +166,21 @@ FocusScope {
         // Made before the page is in a window: without one it never shows.
         parentWindow: page.Window.window
         title: Texts.s.wsChooseSaveFolder
-        onAccepted: screen.saveFolderPicked(decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, "")))
+        onAccepted: page.screen.saveFolderPicked(decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, "")))
     }
     RenameDialog {
         id: renameDialog
         onClosed: page.forceActiveFocus()
         objectName: "renameDialog"
-        screen: screen
-        onRenamed: name => screen.rename(name)
+        screen: page.screen
+        onRenamed: name => page.screen.rename(name)
     }
     LanguagePickerDialog {
         id: languageDialog
         onClosed: page.forceActiveFocus()
         objectName: "languageDialog"
-        screen: screen
-        onChosen: code => screen.chooseLanguage(code)
+        screen: page.screen
+        onChosen: code => page.screen.chooseLanguage(code)
     }
     SettingsChoiceDialog {
         id: strengthDialog
@@ -184,10 +188,10 @@ FocusScope {
         objectName: "strengthDialog"
         title: Texts.s.wsBackgroundPresence
         subtitle: Texts.s.wsBackgroundPresenceHint
-        current: screen.motionStrength
+        current: page.screen.motionStrength
         choices: [{ value: "subtle", label: Texts.s.wsSubtle }, { value: "balanced", label: Texts.s.wsBalanced },
                   { value: "vivid", label: Texts.s.wsVivid }]
-        onChosen: value => screen.chooseMotionStrength(value)
+        onChosen: value => page.screen.chooseMotionStrength(value)
     }
     SettingsChoiceDialog {
         id: fileSizeDialog
@@ -195,15 +199,15 @@ FocusScope {
         objectName: "fileSizeDialog"
         title: Texts.s.fileSizeWarning
         subtitle: Texts.s.wsFileSizeHint
-        current: screen.fileSizeWarning
-        choices: screen.fileSizeChoices
-        onChosen: value => screen.chooseFileSizeWarning(value)
+        current: page.screen.fileSizeWarning
+        choices: page.screen.fileSizeChoices
+        onChosen: value => page.screen.chooseFileSizeWarning(value)
     }
     TrustedDevicesDialog {
         id: trustedDialog
         onClosed: page.forceActiveFocus()
         objectName: "trustedDialog"
-        screen: screen
+        screen: page.screen
     }
 
     // For the shell's Escape: a dialog above the page keeps Escape for itself.

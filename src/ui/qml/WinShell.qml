@@ -6,14 +6,14 @@ import Lumadrop
 // the notice layer and the resize edges.
 FocusScope {
     id: shell
-    property alias initialIndex: controller.initialIndex
-    readonly property alias pageIndex: controller.pageIndex
+    objectName: "shell"
+    // The page this shell opens on (the route's); later route changes do not move it.
+    property int initialIndex: 0
+    readonly property int pageIndex: shell.controller.pageIndex
     readonly property bool windowShown: windowControls.exposed
+    readonly property WinShellController controller: Screens.shell
 
-    WinShellController {
-        id: controller
-        objectName: "shellController"
-    }
+    Component.onCompleted: shell.controller.enter(initialIndex)
     WindowControls {
         id: windowControls
         objectName: "windowControls"
@@ -21,15 +21,15 @@ FocusScope {
     }
 
     Keys.onEscapePressed: event => {
-        event.accepted = controller.handleEscape(Window.activeFocusItem, settingsPage.dialogOpen)
+        event.accepted = shell.controller.handleEscape(Window.activeFocusItem, settingsPage.dialogOpen)
     }
 
     WinWindowTitleBar {
         id: titleBar
         width: parent.width
-        pageIndex: controller.pageIndex
+        pageIndex: shell.controller.pageIndex
         controls: windowControls
-        onBack: controller.backToTransfer()
+        onBack: shell.controller.backToTransfer()
     }
 
     Item {
@@ -42,19 +42,19 @@ FocusScope {
         TransferPage {
             objectName: "transferPage"
             anchors.fill: parent
-            visible: controller.pageIndex === 0
+            visible: shell.controller.pageIndex === 0
             focus: visible
             animate: visible && shell.windowShown
-            serverRunning: controller.serverRunning
-            onOpenSettings: controller.openSettings()
+            serverRunning: shell.controller.serverRunning
+            onOpenSettings: shell.controller.openSettings()
         }
         WinSettingsScreen {
             id: settingsPage
             objectName: "settingsPage"
             anchors.fill: parent
-            visible: controller.pageIndex === 1
+            visible: shell.controller.pageIndex === 1
             focus: visible
-            onBack: controller.backToTransfer()
+            onBack: shell.controller.backToTransfer()
         }
     }
 

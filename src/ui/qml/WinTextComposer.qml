@@ -23,13 +23,14 @@ WinDialog {
         Item {
             id: plate
             implicitHeight: body.implicitHeight + 48
-            TextComposerController {
-                id: composerState
-                onSubmitted: (name, message) => { dialog.submitted(name, message); dialog.close() }
+            readonly property TextComposerController composerState: Screens.newComposer()
+            Connections {
+                target: plate.composerState
+                function onSubmitted(name, message) { dialog.submitted(name, message); dialog.close() }
             }
             Shortcut {
                 sequences: ["Ctrl+Return", "Ctrl+Enter"]
-                onActivated: composerState.submit()
+                onActivated: plate.composerState.submit()
             }
             Rectangle {
                 anchors.fill: parent
@@ -74,9 +75,9 @@ WinDialog {
                             WinText {
                                 objectName: "composerCounter"
                                 horizontalAlignment: Text.AlignLeft
-                                text: composerState.counterText
+                                text: plate.composerState.counterText
                                 font.pixelSize: 12
-                                color: composerState.counterColor
+                                color: plate.composerState.counterColor
                             }
                         }
                         WinIconButton {
@@ -104,9 +105,9 @@ WinDialog {
                             implicitHeight: 26
                             radii: [13, 13, 13, 13]
                             onActivated: {
-                                const caret = composerState.pasteClipboard(message.selectionStart, message.selectionEnd)
+                                const caret = plate.composerState.pasteClipboard(message.selectionStart, message.selectionEnd)
                                 if (caret >= 0) {
-                                    message.text = composerState.message
+                                    message.text = plate.composerState.message
                                     message.cursorPosition = caret
                                     message.forceActiveFocus()
                                 }
@@ -150,10 +151,10 @@ WinDialog {
                         Accessible.name: Texts.s.wxMessage
                         // The controller refuses input past the limit: the field then takes its text back.
                         onTextChanged: {
-                            composerState.message = message.text
-                            if (composerState.message !== message.text) {
-                                const at = Math.min(cursorPosition, composerState.message.length)
-                                message.text = composerState.message
+                            plate.composerState.message = message.text
+                            if (plate.composerState.message !== message.text) {
+                                const at = Math.min(cursorPosition, plate.composerState.message.length)
+                                message.text = plate.composerState.message
                                 message.cursorPosition = at
                             }
                         }
@@ -172,7 +173,7 @@ WinDialog {
                         objectName: "composerFileName"
                         width: parent.width
                         maximumLength: 80
-                        placeholderText: composerState.fileNameHint
+                        placeholderText: plate.composerState.fileNameHint
                         placeholderTextColor: WinTheme.quietGrey
                         font.family: WinTheme.textFont
                         font.pixelSize: 13
@@ -180,8 +181,8 @@ WinDialog {
                         padding: 15
                         rightPadding: 15 + suffix.implicitWidth + 8
                         Accessible.name: Texts.s.filenameOptional
-                        onTextChanged: composerState.fileName = fileName.text
-                        onAccepted: composerState.submit()
+                        onTextChanged: plate.composerState.fileName = fileName.text
+                        onAccepted: plate.composerState.submit()
                         background: Rectangle {
                             radius: 14
                             color: WinTheme.field
@@ -226,8 +227,8 @@ WinDialog {
                             FooterButton {
                                 objectName: "addTextButton"
                                 label: Texts.s.addText
-                                enabled: composerState.canSubmit
-                                onActivated: composerState.submit()
+                                enabled: plate.composerState.canSubmit
+                                onActivated: plate.composerState.submit()
                             }
                         }
                     }

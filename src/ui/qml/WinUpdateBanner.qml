@@ -5,7 +5,7 @@ import Lumadrop
 // from a quarter of its height; the shell places it.
 Item {
     id: banner
-    readonly property alias controller: controller
+    readonly property WinUpdateBannerController controller: Screens.updateBanner
     property real v: controller.shown ? 1 : 0
     Behavior on v {
         enabled: !WinTheme.reduceMotion
@@ -16,11 +16,6 @@ Item {
     transform: Translate { y: (1 - banner.v) * banner.height / 4 }
     width: Math.min(380, parent ? parent.width - 40 : 380)
     height: Math.max(56, column.implicitHeight + 24)
-
-    WinUpdateBannerController {
-        id: controller
-        objectName: "updateBannerController"
-    }
 
     Accessible.role: Accessible.StaticText
     Accessible.name: controller.text

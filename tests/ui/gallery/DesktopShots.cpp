@@ -10,7 +10,6 @@
 #include "platform/TaskbarProgress.h"
 #include "platform/TrayIcon.h"
 #include "receive/WinReceiveState.h"
-#include "ui/UiClock.h"
 
 #include <QEventLoop>
 #include <QMenu>
@@ -99,7 +98,7 @@ QImage toastCard(const DesktopToast& toast) {
 void shootDesktopPieces(AppServices& services, const WinReceiveState& pendingRequest, const QDir& out,
                         const QString& suffix) {
     CapturedDesktop desktop;
-    NotificationService gate(&services.notificationPrefs(), &services.language(), UiClock::get());
+    NotificationService gate(&services.notificationPrefs(), &services.language(), services.clock());
     WinTrayService tray(services.preferences(), gate, desktop, desktop, desktop, desktop, [] {});
     tray.init();
     QMenu menu;

@@ -1,8 +1,8 @@
 // Starts the app as the host does, then puts its shell into each state and saves a picture of the
 // window: lumadrop_gallery OUTPUT_DIR SUFFIX. Run by scripts/screens on a private X display.
 #include "DesktopShots.h"
-#include "app/AppContext.h"
 #include "app/AppEntry.h"
+#include "app/DesktopRoot.h"
 #include "app/WindowGeometry.h"
 #include "composition/AppServices.h"
 #include "discovery/DiscoveredDevicesState.h"
@@ -17,7 +17,9 @@
 #include "settings/LanguageNotifier.h"
 #include "ui/AboutUpdateController.h"
 #include "ui/LocalScreenController.h"
+#include "ui/SettingsScreenController.h"
 #include "ui/UpdateCardSource.h"
+#include "ui/WinShellController.h"
 #include "ui/WinSnackController.h"
 #include "ui/WinUpdateBannerController.h"
 #include "update/WinUpdateInfo.h"
@@ -108,22 +110,23 @@ int main(int argc, char** argv) {
     HostWindow window;
     window.placeUnderCursor();
     GalleryUpdates updates;
-    AboutUpdateController::setAppSource(&updates);
-    AppEntry entry(window);
+    AppEntry::Options options;
+    options.updates = &updates;
+    AppEntry entry(window, options);
     QObject::connect(&entry, &AppEntry::failed, [] { QGuiApplication::exit(1); });
     QObject::connect(&entry, &AppEntry::shown, &application, [&] {
         // The display is made at the size wanted: the window fills it.
         window.setGeometry(window.screen()->geometry());
         QQuickItem* root = window.rootObject();
         QObject* router = root->findChild<QObject*>("router");
-        const auto shell = [&] { return root->findChild<QObject*>("shellController"); };
+        const auto shell = [&]() -> QObject* { return &entry.root()->shell(); };
         const auto shoot = [&](const QString& name) {
             settle(900);
             const QString file = out.filePath(name + "-" + suffix + ".png");
             if (!window.grabWindow().save(file))
                 fprintf(stderr, "could not write %s\n", qPrintable(file));
         };
-        AppServices& services = *AppContext::instance()->services();
+        AppServices& services = *entry.services();
         QObject* page = root->findChild<QObject*>("transferPage");
         auto* screen = qobject_cast<LocalScreenController*>(qvariant_cast<QObject*>(page->property("controller")));
 
@@ -253,7 +256,7 @@ int main(int argc, char** argv) {
         services.language().setLanguage("en");
 
         QMetaObject::invokeMethod(shell(), "openSettings");
-        QObject* settings = root->findChild<QObject*>("settingsController");
+        QObject* settings = static_cast<QObject*>(&entry.root()->settings());
         QObject* settingsPage = root->findChild<QObject*>("settingsPage");
         const auto category = [&](int index) { settings->setProperty("category", index); };
         const auto openDialog = [&](const char* name) {
@@ -294,7 +297,7 @@ int main(int argc, char** argv) {
 
             // The about card in each update state.
             category(4);
-            QObject* card = root->findChild<QObject*>("aboutUpdate");
+            QObject* card = static_cast<QObject*>(&entry.root()->about());
             updates.offer.reset();
             updates.progress.reset();
             updates.downloaded = false;
@@ -328,27 +331,26 @@ int main(int argc, char** argv) {
             window.resize(720, 600);
             category(1);
             shoot("settings-narrow");
-            WinSnackController::instance()->show("Save location updated.", 60000, "success", 28, 0);
+            (&entry.root()->snack())->show("Save location updated.", 60000, "success", 28, 0);
             shoot("settings-narrow-notice");
-            WinSnackController::instance()->dismiss();
+            (&entry.root()->snack())->dismiss();
             window.setGeometry(window.screen()->geometry());
             category(0);
         }
-        WinSnackController::instance()->show("Device name saved.", 60000, "success", 28, 236);
+        (&entry.root()->snack())->show("Device name saved.", 60000, "success", 28, 236);
         shoot("settings-notice");
-        WinSnackController::instance()->dismiss();
+        (&entry.root()->snack())->dismiss();
         QMetaObject::invokeMethod(shell(), "backToTransfer");
-        WinSnackController::instance()->show("Files received.", 60000, "success");
+        (&entry.root()->snack())->show("Files received.", 60000, "success");
         shoot("notice-success");
-        WinSnackController::instance()->show("Lumadrop is ready to receive.", 60000, "info");
+        (&entry.root()->snack())->show("Lumadrop is ready to receive.", 60000, "info");
         shoot("notice-info");
-        WinSnackController::instance()->show("Couldn\u2019t open the received item. It may have been moved.", 60000,
-                                             "error");
+        (&entry.root()->snack())->show("Couldn\u2019t open the received item. It may have been moved.", 60000, "error");
         shoot("notice-error");
-        WinSnackController::instance()->dismiss();
+        (&entry.root()->snack())->dismiss();
 
         // The update card's rows, as the service and the transfer state would make them.
-        auto* banner = root->findChild<WinUpdateBannerController*>("updateBannerController");
+        auto* banner = &entry.root()->updateBanner();
         const QString host = QStringLiteral("updates.example");
         const QVariantMap manifest{{"version", "1.2.0+30"},
                                    {"url", "https://updates.example/releases/1.2.0"},
