@@ -14,6 +14,8 @@ class DeviceOrbListModel : public RecordListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the transfer page's controller owns it")
+    // The base's count, declared again for QML tools that only see this module's types.
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     explicit DeviceOrbListModel(QObject* parent = nullptr);
 

@@ -63,9 +63,10 @@ class LocalScreenController : public QObject {
     Q_PROPERTY(QString itemsDetail READ itemsDetail NOTIFY itemsDetailChanged)
     // "batch", "empty" (the button's height of empty space) or "send".
     Q_PROPERTY(QString footerKind READ footerKind NOTIFY footerKindChanged)
-    // The batch footer and line while a batch exists (see SendDeckTexts::Footer, ::Line).
-    Q_PROPERTY(QVariantMap footer READ footer NOTIFY footerChanged)
-    Q_PROPERTY(QVariantMap batchLine READ batchLine NOTIFY batchLineChanged)
+    // The batch footer and line while a batch exists (see SendDeckTexts::Footer, ::Line): maps, held in
+    // variants so that QML tools read their keys as members.
+    Q_PROPERTY(QVariant footer READ footerVariant NOTIFY footerChanged)
+    Q_PROPERTY(QVariant batchLine READ batchLineVariant NOTIFY batchLineChanged)
     // The shown device orbs, updated in place.
     Q_PROPERTY(lumadrop::DeviceOrbListModel* orbModel READ orbModel CONSTANT)
     // The shown devices' addresses joined with "|": a change cross-fades the device row.
@@ -128,6 +129,8 @@ public:
     QString footerKind() const;
     QVariantMap footer() const;
     QVariantMap batchLine() const;
+    QVariant footerVariant() const { return footer(); }
+    QVariant batchLineVariant() const { return batchLine(); }
     QList<DeviceOrbRow> orbs() const;
     DeviceOrbListModel* orbModel() { return &_orbModel; }
     QString orbRowKey() const;

@@ -21,6 +21,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QMetaProperty>
 #include <QPointer>
 #include <QTextBoundaryFinder>
 
@@ -40,7 +41,7 @@ SettingsScreenController::SettingsScreenController(Holders holders, Loaded loade
     , _desktop(std::move(desktop))
     , _textSource(texts)
     , _saveFolder(_loaded.saveFolder) {
-    _textSource.follow(this, [this] { Q_EMIT changed(); });
+    _textSource.follow(this, [this] { _publish(); });
     if (_holders.preferences) {
         _soundEnabled = _holders.preferences->getBool(key(PreferenceKeys::kNotificationSound))
                             .value_or(PreferenceKeys::kNotificationSoundDefault);
@@ -48,7 +49,7 @@ SettingsScreenController::SettingsScreenController(Holders holders, Loaded loade
     const auto follow = [this](auto* holder) {
         if (holder)
             connect(holder, &std::remove_pointer_t<decltype(holder)>::changed, this,
-                    &SettingsScreenController::changed);
+                    &SettingsScreenController::_publish);
     };
     follow(_holders.general);
     follow(_holders.language);
@@ -61,6 +62,23 @@ SettingsScreenController::SettingsScreenController(Holders holders, Loaded loade
 }
 
 SettingsScreenController::~SettingsScreenController() = default;
+
+void SettingsScreenController::_publish() {
+    const QMetaObject& meta = staticMetaObject;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        // The category announces itself where it changes (the page fades on it, once).
+        if (property.isConstant() || !property.hasNotifySignal() ||
+            property.notifySignal().name() == QByteArrayLiteral("categoryChanged"))
+            continue;
+        QVariant value = property.read(this);
+        auto published = _published.find(i);
+        if (published != _published.end() && *published == value)
+            continue;
+        _published.insert(i, std::move(value));
+        property.notifySignal().invoke(this);
+    }
+}
 
 const AppLocalizations& SettingsScreenController::_texts() const { return _textSource.catalogue(); }
 
@@ -297,7 +315,7 @@ void SettingsScreenController::setLaunchAtStartup(bool enable) {
     if (!_holders.general->setLaunchAtStartup(enable)) {
         _error(_texts().wsStartupFailed());
         // The switch moved under the pointer: tell it where the setting really is.
-        Q_EMIT changed();
+        _publish();
     }
 }
 
@@ -309,11 +327,11 @@ void SettingsScreenController::setCloseToTray(bool enable) {
 void SettingsScreenController::setSoundEnabled(bool enable) {
     const bool previous = _soundEnabled;
     _soundEnabled = enable;
-    Q_EMIT changed();
+    _publish();
     if (_holders.preferences && _holders.preferences->setBool(key(PreferenceKeys::kNotificationSound), enable))
         return;
     _soundEnabled = previous;
-    Q_EMIT changed();
+    _publish();
     _error(_texts().wsSaveFailed());
 }
 
@@ -339,7 +357,7 @@ void SettingsScreenController::saveFolderPicked(const QString& path) {
         return;
     }
     _saveFolder = folder;
-    Q_EMIT changed();
+    _publish();
     _success(_texts().saveLocationUpdated());
 }
 

@@ -3,6 +3,7 @@
 #include "ui/ScreenTexts.h"
 #include "ui/SettingsDesktop.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -35,34 +36,34 @@ class SettingsScreenController : public QObject {
     // 0 general, 1 transfers, 2 privacy & security, 3 appearance, 4 about.
     Q_PROPERTY(int category READ category WRITE selectCategory NOTIFY categoryChanged)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
-    Q_PROPERTY(QString versionLine READ versionLine NOTIFY changed)
-    Q_PROPERTY(QString footerText READ footerText NOTIFY changed)
-    Q_PROPERTY(QString deviceName READ deviceName NOTIFY changed)
-    Q_PROPERTY(QString deviceNameShown READ deviceNameShown NOTIFY changed)
-    Q_PROPERTY(QString accent READ accent NOTIFY changed)
+    Q_PROPERTY(QString versionLine READ versionLine NOTIFY versionLineChanged)
+    Q_PROPERTY(QString footerText READ footerText NOTIFY footerTextChanged)
+    Q_PROPERTY(QString deviceName READ deviceName NOTIFY deviceNameChanged)
+    Q_PROPERTY(QString deviceNameShown READ deviceNameShown NOTIFY deviceNameShownChanged)
+    Q_PROPERTY(QString accent READ accent NOTIFY accentChanged)
     // {name, color, label, checked} per swatch, in the palette's order.
-    Q_PROPERTY(QVariantList swatches READ swatches NOTIFY changed)
-    Q_PROPERTY(bool launchAtStartup READ launchAtStartup NOTIFY changed)
-    Q_PROPERTY(bool closeToTray READ closeToTray NOTIFY changed)
-    Q_PROPERTY(bool soundEnabled READ soundEnabled NOTIFY changed)
-    Q_PROPERTY(QString languageName READ languageName NOTIFY changed)
-    Q_PROPERTY(QString languageCode READ languageCode NOTIFY changed)
-    Q_PROPERTY(QString saveFolderShown READ saveFolderShown NOTIFY changed)
-    Q_PROPERTY(bool openOnComplete READ openOnComplete NOTIFY changed)
-    Q_PROPERTY(QString fileSizeWarning READ fileSizeWarning NOTIFY changed)
-    Q_PROPERTY(QString fileSizeWarningShown READ fileSizeWarningShown NOTIFY changed)
+    Q_PROPERTY(QVariantList swatches READ swatches NOTIFY swatchesChanged)
+    Q_PROPERTY(bool launchAtStartup READ launchAtStartup NOTIFY launchAtStartupChanged)
+    Q_PROPERTY(bool closeToTray READ closeToTray NOTIFY closeToTrayChanged)
+    Q_PROPERTY(bool soundEnabled READ soundEnabled NOTIFY soundEnabledChanged)
+    Q_PROPERTY(QString languageName READ languageName NOTIFY languageNameChanged)
+    Q_PROPERTY(QString languageCode READ languageCode NOTIFY languageCodeChanged)
+    Q_PROPERTY(QString saveFolderShown READ saveFolderShown NOTIFY saveFolderShownChanged)
+    Q_PROPERTY(bool openOnComplete READ openOnComplete NOTIFY openOnCompleteChanged)
+    Q_PROPERTY(QString fileSizeWarning READ fileSizeWarning NOTIFY fileSizeWarningChanged)
+    Q_PROPERTY(QString fileSizeWarningShown READ fileSizeWarningShown NOTIFY fileSizeWarningShownChanged)
     // {value, label} for the file size dialog.
-    Q_PROPERTY(QVariantList fileSizeChoices READ fileSizeChoices NOTIFY changed)
-    Q_PROPERTY(bool autoAccept READ autoAccept NOTIFY changed)
-    Q_PROPERTY(QString trustedSummary READ trustedSummary NOTIFY changed)
+    Q_PROPERTY(QVariantList fileSizeChoices READ fileSizeChoices NOTIFY fileSizeChoicesChanged)
+    Q_PROPERTY(bool autoAccept READ autoAccept NOTIFY autoAcceptChanged)
+    Q_PROPERTY(QString trustedSummary READ trustedSummary NOTIFY trustedSummaryChanged)
     // {name, fingerprint (short, "—" when none), removeLabel} per trusted device.
-    Q_PROPERTY(QVariantList trustedDevices READ trustedDevices NOTIFY changed)
+    Q_PROPERTY(QVariantList trustedDevices READ trustedDevices NOTIFY trustedDevicesChanged)
     Q_PROPERTY(QString fingerprint READ fingerprint CONSTANT)
     Q_PROPERTY(bool firewallAvailable READ firewallAvailable CONSTANT)
-    Q_PROPERTY(bool liveBackground READ liveBackground NOTIFY changed)
-    Q_PROPERTY(QString motionStrength READ motionStrength NOTIFY changed)
-    Q_PROPERTY(QString motionStrengthShown READ motionStrengthShown NOTIFY changed)
-    Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY changed)
+    Q_PROPERTY(bool liveBackground READ liveBackground NOTIFY liveBackgroundChanged)
+    Q_PROPERTY(QString motionStrength READ motionStrength NOTIFY motionStrengthChanged)
+    Q_PROPERTY(QString motionStrengthShown READ motionStrengthShown NOTIFY motionStrengthShownChanged)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
 
 public:
     static constexpr int kSuccessNoticeMs = 2000;
@@ -171,13 +172,38 @@ public:
     Q_INVOKABLE void openHelpLink(const QString& path);
 
 Q_SIGNALS:
-    void changed();
+    // One per property: a change of one preference re-evaluates only what shows it.
+    void versionLineChanged();
+    void footerTextChanged();
+    void deviceNameChanged();
+    void deviceNameShownChanged();
+    void accentChanged();
+    void swatchesChanged();
+    void launchAtStartupChanged();
+    void closeToTrayChanged();
+    void soundEnabledChanged();
+    void languageNameChanged();
+    void languageCodeChanged();
+    void saveFolderShownChanged();
+    void openOnCompleteChanged();
+    void fileSizeWarningChanged();
+    void fileSizeWarningShownChanged();
+    void fileSizeChoicesChanged();
+    void autoAcceptChanged();
+    void trustedSummaryChanged();
+    void trustedDevicesChanged();
+    void liveBackgroundChanged();
+    void motionStrengthChanged();
+    void motionStrengthShownChanged();
+    void reduceMotionChanged();
     void categoryChanged();
     // tone: "success" (kSuccessNoticeMs) or "error" (kErrorNoticeMs).
     void notice(const QString& message, const QString& tone, int durationMs);
 
 private:
     const AppLocalizations& _texts() const;
+    // Announces each property whose value differs from what was last announced.
+    void _publish();
     void _success(const QString& message);
     void _error(const QString& message);
     void _restartDiscovery(bool awaitStop);
@@ -186,6 +212,8 @@ private:
     Loaded _loaded;
     SettingsDesktop _desktop;
     ScreenTexts _textSource;
+    // The values last announced, by property index.
+    QHash<int, QVariant> _published;
     int _category = 0;
     QString _saveFolder;
     bool _soundEnabled = true;

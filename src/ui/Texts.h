@@ -15,7 +15,9 @@ class Texts : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QVariantMap s READ strings NOTIFY languageChanged)
+    // A variant holding the map: QML reads its keys as properties, and the linter does not take every key
+    // for a missing member of QVariantMap.
+    Q_PROPERTY(QVariant s READ stringsVariant NOTIFY languageChanged)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
 
 public:
@@ -25,6 +27,7 @@ public:
     static Texts* create(QQmlEngine* engine, QJSEngine*);
 
     const QVariantMap& strings() const { return _strings; }
+    QVariant stringsVariant() const { return _strings; }
     const QString& language() const { return _language; }
     // A stored code such as "de" or "zh_TW"; unknown codes give English.
     void setLanguage(const QString& code);

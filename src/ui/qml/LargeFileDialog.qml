@@ -16,7 +16,8 @@ WinDialog {
     onClosed: if (!answeredYet) answered(false)
     function answer(yes) { answeredYet = true; close(); answered(yes) }
 
-    contentItem: Item {
+    // Its ids are needed by the dialog itself, so the content is built with the dialog, not deferred.
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitHeight: content.implicitHeight + 48
         Rectangle {
             anchors.fill: parent

@@ -34,10 +34,12 @@ Item {
         sourceComponent: router.page === AppRouter.Shell ? shellPage : errorPage
     }
 
+    // The loader builds these pages in this file's context, where the router's id resolves; the linter
+    // cannot follow that, hence its marks below.
     Component {
         id: shellPage
         WinShell {
-            initialIndex: router.settingsOpen ? 1 : 0
+            initialIndex: router.settingsOpen ? 1 : 0 // qmllint disable unqualified
             focus: true
         }
     }
@@ -46,8 +48,8 @@ Item {
         id: errorPage
         ErrorPage {
             objectName: "errorPage"
-            location: router.location
-            onGoHome: router.go("/home")
+            location: router.location // qmllint disable unqualified
+            onGoHome: router.go("/home") // qmllint disable unqualified
         }
     }
 }

@@ -74,6 +74,7 @@ SettingsModalSurface {
         }
     }
     WinPressable {
+        id: randomButton
         objectName: "randomName"
         width: randomRow.implicitWidth + 8
         height: 34
@@ -91,7 +92,7 @@ SettingsModalSurface {
                 font.family: WinTheme.textFont
                 font.pixelSize: 13
                 font.weight: Font.Medium
-                color: parent.parent.hoveredLook ? WinTheme.brightText : WinTheme.accentLight
+                color: randomButton.hoveredLook ? WinTheme.brightText : WinTheme.accentLight
             }
         }
     }

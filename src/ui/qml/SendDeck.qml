@@ -22,12 +22,12 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         contentWidth: width
-        contentHeight: Math.max(scroller.height, column.implicitHeight + footerGap + footerBox.height)
+        contentHeight: Math.max(scroller.height, column.implicitHeight + deck.footerGap + footerBox.height)
         C.ScrollBar.vertical: C.ScrollBar {}
 
         Item {
             width: scroller.width
-            height: Math.max(scroller.height, column.implicitHeight + footerGap + footerBox.height)
+            height: Math.max(scroller.height, column.implicitHeight + deck.footerGap + footerBox.height)
 
             Column {
                 id: column

@@ -14,7 +14,8 @@ WinDialog {
     property bool hasFooter: false
     width: Math.min(dialogWidth, (parent ? parent.width : dialogWidth) - 32)
 
-    contentItem: Item {
+    // Its ids are needed by the dialog itself, so the content is built with the dialog, not deferred.
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitHeight: frame.implicitHeight
         SignatureShape {
             anchors.fill: parent

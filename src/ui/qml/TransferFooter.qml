@@ -33,8 +33,9 @@ Item {
             color: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.17)
             value: bar.footer.fill === "countdown" ? bar.footer.fillValue : 0
             Behavior on value { NumberAnimation { duration: WinTheme.motion(1000) } }
-            // Still at a quarter under reduced motion; the wave is periodic in phase.
-            phase: 0.25
+            // Still at a quarter under reduced motion; the wave is periodic in phase. Set once, not bound:
+            // the animation below drives it.
+            Component.onCompleted: phase = 0.25
             NumberAnimation on phase {
                 from: 0.25; to: 1.25; duration: 7200
                 loops: Animation.Infinite

@@ -175,7 +175,7 @@ FocusScope {
 
     // Ctrl+V, unless a text field (or a dialog above the page) has it.
     Shortcut {
-        sequences: [StandardKey.Paste]
+        sequences: [StandardKey.Paste] // qmllint disable unqualified
         enabled: page.visible && page.animate && !page.dialogOpen
         onActivated: page.screen.pasteClipboard()
     }
@@ -213,13 +213,18 @@ FocusScope {
         id: filePicker
         parentWindow: page.Window.window
         fileMode: FileDialog.OpenFiles
-        onAccepted: page.screen.addPickedFiles(selectedFiles.map(url => decodeURIComponent(url.toString().replace(/^file:\/\//, ""))))
+        onAccepted: {
+            const paths = []
+            for (let i = 0; i < selectedFiles.length; ++i)
+                paths.push(decodeURIComponent(String(selectedFiles[i]).replace(/^file:\/\//, "")))
+            page.screen.addPickedFiles(paths)
+        }
     }
     FolderDialog {
         id: folderPicker
         parentWindow: page.Window.window
         title: Texts.s.wtChooseFolderToSend
-        onAccepted: page.screen.addFolder(decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, "")))
+        onAccepted: page.screen.addFolder(decodeURIComponent(String(selectedFolder).replace(/^file:\/\//, "")))
     }
     WinTextComposer {
         id: composer

@@ -28,7 +28,8 @@ Item {
         width: card.size
         height: card.size
         source: card.source
-        sourceSize: Qt.size(card.size, card.size)
+        sourceSize.width: card.size
+        sourceSize.height: card.size
         smooth: false
         fillMode: Image.PreserveAspectFit
     }

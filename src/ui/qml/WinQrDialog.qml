@@ -9,7 +9,8 @@ WinDialog {
     enterMs: 220
     width: Math.min(380, (parent ? parent.width : 380) - 48)
 
-    contentItem: Loader {
+    // Its ids are needed by the dialog itself, so the content is built with the dialog, not deferred.
+    contentItem: Loader { // qmllint disable deferred-property-id
         active: dialog.visible
         sourceComponent: Item {
             id: content
@@ -84,7 +85,7 @@ WinDialog {
                 WinSignatureButton {
                     anchors.horizontalCenter: parent.horizontalCenter
                     label: Texts.s.wtClose
-                    onActivated: dialog.close()
+                    onActivated: dialog.close() // qmllint disable unqualified
                 }
             }
         }

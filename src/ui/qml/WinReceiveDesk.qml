@@ -66,7 +66,7 @@ Item {
                         duration: swap.outMs
                         easing.type: Easing.InCubic
                     }
-                    ScriptAction { script: view.shown = swap.target }
+                    PropertyAction { target: view; property: "shown"; value: swap.target }
                     NumberAnimation {
                         target: view
                         property: "opacity"

@@ -166,7 +166,7 @@ FocusScope {
         // Made before the page is in a window: without one it never shows.
         parentWindow: page.Window.window
         title: Texts.s.wsChooseSaveFolder
-        onAccepted: page.screen.saveFolderPicked(decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, "")))
+        onAccepted: page.screen.saveFolderPicked(decodeURIComponent(String(selectedFolder).replace(/^file:\/\//, "")))
     }
     RenameDialog {
         id: renameDialog

@@ -10,14 +10,16 @@ WinDialog {
     enterScale: 0.97
     enterMs: 200
     width: Math.min(580, (parent ? parent.width : 580) - 48)
-    height: Math.min(loader.item ? loader.item.implicitHeight : 600, (parent ? parent.height : 600) - 48)
+    height: Math.min(loader.item ? (loader.item as Item).implicitHeight : 600, (parent ? parent.height : 600) - 48)
 
-    contentItem: Loader {
+    // Its ids are needed by the dialog itself, so the content is built with the dialog, not deferred.
+    contentItem: Loader { // qmllint disable deferred-property-id
         id: loader
         active: dialog.visible
         sourceComponent: composer
     }
 
+    // Built by the loader in this file's context: the dialog's id resolves inside (the linter's marks below).
     Component {
         id: composer
         Item {
@@ -26,7 +28,7 @@ WinDialog {
             readonly property TextComposerController composerState: Screens.newComposer()
             Connections {
                 target: plate.composerState
-                function onSubmitted(name, message) { dialog.submitted(name, message); dialog.close() }
+                function onSubmitted(name, message) { dialog.submitted(name, message); dialog.close() } // qmllint disable unqualified
             }
             Shortcut {
                 sequences: ["Ctrl+Return", "Ctrl+Enter"]
@@ -85,7 +87,7 @@ WinDialog {
                             anchors.verticalCenter: parent.verticalCenter
                             glyph: "close"
                             label: Texts.s.wtClose
-                            onActivated: dialog.close()
+                            onActivated: dialog.close() // qmllint disable unqualified
                         }
                     }
                     Item {
@@ -222,7 +224,7 @@ WinDialog {
                             FooterButton {
                                 primary: false
                                 label: Texts.s.cancel
-                                onActivated: dialog.close()
+                                onActivated: dialog.close() // qmllint disable unqualified
                             }
                             FooterButton {
                                 objectName: "addTextButton"

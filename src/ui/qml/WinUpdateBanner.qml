@@ -6,7 +6,7 @@ import Lumadrop
 Item {
     id: banner
     readonly property WinUpdateBannerController controller: Screens.updateBanner
-    property real v: controller.shown ? 1 : 0
+    property real v: banner.controller.shown ? 1 : 0
     Behavior on v {
         enabled: !WinTheme.reduceMotion
         NumberAnimation { duration: 240; easing.type: Easing.OutCubic }
@@ -18,7 +18,7 @@ Item {
     height: Math.max(56, column.implicitHeight + 24)
 
     Accessible.role: Accessible.StaticText
-    Accessible.name: controller.text
+    Accessible.name: banner.controller.text
 
     SignatureShape {
         anchors.fill: parent
@@ -35,7 +35,7 @@ Item {
         color: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.16)
         WinIcon {
             anchors.centerIn: parent
-            kind: controller.icon
+            kind: banner.controller.icon
             size: 16
             color: WinTheme.accentLight
         }
@@ -51,7 +51,7 @@ Item {
         Text {
             id: message
             width: parent.width
-            text: controller.text
+            text: banner.controller.text
             font.family: WinTheme.displayFont
             font.pointSize: 11
             font.weight: Font.Medium
@@ -64,13 +64,13 @@ Item {
             Accessible.name: text
         }
         Rectangle {
-            visible: controller.showProgress
+            visible: banner.controller.showProgress
             width: Math.min(220, parent.width)
             height: 3
             radius: 1.5
             color: Qt.rgba(1, 1, 1, 0.08)
             Rectangle {
-                width: parent.width * controller.progress
+                width: parent.width * banner.controller.progress
                 height: parent.height
                 radius: parent.radius
                 color: WinTheme.accent
@@ -86,15 +86,15 @@ Item {
         WinPressable {
             id: action
             objectName: "updateBannerAction"
-            visible: controller.hasButton
-            enabled: controller.buttonEnabled
-            label: controller.buttonText
+            visible: banner.controller.hasButton
+            enabled: banner.controller.buttonEnabled
+            label: banner.controller.buttonText
             anchors.verticalCenter: parent.verticalCenter
             implicitWidth: caption.implicitWidth + 28
             implicitHeight: 34
             radii: WinTheme.signatureRadius(14)
             opacity: enabled ? 1 : 0.45
-            onActivated: controller.activate()
+            onActivated: banner.controller.activate()
             SignatureShape {
                 anchors.fill: parent
                 radii: action.radii
@@ -115,13 +115,13 @@ Item {
         }
         WinIconButton {
             objectName: "updateBannerClose"
-            visible: controller.closable
+            visible: banner.controller.closable
             anchors.verticalCenter: parent.verticalCenter
             width: 32
             height: 32
             glyph: "close"
-            label: controller.closeTip
-            onActivated: controller.dismiss()
+            label: banner.controller.closeTip
+            onActivated: banner.controller.dismiss()
         }
     }
 }
