@@ -28,7 +28,6 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QMetaEnum>
-#include <QMetaProperty>
 
 namespace lumadrop {
 
@@ -265,20 +264,7 @@ void LocalScreenController::_rebuild() {
     _publish();
 }
 
-void LocalScreenController::_publish() {
-    const QMetaObject& meta = staticMetaObject;
-    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
-        const QMetaProperty property = meta.property(i);
-        if (property.isConstant() || !property.hasNotifySignal())
-            continue;
-        QVariant value = property.read(this);
-        auto published = _published.find(i);
-        if (published != _published.end() && *published == value)
-            continue;
-        _published.insert(i, std::move(value));
-        property.notifySignal().invoke(this);
-    }
-}
+void LocalScreenController::_publish() { _publisher.publish(*this); }
 
 void LocalScreenController::_openDiscoveryWindow() {
     if (_windowTimer)

@@ -6,9 +6,9 @@
 #include "send/WinSendBasket.h"
 #include "send/WinSendBatchState.h"
 #include "ui/DeviceOrbListModel.h"
+#include "ui/PropertyPublisher.h"
 #include "ui/ScreenTexts.h"
 
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -243,8 +243,7 @@ private:
     WinReceiveState _incoming;
 
     DeviceOrbListModel _orbModel;
-    // The values last announced, by property index.
-    QHash<int, QVariant> _published;
+    PropertyPublisher _publisher;
     QList<PickedFile> _pendingFiles;
     QString _largeBody;
     QStringList _largeLines;

@@ -21,7 +21,6 @@
 
 #include <QColor>
 #include <QDir>
-#include <QMetaProperty>
 #include <QPointer>
 #include <QTextBoundaryFinder>
 
@@ -63,22 +62,7 @@ SettingsScreenController::SettingsScreenController(Holders holders, Loaded loade
 
 SettingsScreenController::~SettingsScreenController() = default;
 
-void SettingsScreenController::_publish() {
-    const QMetaObject& meta = staticMetaObject;
-    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
-        const QMetaProperty property = meta.property(i);
-        // The category announces itself where it changes (the page fades on it, once).
-        if (property.isConstant() || !property.hasNotifySignal() ||
-            property.notifySignal().name() == QByteArrayLiteral("categoryChanged"))
-            continue;
-        QVariant value = property.read(this);
-        auto published = _published.find(i);
-        if (published != _published.end() && *published == value)
-            continue;
-        _published.insert(i, std::move(value));
-        property.notifySignal().invoke(this);
-    }
-}
+void SettingsScreenController::_publish() { _publisher.publish(*this); }
 
 const AppLocalizations& SettingsScreenController::_texts() const { return _textSource.catalogue(); }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ui/PropertyPublisher.h"
 #include "ui/ScreenTexts.h"
 #include "ui/SettingsDesktop.h"
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -212,8 +212,8 @@ private:
     Loaded _loaded;
     SettingsDesktop _desktop;
     ScreenTexts _textSource;
-    // The values last announced, by property index.
-    QHash<int, QVariant> _published;
+    // The category announces itself where it changes (the page fades on it, once).
+    PropertyPublisher _publisher{QByteArrayLiteral("categoryChanged")};
     int _category = 0;
     QString _saveFolder;
     bool _soundEnabled = true;
