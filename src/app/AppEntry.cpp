@@ -17,7 +17,7 @@
 #include "receive/WinReceiveNotifier.h"
 #include "settings/WinHistoryRetirementService.h"
 #include "ui/QrImageProvider.h"
-#include "ui/WinShellController.h"
+#include "ui/ShellController.h"
 #include "ui/WinTheme.h"
 
 #include <QGuiApplication>

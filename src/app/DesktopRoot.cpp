@@ -72,7 +72,7 @@ DesktopRoot::DesktopRoot(AppServices* services, Clock& clock, Options options, Q
     , _texts(std::make_unique<Texts>(nullptr))
     , _theme(std::make_unique<WinTheme>(nullptr))
     , _themeBinding(std::make_unique<ThemeBinding>(*_holders, *_theme, *_texts))
-    , _snack(std::make_unique<WinSnackController>(clock)) {
+    , _snack(std::make_unique<SnackController>(clock)) {
     AppServices* s = services;
     UpdateCardSource* updates = options.updates;
     if (!updates && s) {
@@ -81,14 +81,14 @@ DesktopRoot::DesktopRoot(AppServices* services, Clock& clock, Options options, Q
         updates = _updateCard.get();
     }
     const ScreenTexts texts(*_texts);
-    _shell = std::make_unique<WinShellController>(_holders->receive(), &_holders->general(),
-                                                  s ? &s->preferences() : nullptr);
+    _shell =
+        std::make_unique<ShellController>(_holders->receive(), &_holders->general(), s ? &s->preferences() : nullptr);
     _transfer = std::make_unique<LocalScreenController>(transferHolders(s), clock, texts);
     _receiveDesk = std::make_unique<ReceiveDeskController>(_holders->receive(), texts);
     _settings = std::make_unique<SettingsScreenController>(settingsHolders(s, *_holders), settingsLoaded(s),
                                                            SettingsDesktop::system(), texts);
     _about = std::make_unique<AboutUpdateController>(updates, texts);
-    _updateBanner = std::make_unique<WinUpdateBannerController>(
+    _updateBanner = std::make_unique<UpdateBannerController>(
         s ? &s->update() : nullptr, s ? &s->updateActions() : nullptr, s ? &s->sendBatch() : nullptr,
         s ? &s->receiveState() : nullptr, texts);
     _atmosphere = std::make_unique<AtmosphereClock>(clock);

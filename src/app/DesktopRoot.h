@@ -21,10 +21,10 @@ class Texts;
 class ThemeBinding;
 class UpdateCardAdapter;
 class UpdateCardSource;
-class WinShellController;
-class WinSnackController;
+class ShellController;
+class SnackController;
 class WinTheme;
-class WinUpdateBannerController;
+class UpdateBannerController;
 
 // The desktop's composition root: built once on top of the core's root (or without it, when the services
 // could not start), it makes every object the screens read, wired to the core's holders, and hands them
@@ -50,13 +50,13 @@ public:
     AppStateHolders& holders() { return *_holders; }
     Texts& texts() { return *_texts; }
     WinTheme& theme() { return *_theme; }
-    WinSnackController& snack() { return *_snack; }
-    WinShellController& shell() { return *_shell; }
+    SnackController& snack() { return *_snack; }
+    ShellController& shell() { return *_shell; }
     LocalScreenController& transfer() { return *_transfer; }
     ReceiveDeskController& receiveDesk() { return *_receiveDesk; }
     SettingsScreenController& settings() { return *_settings; }
     AboutUpdateController& about() { return *_about; }
-    WinUpdateBannerController& updateBanner() { return *_updateBanner; }
+    UpdateBannerController& updateBanner() { return *_updateBanner; }
     AtmosphereClock& atmosphere() { return *_atmosphere; }
     Screens& screens() { return *_screens; }
 
@@ -67,14 +67,14 @@ private:
     std::unique_ptr<Texts> _texts;
     std::unique_ptr<WinTheme> _theme;
     std::unique_ptr<ThemeBinding> _themeBinding;
-    std::unique_ptr<WinSnackController> _snack;
+    std::unique_ptr<SnackController> _snack;
     std::unique_ptr<UpdateCardAdapter> _updateCard;
-    std::unique_ptr<WinShellController> _shell;
+    std::unique_ptr<ShellController> _shell;
     std::unique_ptr<LocalScreenController> _transfer;
     std::unique_ptr<ReceiveDeskController> _receiveDesk;
     std::unique_ptr<SettingsScreenController> _settings;
     std::unique_ptr<AboutUpdateController> _about;
-    std::unique_ptr<WinUpdateBannerController> _updateBanner;
+    std::unique_ptr<UpdateBannerController> _updateBanner;
     std::unique_ptr<AtmosphereClock> _atmosphere;
     std::unique_ptr<Screens> _screens;
 };

@@ -6,12 +6,12 @@
 #include "ui/QrDialogController.h"
 #include "ui/ReceiveDeskController.h"
 #include "ui/SettingsScreenController.h"
+#include "ui/ShellController.h"
+#include "ui/SnackController.h"
 #include "ui/TextComposerController.h"
 #include "ui/Texts.h"
-#include "ui/WinShellController.h"
-#include "ui/WinSnackController.h"
+#include "ui/UpdateBannerController.h"
 #include "ui/WinTheme.h"
-#include "ui/WinUpdateBannerController.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -27,25 +27,25 @@ class Screens : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(lumadrop::WinShellController* shell READ shell CONSTANT)
+    Q_PROPERTY(lumadrop::ShellController* shell READ shell CONSTANT)
     Q_PROPERTY(lumadrop::LocalScreenController* transfer READ transfer CONSTANT)
     Q_PROPERTY(lumadrop::ReceiveDeskController* receiveDesk READ receiveDesk CONSTANT)
     Q_PROPERTY(lumadrop::SettingsScreenController* settings READ settings CONSTANT)
     Q_PROPERTY(lumadrop::AboutUpdateController* about READ about CONSTANT)
-    Q_PROPERTY(lumadrop::WinUpdateBannerController* updateBanner READ updateBanner CONSTANT)
+    Q_PROPERTY(lumadrop::UpdateBannerController* updateBanner READ updateBanner CONSTANT)
     Q_PROPERTY(lumadrop::AtmosphereClock* atmosphere READ atmosphere CONSTANT)
 
 public:
     struct Parts {
         Texts* texts = nullptr;
         WinTheme* theme = nullptr;
-        WinSnackController* snack = nullptr;
-        WinShellController* shell = nullptr;
+        SnackController* snack = nullptr;
+        ShellController* shell = nullptr;
         LocalScreenController* transfer = nullptr;
         ReceiveDeskController* receiveDesk = nullptr;
         SettingsScreenController* settings = nullptr;
         AboutUpdateController* about = nullptr;
-        WinUpdateBannerController* updateBanner = nullptr;
+        UpdateBannerController* updateBanner = nullptr;
         // Each opening of the QR dialog and of the composer starts from a fresh object.
         std::function<QrDialogController*()> newQr;
         std::function<TextComposerController*()> newComposer;
@@ -63,13 +63,13 @@ public:
 
     Texts* texts() const { return _parts.texts; }
     WinTheme* theme() const { return _parts.theme; }
-    WinSnackController* snack() const { return _parts.snack; }
-    WinShellController* shell() const { return _parts.shell; }
+    SnackController* snack() const { return _parts.snack; }
+    ShellController* shell() const { return _parts.shell; }
     LocalScreenController* transfer() const { return _parts.transfer; }
     ReceiveDeskController* receiveDesk() const { return _parts.receiveDesk; }
     SettingsScreenController* settings() const { return _parts.settings; }
     AboutUpdateController* about() const { return _parts.about; }
-    WinUpdateBannerController* updateBanner() const { return _parts.updateBanner; }
+    UpdateBannerController* updateBanner() const { return _parts.updateBanner; }
     // Owned by the caller's QML (collected with the dialog's content).
     Q_INVOKABLE lumadrop::QrDialogController* newQrContent() const;
     Q_INVOKABLE lumadrop::TextComposerController* newComposer() const;

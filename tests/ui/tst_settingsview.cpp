@@ -1,7 +1,7 @@
 #include "AppRootView.h"
 #include "ui/SettingsScreenController.h"
-#include "ui/WinShellController.h"
-#include "ui/WinSnackController.h"
+#include "ui/ShellController.h"
+#include "ui/SnackController.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -58,7 +58,7 @@ private Q_SLOTS:
 
         // Without a web host a help link cannot open: an error notice, 28 above the bottom.
         QMetaObject::invokeMethod(settings(), "openHelpLink", Q_ARG(QString, "/terms"));
-        WinSnackController* snack = &AppRootView::rootOf(_view.get()).snack();
+        SnackController* snack = &AppRootView::rootOf(_view.get()).snack();
         QVERIFY(snack->present());
         QCOMPARE(snack->message(), QStringLiteral("Could not open link."));
         QCOMPARE(snack->tone(), QStringLiteral("error"));

@@ -5,8 +5,8 @@
 #include "storage/InMemoryPreferencesStore.h"
 #include "ui/AtmosphereClock.h"
 #include "ui/ReceivedLocationOpener.h"
-#include "ui/WinShellController.h"
-#include "ui/WinSnackController.h"
+#include "ui/ShellController.h"
+#include "ui/SnackController.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -34,7 +34,7 @@ class TestShell : public QObject {
 private Q_SLOTS:
     void noticeTiming() {
         VirtualClock clock;
-        WinSnackController snack(clock);
+        SnackController snack(clock);
         snack.show("first", 4000);
         const int firstSerial = snack.serial();
         clock.advance(1000ms);
@@ -65,7 +65,7 @@ private Q_SLOTS:
 
     void noticeClickAndReducedMotion() {
         VirtualClock clock;
-        WinSnackController snack(clock);
+        SnackController snack(clock);
         snack.show("hello", 4000);
         snack.clicked();
         QVERIFY(snack.leaving());
@@ -96,20 +96,20 @@ private Q_SLOTS:
         QFETCH(bool, inTextInput);
         QFETCH(bool, dialogOpen);
         QFETCH(bool, handled);
-        WinShellController shell(nullptr, nullptr, nullptr);
+        ShellController shell(nullptr, nullptr, nullptr);
         shell.enter(page);
         QCOMPARE(shell.escapePressed(inTextInput, dialogOpen), handled);
         QCOMPARE(shell.pageIndex(), handled ? 0 : page);
     }
 
     void initialIndexIsLimited() {
-        WinShellController shell(nullptr, nullptr, nullptr);
+        ShellController shell(nullptr, nullptr, nullptr);
         shell.enter(7);
         QCOMPARE(shell.pageIndex(), 1);
     }
 
     void incomingRequestBringsTheTransferPageBack() {
-        WinShellController shell(nullptr, nullptr, nullptr);
+        ShellController shell(nullptr, nullptr, nullptr);
         shell.enter(1);
         QStringList opened;
         shell.setOpener([&](const QString& path) { opened << path; });

@@ -1,6 +1,6 @@
 #include "AppRootView.h"
 #include "ui/SettingsScreenController.h"
-#include "ui/WinShellController.h"
+#include "ui/ShellController.h"
 #include "ui/WinTheme.h"
 
 #include <QAccessible>

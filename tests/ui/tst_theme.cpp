@@ -5,12 +5,12 @@
 #include "ui/AccentBackground.h"
 #include "ui/AppRouter.h"
 #include "ui/SignatureRadius.h"
+#include "ui/SnackController.h"
 #include "ui/Texts.h"
 #include "ui/WinAccent.h"
 #include "ui/WinGrainLayer.h"
 #include "ui/WinLivingOutline.h"
 #include "ui/WinMotion.h"
-#include "ui/WinSnackController.h"
 #include "ui/WinTheme.h"
 
 #include <QDBusVariant>

@@ -4,7 +4,7 @@
 #include "qml/AppStateTypes.h"
 #include "send/WinSelectionNotifier.h"
 #include "ui/SettingsScreenController.h"
-#include "ui/WinShellController.h"
+#include "ui/ShellController.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "core/VirtualClock.h"
 #include "l10n/AppLocalizations.h"
 #include "platform/InstallerLauncher.h"
-#include "ui/WinUpdateBannerController.h"
+#include "ui/UpdateBannerController.h"
 #include "update/WinUpdateActions.h"
 #include "update/WinUpdateService.h"
 
@@ -13,8 +13,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Row = WinUpdateBannerController::Row;
-using Inputs = WinUpdateBannerController::Inputs;
+using Row = UpdateBannerController::Row;
+using Inputs = UpdateBannerController::Inputs;
 
 const QString kHost = QStringLiteral("127.0.0.1");
 
@@ -124,7 +124,7 @@ private Q_SLOTS:
             inputs.progress = progress;
         inputs.installerReady = ready;
         inputs.transferBusy = busy;
-        const auto view = WinUpdateBannerController::view(
+        const auto view = UpdateBannerController::view(
             inputs, dismissed.isEmpty() ? std::nullopt : std::optional<QString>(dismissed), failed, en());
         QTEST(view.row, "row");
         QTEST(view.text, "text");
@@ -141,16 +141,16 @@ private Q_SLOTS:
         inputs.installerReady = true;
         inputs.transferBusy = true;
         const AppLocalizations& de = AppLocalizations::catalogueFor(u"de");
-        const auto view = WinUpdateBannerController::view(inputs, std::nullopt, false, de);
+        const auto view = UpdateBannerController::view(inputs, std::nullopt, false, de);
         QCOMPARE(view.text, de.wuReady() + " " + de.wuAfterTransfer());
         QCOMPARE(view.button, de.wuRestart());
-        QVERIFY(view.text != WinUpdateBannerController::view(inputs, std::nullopt, false, en()).text);
+        QVERIFY(view.text != UpdateBannerController::view(inputs, std::nullopt, false, en()).text);
     }
 
     void placement() {
-        QCOMPARE(WinUpdateBannerController::bottomInset(1000), 104.0);
-        QCOMPARE(WinUpdateBannerController::bottomInset(1059), 104.0);
-        QCOMPARE(WinUpdateBannerController::bottomInset(1060), 20.0);
+        QCOMPARE(UpdateBannerController::bottomInset(1000), 104.0);
+        QCOMPARE(UpdateBannerController::bottomInset(1059), 104.0);
+        QCOMPARE(UpdateBannerController::bottomInset(1060), 20.0);
     }
 
     // Dismissing 1.2.0 hides the card until another version is offered.
@@ -158,7 +158,7 @@ private Q_SLOTS:
         VirtualClock clock;
         RecordingLauncher launcher;
         WinUpdateService service(clock, nullptr, nullptr, launcher, options());
-        WinUpdateBannerController banner(&service, nullptr, nullptr, nullptr, &en());
+        UpdateBannerController banner(&service, nullptr, nullptr, nullptr, &en());
         QVERIFY(!banner.shown());
         service._setAvailable(info("1.2.0"));
         QCOMPARE(banner.row(), Row::available);
@@ -178,7 +178,7 @@ private Q_SLOTS:
         WinUpdateService service(clock, nullptr, nullptr, launcher, options());
         int quits = 0;
         WinUpdateActions actions(service, {}, [&] { ++quits; });
-        WinUpdateBannerController banner(&service, &actions, nullptr, nullptr, &en());
+        UpdateBannerController banner(&service, &actions, nullptr, nullptr, &en());
         service._setAvailable(info("1.2.0"));
         service._setProgress(0.5);
         QCOMPARE(banner.row(), Row::downloading);
@@ -199,7 +199,7 @@ private Q_SLOTS:
         busy.available = service.available();
         busy.installerReady = true;
         busy.transferBusy = true;
-        WinUpdateBannerController shown(nullptr, &actions, nullptr, nullptr, &en());
+        UpdateBannerController shown(nullptr, &actions, nullptr, nullptr, &en());
         shown.show(busy);
         QCOMPARE(shown.row(), Row::readyBusy);
         QVERIFY(!shown.buttonEnabled());
@@ -219,7 +219,7 @@ private Q_SLOTS:
 
         // In a fresh card it starts, and the app quits.
         launcher.starts = true;
-        WinUpdateBannerController again(&service, &actions, nullptr, nullptr, &en());
+        UpdateBannerController again(&service, &actions, nullptr, nullptr, &en());
         again.activate();
         QCOMPARE(launcher.launched.size(), 2);
         QCOMPARE(quits, 1);
@@ -237,7 +237,7 @@ private Q_SLOTS:
             opened.append(url);
             return true;
         });
-        WinUpdateBannerController banner(&service, &actions, nullptr, nullptr, &en());
+        UpdateBannerController banner(&service, &actions, nullptr, nullptr, &en());
         service._setAvailable(info("1.2.0", false));
         banner.activate();
         QCOMPARE(opened, QList<QUrl>{QUrl("https://127.0.0.1/releases/1.2.0")});

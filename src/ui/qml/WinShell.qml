@@ -11,7 +11,7 @@ FocusScope {
     property int initialIndex: 0
     readonly property int pageIndex: shell.controller.pageIndex
     readonly property bool windowShown: windowControls.exposed
-    readonly property WinShellController controller: Screens.shell
+    readonly property ShellController controller: Screens.shell
 
     Component.onCompleted: shell.controller.enter(initialIndex)
     WindowControls {

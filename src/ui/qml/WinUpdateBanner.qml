@@ -5,7 +5,7 @@ import Lumadrop
 // from a quarter of its height; the shell places it.
 Item {
     id: banner
-    readonly property WinUpdateBannerController controller: Screens.updateBanner
+    readonly property UpdateBannerController controller: Screens.updateBanner
     property real v: banner.controller.shown ? 1 : 0
     Behavior on v {
         enabled: !WinTheme.reduceMotion

@@ -18,10 +18,10 @@
 #include "ui/AboutUpdateController.h"
 #include "ui/LocalScreenController.h"
 #include "ui/SettingsScreenController.h"
+#include "ui/ShellController.h"
+#include "ui/SnackController.h"
+#include "ui/UpdateBannerController.h"
 #include "ui/UpdateCardSource.h"
-#include "ui/WinShellController.h"
-#include "ui/WinSnackController.h"
-#include "ui/WinUpdateBannerController.h"
 #include "update/WinUpdateInfo.h"
 
 #include <QApplication>
@@ -356,7 +356,7 @@ int main(int argc, char** argv) {
                                    {"url", "https://updates.example/releases/1.2.0"},
                                    {"installer", "https://updates.example/Lumadrop-Setup-1.2.0+30.deb"},
                                    {"sha256", QString(64, QLatin1Char('0'))}};
-        WinUpdateBannerController::Inputs update;
+        UpdateBannerController::Inputs update;
         update.available = WinUpdateInfo::fromManifest(manifest, host);
         banner->show(update);
         shoot("update-available");

@@ -1,4 +1,4 @@
-#include "ui/WinSnackController.h"
+#include "ui/SnackController.h"
 
 #include "core/Clock.h"
 #include "ui/Screens.h"
@@ -7,17 +7,17 @@
 
 namespace lumadrop {
 
-WinSnackController::WinSnackController(Clock& clock, QObject* parent)
+SnackController::SnackController(Clock& clock, QObject* parent)
     : QObject(parent)
     , _clock(clock)
     , _timer(clock.createTimer(this)) {
     _timer->setSingleShot(true);
-    connect(_timer.get(), &Timer::timeout, this, &WinSnackController::dismiss);
+    connect(_timer.get(), &Timer::timeout, this, &SnackController::dismiss);
 }
 
-WinSnackController::~WinSnackController() = default;
+SnackController::~SnackController() = default;
 
-WinSnackController* WinSnackController::create(QQmlEngine* engine, QJSEngine*) {
+SnackController* SnackController::create(QQmlEngine* engine, QJSEngine*) {
     Screens* screens = Screens::of(engine);
     if (!screens)
         return nullptr;
@@ -25,7 +25,7 @@ WinSnackController* WinSnackController::create(QQmlEngine* engine, QJSEngine*) {
     return screens->snack();
 }
 
-void WinSnackController::show(const QString& message, int durationMs, const QString& tone, double bottom, double left) {
+void SnackController::show(const QString& message, int durationMs, const QString& tone, double bottom, double left) {
     // A notice on screen goes at once, without its exit: the new serial restarts the view.
     _timer->stop();
     _present = true;
@@ -40,17 +40,17 @@ void WinSnackController::show(const QString& message, int durationMs, const QStr
     Q_EMIT noticeChanged();
 }
 
-void WinSnackController::hoverEntered() {
+void SnackController::hoverEntered() {
     if (_present && !_leaving)
         _timer->stop();
 }
 
-void WinSnackController::hoverExited() {
+void SnackController::hoverExited() {
     if (_present && !_leaving)
         _timer->start(std::chrono::milliseconds(_durationMs));
 }
 
-void WinSnackController::dismiss() {
+void SnackController::dismiss() {
     _timer->stop();
     if (!_present || _leaving)
         return;
@@ -62,12 +62,12 @@ void WinSnackController::dismiss() {
     Q_EMIT noticeChanged();
 }
 
-void WinSnackController::exitFinished(int serial) {
+void SnackController::exitFinished(int serial) {
     if (serial == _serial && _leaving)
         _remove();
 }
 
-void WinSnackController::_remove() {
+void SnackController::_remove() {
     _present = false;
     _leaving = false;
     Q_EMIT noticeChanged();

@@ -1,4 +1,4 @@
-#include "ui/WinUpdateBannerController.h"
+#include "ui/UpdateBannerController.h"
 
 #include "l10n/AppLocalizations.h"
 #include "receive/WinReceiveNotifier.h"
@@ -12,9 +12,9 @@
 
 namespace lumadrop {
 
-WinUpdateBannerController::WinUpdateBannerController(WinUpdateService* service, WinUpdateActions* actions,
-                                                     WinSendBatchNotifier* send, WinReceiveNotifier* receive,
-                                                     ScreenTexts texts, QObject* parent)
+UpdateBannerController::UpdateBannerController(WinUpdateService* service, WinUpdateActions* actions,
+                                               WinSendBatchNotifier* send, WinReceiveNotifier* receive,
+                                               ScreenTexts texts, QObject* parent)
     : QObject(parent)
     , _service(service)
     , _actions(actions)
@@ -39,15 +39,15 @@ WinUpdateBannerController::WinUpdateBannerController(WinUpdateService* service, 
     _rebuild();
 }
 
-const AppLocalizations& WinUpdateBannerController::_texts() const { return _textSource.catalogue(); }
+const AppLocalizations& UpdateBannerController::_texts() const { return _textSource.catalogue(); }
 
-double WinUpdateBannerController::bottomInset(double windowWidth) {
+double UpdateBannerController::bottomInset(double windowWidth) {
     return windowWidth >= kWideWindow ? kBottom : kNarrowBottom;
 }
 
-WinUpdateBannerController::View WinUpdateBannerController::view(const Inputs& inputs,
-                                                                const std::optional<QString>& dismissedVersion,
-                                                                bool failed, const AppLocalizations& texts) {
+UpdateBannerController::View UpdateBannerController::view(const Inputs& inputs,
+                                                          const std::optional<QString>& dismissedVersion, bool failed,
+                                                          const AppLocalizations& texts) {
     View view;
     if (!inputs.available || inputs.available->version() == dismissedVersion)
         return view;
@@ -85,12 +85,12 @@ WinUpdateBannerController::View WinUpdateBannerController::view(const Inputs& in
     return view;
 }
 
-void WinUpdateBannerController::show(const Inputs& inputs) {
+void UpdateBannerController::show(const Inputs& inputs) {
     _inputs = inputs;
     _rebuild();
 }
 
-void WinUpdateBannerController::_read() {
+void UpdateBannerController::_read() {
     if (_service) {
         _inputs.available = _service->available();
         _inputs.progress = _service->downloadProgress();
@@ -102,21 +102,21 @@ void WinUpdateBannerController::_read() {
         _inputs.transferBusy = _send->state().isRunning();
 }
 
-void WinUpdateBannerController::_rebuild() {
+void UpdateBannerController::_rebuild() {
     _view = view(_inputs, _dismissed, _failed, _texts());
     Q_EMIT changed();
 }
 
-void WinUpdateBannerController::_setFailed(bool failed) {
+void UpdateBannerController::_setFailed(bool failed) {
     if (_failed == failed)
         return;
     _failed = failed;
     _rebuild();
 }
 
-QString WinUpdateBannerController::closeTip() const { return _texts().wtClose(); }
+QString UpdateBannerController::closeTip() const { return _texts().wtClose(); }
 
-void WinUpdateBannerController::activate() {
+void UpdateBannerController::activate() {
     // The transfer state may have moved since the card was drawn: read it again before installing.
     _read();
     _rebuild();
@@ -137,7 +137,7 @@ void WinUpdateBannerController::activate() {
             _setFailed(true);
             break;
         }
-        QPointer<WinUpdateBannerController> self(this);
+        QPointer<UpdateBannerController> self(this);
         _actions->download(*_inputs.available, [self](bool ok) {
             if (self && !ok)
                 self->_setFailed(true);
@@ -149,7 +149,7 @@ void WinUpdateBannerController::activate() {
     }
 }
 
-void WinUpdateBannerController::dismiss() {
+void UpdateBannerController::dismiss() {
     if (!_inputs.available || !_view.closable)
         return;
     _dismissed = _inputs.available->version();

@@ -20,7 +20,7 @@ class WinUpdateService;
 
 // The update card in the window's bottom-left corner: offers the update, shows the download and offers the
 // restart, never while a transfer is busy. Its dismissal and failure flag last as long as the card.
-class WinUpdateBannerController : public QObject {
+class UpdateBannerController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the desktop root makes it: use Screens.updateBanner")
@@ -73,8 +73,8 @@ public:
     Q_INVOKABLE static double bottomInset(double windowWidth);
 
     // Any of them may be null (a window without services shows nothing).
-    WinUpdateBannerController(WinUpdateService* service, WinUpdateActions* actions, WinSendBatchNotifier* send,
-                              WinReceiveNotifier* receive, ScreenTexts texts, QObject* parent = nullptr);
+    UpdateBannerController(WinUpdateService* service, WinUpdateActions* actions, WinSendBatchNotifier* send,
+                           WinReceiveNotifier* receive, ScreenTexts texts, QObject* parent = nullptr);
 
     // Shows given inputs instead of the service's (a card without a service; the service's next change
     // replaces them).

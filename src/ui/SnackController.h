@@ -16,7 +16,7 @@ class Timer;
 
 // The in-window notice: one at a time, timed, kept up while hovered, dismissed by a click. The view
 // plays the entry and exit; this decides when.
-class WinSnackController : public QObject {
+class SnackController : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(WinSnack)
     QML_SINGLETON
@@ -36,10 +36,10 @@ public:
     static constexpr int kExitMs = 150;
     static constexpr double kMaxWidth = 460;
 
-    explicit WinSnackController(Clock& clock, QObject* parent = nullptr);
-    ~WinSnackController() override;
+    explicit SnackController(Clock& clock, QObject* parent = nullptr);
+    ~SnackController() override;
     // QML gets the desktop root's object (see Screens).
-    static WinSnackController* create(QQmlEngine* engine, QJSEngine*);
+    static SnackController* create(QQmlEngine* engine, QJSEngine*);
 
     bool present() const { return _present; }
     bool leaving() const { return _leaving; }

@@ -1,4 +1,4 @@
-#include "ui/WinShellController.h"
+#include "ui/ShellController.h"
 
 #include "receive/WinReceiveNotifier.h"
 #include "settings/GeneralPrefsNotifier.h"
@@ -8,45 +8,45 @@
 
 namespace lumadrop {
 
-WinShellController::WinShellController(WinReceiveNotifier* receive, GeneralPrefsNotifier* general,
-                                       const PreferencesStore* preferences, QObject* parent)
+ShellController::ShellController(WinReceiveNotifier* receive, GeneralPrefsNotifier* general,
+                                 const PreferencesStore* preferences, QObject* parent)
     : QObject(parent)
     , _general(general)
     , _preferences(preferences) {
     if (receive)
-        connect(receive, &WinReceiveNotifier::changed, this, &WinShellController::onReceiveChanged);
+        connect(receive, &WinReceiveNotifier::changed, this, &ShellController::onReceiveChanged);
 }
 
-WinShellController::~WinShellController() = default;
+ShellController::~ShellController() = default;
 
-void WinShellController::enter(int index) { _setPage(std::clamp(index, 0, 1)); }
+void ShellController::enter(int index) { _setPage(std::clamp(index, 0, 1)); }
 
-void WinShellController::setServerRunning(bool running) {
+void ShellController::setServerRunning(bool running) {
     if (running == _serverRunning)
         return;
     _serverRunning = running;
     Q_EMIT serverRunningChanged();
 }
 
-void WinShellController::_setPage(int index) {
+void ShellController::_setPage(int index) {
     if (index == _pageIndex)
         return;
     _pageIndex = index;
     Q_EMIT pageIndexChanged();
 }
 
-void WinShellController::openSettings() { _setPage(1); }
+void ShellController::openSettings() { _setPage(1); }
 
-void WinShellController::backToTransfer() { _setPage(0); }
+void ShellController::backToTransfer() { _setPage(0); }
 
-bool WinShellController::escapePressed(bool inTextInput, bool dialogOpen) {
+bool ShellController::escapePressed(bool inTextInput, bool dialogOpen) {
     if (_pageIndex != 1 || inTextInput || dialogOpen)
         return false;
     backToTransfer();
     return true;
 }
 
-bool WinShellController::isInTextInput(const QQuickItem* item) {
+bool ShellController::isInTextInput(const QQuickItem* item) {
     for (; item; item = item->parentItem()) {
         if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
             return true;
@@ -54,11 +54,11 @@ bool WinShellController::isInTextInput(const QQuickItem* item) {
     return false;
 }
 
-bool WinShellController::handleEscape(QQuickItem* focused, bool dialogOpen) {
+bool ShellController::handleEscape(QQuickItem* focused, bool dialogOpen) {
     return escapePressed(isInTextInput(focused), dialogOpen);
 }
 
-void WinShellController::onReceiveChanged(const WinReceiveState& previous, const WinReceiveState& next) {
+void ShellController::onReceiveChanged(const WinReceiveState& previous, const WinReceiveState& next) {
     if (next.phase() == WinReceivePhase::PendingRequest && previous.phase() != WinReceivePhase::PendingRequest) {
         backToTransfer();
         // The arrival sound joins here once sounds exist.
@@ -71,7 +71,7 @@ void WinShellController::onReceiveChanged(const WinReceiveState& previous, const
     }
 }
 
-void WinShellController::openReceivedLocation(const QString& path) {
+void ShellController::openReceivedLocation(const QString& path) {
     if (_opener) {
         _opener(path);
         return;

@@ -16,7 +16,7 @@ class WinReceiveState;
 // The shell's page index and its long-lived reactions: a new request brings the transfer page forward,
 // and a finished transfer may open what was received. The start-up runs the server; the shell shows
 // whether it runs.
-class WinShellController : public QObject {
+class ShellController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the desktop root makes it: use Screens.shell")
@@ -25,9 +25,9 @@ class WinShellController : public QObject {
 
 public:
     // Any of them may be null (a window without services): then nothing follows the transfers.
-    WinShellController(WinReceiveNotifier* receive, GeneralPrefsNotifier* general, const PreferencesStore* preferences,
-                       QObject* parent = nullptr);
-    ~WinShellController() override;
+    ShellController(WinReceiveNotifier* receive, GeneralPrefsNotifier* general, const PreferencesStore* preferences,
+                    QObject* parent = nullptr);
+    ~ShellController() override;
 
     // The page a newly built shell opens on: 0 transfer, 1 settings (larger values are settings).
     Q_INVOKABLE void enter(int index);
