@@ -18,7 +18,7 @@
 #include "settings/WinHistoryRetirementService.h"
 #include "ui/QrImageProvider.h"
 #include "ui/ShellController.h"
-#include "ui/WinTheme.h"
+#include "ui/Theme.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -126,7 +126,7 @@ void AppEntry::_prepareWindow() {
     _view.setMinimumSize(QSize(WindowGeometry::kMinimumWidth, WindowGeometry::kMinimumHeight));
     if (_view.size() != QSize(WindowGeometry::kWidth, WindowGeometry::kHeight))
         _view.resize(WindowGeometry::kWidth, WindowGeometry::kHeight);
-    _view.setColor(WinTheme::pageInk());
+    _view.setColor(Theme::pageInk());
     _view.setTitle(WindowGeometry::kTitle);
 }
 

@@ -70,7 +70,7 @@ DesktopRoot::DesktopRoot(AppServices* services, Clock& clock, Options options, Q
     , _clock(clock)
     , _holders(std::make_unique<AppStateHolders>(services))
     , _texts(std::make_unique<Texts>(nullptr))
-    , _theme(std::make_unique<WinTheme>(nullptr))
+    , _theme(std::make_unique<Theme>(nullptr))
     , _themeBinding(std::make_unique<ThemeBinding>(*_holders, *_theme, *_texts))
     , _snack(std::make_unique<SnackController>(clock)) {
     AppServices* s = services;

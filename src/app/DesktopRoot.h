@@ -23,7 +23,7 @@ class UpdateCardAdapter;
 class UpdateCardSource;
 class ShellController;
 class SnackController;
-class WinTheme;
+class Theme;
 class UpdateBannerController;
 
 // The desktop's composition root: built once on top of the core's root (or without it, when the services
@@ -49,7 +49,7 @@ public:
     AppServices* services() const { return _services; }
     AppStateHolders& holders() { return *_holders; }
     Texts& texts() { return *_texts; }
-    WinTheme& theme() { return *_theme; }
+    Theme& theme() { return *_theme; }
     SnackController& snack() { return *_snack; }
     ShellController& shell() { return *_shell; }
     LocalScreenController& transfer() { return *_transfer; }
@@ -65,7 +65,7 @@ private:
     Clock& _clock;
     std::unique_ptr<AppStateHolders> _holders;
     std::unique_ptr<Texts> _texts;
-    std::unique_ptr<WinTheme> _theme;
+    std::unique_ptr<Theme> _theme;
     std::unique_ptr<ThemeBinding> _themeBinding;
     std::unique_ptr<SnackController> _snack;
     std::unique_ptr<UpdateCardAdapter> _updateCard;

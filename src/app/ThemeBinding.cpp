@@ -7,11 +7,11 @@
 #include "settings/ThemeModeNotifier.h"
 #include "settings/WinAppearanceNotifier.h"
 #include "ui/Texts.h"
-#include "ui/WinTheme.h"
+#include "ui/Theme.h"
 
 namespace lumadrop {
 
-ThemeBinding::ThemeBinding(AppStateHolders& holders, WinTheme& theme, Texts& texts, QObject* parent)
+ThemeBinding::ThemeBinding(AppStateHolders& holders, Theme& theme, Texts& texts, QObject* parent)
     : QObject(parent)
     , _holders(holders)
     , _theme(theme)

@@ -5,14 +5,14 @@
 namespace lumadrop {
 
 class AppStateHolders;
-class WinTheme;
+class Theme;
 class Texts;
 
 // Keeps the theme and the catalogue in step with the preference holders.
 class ThemeBinding : public QObject {
     Q_OBJECT
 public:
-    ThemeBinding(AppStateHolders& holders, WinTheme& theme, Texts& texts, QObject* parent = nullptr);
+    ThemeBinding(AppStateHolders& holders, Theme& theme, Texts& texts, QObject* parent = nullptr);
 
     // subtle 0.72, balanced 1.0, vivid 1.28
     static double strengthFactor(int strength);
@@ -21,7 +21,7 @@ private:
     void _apply();
 
     AppStateHolders& _holders;
-    WinTheme& _theme;
+    Theme& _theme;
     Texts& _texts;
 };
 

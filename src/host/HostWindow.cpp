@@ -1,7 +1,7 @@
 #include "host/HostWindow.h"
 
 #include "app/WindowGeometry.h"
-#include "ui/WinTheme.h"
+#include "ui/Theme.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -12,7 +12,7 @@ namespace lumadrop {
 HostWindow::HostWindow() {
     setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setTitle(WindowGeometry::kTitle);
-    setColor(WinTheme::pageInk());
+    setColor(Theme::pageInk());
     setMinimumSize(QSize(WindowGeometry::kMinimumWidth, WindowGeometry::kMinimumHeight));
     resize(WindowGeometry::kWidth, WindowGeometry::kHeight);
     _showTimer.setSingleShot(true);

@@ -10,8 +10,8 @@
 #include "ui/SnackController.h"
 #include "ui/TextComposerController.h"
 #include "ui/Texts.h"
+#include "ui/Theme.h"
 #include "ui/UpdateBannerController.h"
-#include "ui/WinTheme.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -38,7 +38,7 @@ class Screens : public QObject {
 public:
     struct Parts {
         Texts* texts = nullptr;
-        WinTheme* theme = nullptr;
+        Theme* theme = nullptr;
         SnackController* snack = nullptr;
         ShellController* shell = nullptr;
         LocalScreenController* transfer = nullptr;
@@ -55,14 +55,14 @@ public:
     // Every part must be set and outlive every engine this is attached to.
     explicit Screens(Parts parts, QObject* parent = nullptr);
 
-    // Makes these the objects that engine's QML gets (for Screens, Texts, WinTheme and WinSnack).
+    // Makes these the objects that engine's QML gets (for Screens, Texts, Theme and WinSnack).
     static void attach(QQmlEngine& engine, Screens& screens);
     // The objects attached to engine; null (with a message) when none are.
     static Screens* of(QJSEngine* engine);
     static Screens* create(QQmlEngine* engine, QJSEngine*);
 
     Texts* texts() const { return _parts.texts; }
-    WinTheme* theme() const { return _parts.theme; }
+    Theme* theme() const { return _parts.theme; }
     SnackController* snack() const { return _parts.snack; }
     ShellController* shell() const { return _parts.shell; }
     LocalScreenController* transfer() const { return _parts.transfer; }

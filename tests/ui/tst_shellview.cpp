@@ -1,7 +1,7 @@
 #include "AppRootView.h"
 #include "ui/SettingsScreenController.h"
 #include "ui/ShellController.h"
-#include "ui/WinTheme.h"
+#include "ui/Theme.h"
 
 #include <QAccessible>
 #include <QQmlComponent>

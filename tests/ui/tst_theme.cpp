@@ -4,14 +4,14 @@
 #include "core/SystemClock.h"
 #include "ui/AccentBackground.h"
 #include "ui/AppRouter.h"
+#include "ui/GrainLayer.h"
+#include "ui/Motion.h"
 #include "ui/SignatureRadius.h"
 #include "ui/SnackController.h"
 #include "ui/Texts.h"
+#include "ui/Theme.h"
 #include "ui/WinAccent.h"
-#include "ui/WinGrainLayer.h"
 #include "ui/WinLivingOutline.h"
-#include "ui/WinMotion.h"
-#include "ui/WinTheme.h"
 
 #include <QDBusVariant>
 #include <QQmlComponent>
@@ -83,7 +83,7 @@ private Q_SLOTS:
         QFETCH(int, base);
         QFETCH(bool, reduced);
         QFETCH(int, expected);
-        QCOMPARE(WinMotion::duration(base, reduced), expected);
+        QCOMPARE(Motion::duration(base, reduced), expected);
     }
 
     void densityAdjust_data() {
@@ -98,7 +98,7 @@ private Q_SLOTS:
     void densityAdjust() {
         QFETCH(QString, density);
         QFETCH(int, adjust);
-        QCOMPARE(WinTheme::densityAdjustOf(density), adjust);
+        QCOMPARE(Theme::densityAdjustOf(density), adjust);
     }
 
     void signatureRadius() {
@@ -173,15 +173,15 @@ private Q_SLOTS:
     }
 
     void grainIsTheSameOnEveryPaintAndScalesWithTheArea() {
-        const auto first = WinGrainLayer::dots(1140, 672);
-        const auto again = WinGrainLayer::dots(1140, 672);
+        const auto first = GrainLayer::dots(1140, 672);
+        const auto again = GrainLayer::dots(1140, 672);
         QCOMPARE(first.size(), size_t(782)); // round(1140 × 672 / 980)
         for (size_t i = 0; i < first.size(); ++i) {
             QCOMPARE(first[i].x, again[i].x);
             QCOMPARE(first[i].y, again[i].y);
             QVERIFY(first[i].radius == 0.42 || first[i].radius == 0.7);
         }
-        QVERIFY(WinGrainLayer::dots(0, 600).empty());
+        QVERIFY(GrainLayer::dots(0, 600).empty());
     }
 
     void speckleCountIsBoundedAndDarkAddsBlackDots() {
@@ -225,7 +225,7 @@ private Q_SLOTS:
         root.attach(engine);
         QQmlComponent component(&engine);
         component.setData("import QtQml\nimport Lumadrop\n"
-                          "QtObject { property QtObject theme: WinTheme; property QtObject texts: Texts;"
+                          "QtObject { property QtObject theme: Theme; property QtObject texts: Texts;"
                           " property QtObject snack: WinSnack }",
                           QUrl());
         std::unique_ptr<QObject> object(component.create());

@@ -11,12 +11,12 @@ Item {
     SignatureShape {
         anchors.fill: parent
         radii: [6, 11, 10, 7]
-        color: WinTheme.accent
+        color: Theme.accent
     }
-    WinGlyph {
+    Glyph {
         anchors.centerIn: parent
         kind: "down"
-        color: WinTheme.onAccent
+        color: Theme.onAccent
         scale: 0.75
     }
 }

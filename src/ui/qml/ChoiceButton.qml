@@ -7,7 +7,7 @@ WinPressable {
     property string glyph
     implicitWidth: row.implicitWidth + 36
     implicitHeight: 48
-    radii: WinTheme.signatureRadius(18)
+    radii: Theme.signatureRadius(18)
 
     SignatureShape {
         anchors.fill: parent
@@ -21,19 +21,19 @@ WinPressable {
         id: row
         anchors.centerIn: parent
         spacing: 10
-        WinIcon {
+        Icon {
             anchors.verticalCenter: parent.verticalCenter
             kind: button.glyph
             size: 18
-            color: WinTheme.accentLight
+            color: Theme.accentLight
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: button.label
-            font.family: WinTheme.textFont
+            font.family: Theme.textFont
             font.pixelSize: 14
             font.weight: Font.DemiBold
-            color: WinTheme.brightText
+            color: Theme.brightText
         }
     }
 }

@@ -13,7 +13,7 @@ Item {
     implicitHeight: open ? row.implicitHeight : 0
     clip: true
     visible: implicitHeight > 0
-    Behavior on implicitHeight { NumberAnimation { duration: WinTheme.motion(420); easing.type: Easing.OutCubic } }
+    Behavior on implicitHeight { NumberAnimation { duration: Theme.motion(420); easing.type: Easing.OutCubic } }
 
     Row {
         id: row
@@ -21,7 +21,7 @@ Item {
         anchors.bottom: parent.bottom
         spacing: 10
         opacity: tray.open ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: WinTheme.motion(300) } }
+        Behavior on opacity { NumberAnimation { duration: Theme.motion(300) } }
         ChoiceButton {
             objectName: "choiceFiles"
             glyph: "files"

@@ -11,8 +11,8 @@ WinPressable {
     readonly property bool chosen: entry.selected === true
     readonly property string phase: entry.phase || ""
     readonly property bool finalPhase: phase === "sent" || phase === "failed" || phase === "cancelled"
-    readonly property color statusColor: WinTheme.roleColor(entry.statusColour || "quiet")
-    readonly property color deviceColor: WinTheme.deviceColor(entry.color || 0)
+    readonly property color statusColor: Theme.roleColor(entry.statusColour || "quiet")
+    readonly property color deviceColor: Theme.deviceColor(entry.color || 0)
 
     width: 116
     height: 138
@@ -31,25 +31,25 @@ WinPressable {
         width: 76
         height: 76
         scale: orb.pressedLook && orb.entry.tappable ? 0.97 : (orb.hoveredLook && orb.entry.tappable ? 1.03 : 1)
-        Behavior on scale { NumberAnimation { duration: WinTheme.motion(380); easing.type: Easing.OutCubic } }
+        Behavior on scale { NumberAnimation { duration: Theme.motion(380); easing.type: Easing.OutCubic } }
 
         // The selection ring (none during a batch).
         Rectangle {
             anchors.fill: parent
             radius: width / 2
             visible: !orb.inBatch
-            color: orb.chosen ? Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.08) : "transparent"
+            color: orb.chosen ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08) : "transparent"
             border.width: orb.chosen ? 2.5 : 1
-            border.color: orb.chosen ? WinTheme.accent
-                                     : orb.hoveredLook && orb.entry.tappable ? Qt.rgba(WinTheme.accentLight.r, WinTheme.accentLight.g, WinTheme.accentLight.b, 0.35)
-                                                       : WinTheme.line
+            border.color: orb.chosen ? Theme.accent
+                                     : orb.hoveredLook && orb.entry.tappable ? Qt.rgba(Theme.accentLight.r, Theme.accentLight.g, Theme.accentLight.b, 0.35)
+                                                       : Theme.line
         }
         ProgressRing {
             anchors.fill: parent
             visible: orb.inBatch
             lineWidth: 3.2
-            color: orb.finalPhase ? orb.statusColor : WinTheme.accent
-            track: orb.phase === "sending" ? WinTheme.line : "transparent"
+            color: orb.finalPhase ? orb.statusColor : Theme.accent
+            track: orb.phase === "sending" ? Theme.line : "transparent"
             value: orb.finalPhase ? 1 : (orb.entry.progress || 0)
             spinning: orb.phase === "preparing" || orb.phase === "waiting"
         }
@@ -64,10 +64,10 @@ WinPressable {
                 anchors.centerIn: parent
                 text: orb.entry.initials || ""
                 textFormat: Text.PlainText
-                font.family: WinTheme.displayFont
+                font.family: Theme.displayFont
                 font.pixelSize: 20
                 font.weight: Font.DemiBold
-                color: WinTheme.brightText
+                color: Theme.brightText
             }
         }
         // The badge: an availability dot, or a 22 disc with a check or a cross.
@@ -80,14 +80,14 @@ WinPressable {
             radius: width / 2
             x: parent.width - width * (big ? 0.78 : 0.85)
             y: parent.height - height * (big ? 0.78 : 0.85)
-            color: WinTheme.pageInk
+            color: Theme.pageInk
             Rectangle {
                 anchors.centerIn: parent
                 width: parent.width - 6
                 height: width
                 radius: width / 2
-                color: orb.finalPhase ? orb.statusColor : orb.chosen ? WinTheme.accent : WinTheme.successGreen
-                WinIcon {
+                color: orb.finalPhase ? orb.statusColor : orb.chosen ? Theme.accent : Theme.successGreen
+                Icon {
                     anchors.centerIn: parent
                     visible: orb.chosen || orb.finalPhase
                     kind: orb.chosen || orb.phase === "sent" ? "check" : "cross"
@@ -108,10 +108,10 @@ WinPressable {
         text: orb.entry.name || ""
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        font.family: WinTheme.textFont
+        font.family: Theme.textFont
         font.pixelSize: 13
         font.weight: Font.DemiBold
-        color: orb.chosen || orb.inBatch ? WinTheme.brightText : WinTheme.softText
+        color: orb.chosen || orb.inBatch ? Theme.brightText : Theme.softText
     }
     Text {
         id: statusText
@@ -123,10 +123,10 @@ WinPressable {
         text: orb.entry.status || ""
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        font.family: WinTheme.textFont
+        font.family: Theme.textFont
         font.pixelSize: 12
         font.weight: orb.inBatch ? Font.Medium : Font.Normal
-        color: orb.inBatch ? orb.statusColor : WinTheme.quietGrey
+        color: orb.inBatch ? orb.statusColor : Theme.quietGrey
 
         HoverHandler { id: statusHover }
         C.ToolTip.visible: statusHover.hovered && (orb.entry.failureText || "").length > 0

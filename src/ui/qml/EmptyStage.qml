@@ -21,23 +21,23 @@ Item {
             spacing: 10
             transform: Translate {
                 y: stage.trayOpen ? -0.06 * titleBlock.height : 0
-                Behavior on y { NumberAnimation { duration: WinTheme.motion(420); easing.type: Easing.OutCubic } }
+                Behavior on y { NumberAnimation { duration: Theme.motion(420); easing.type: Easing.OutCubic } }
             }
-            WinText {
+            ReadableText {
                 objectName: "emptyTitle"
                 width: parent.width
                 text: Texts.s.wtTapAnywhere
-                font.family: WinTheme.displayFont
+                font.family: Theme.displayFont
                 font.pixelSize: stage.width >= 720 ? 36 : 30
                 font.weight: Font.Medium
                 font.letterSpacing: -0.6
-                color: WinTheme.brightText
+                color: Theme.brightText
             }
-            WinText {
+            ReadableText {
                 width: parent.width
                 text: Texts.s.wtTapAnywhereHint
                 font.pixelSize: 14
-                color: WinTheme.softText
+                color: Theme.softText
             }
         }
         Item { width: 1; height: stage.trayOpen ? (stage.height < 460 ? 18 : 28) : 0 }

@@ -7,12 +7,12 @@ Item {
     property string location
     signal goHome
 
-    WinIconButton {
+    IconButton {
         x: 12
         y: 8
         label: "Back"
         glyph: "back"
-        glyphColor: WinTheme.dark ? WinTheme.softText : "#475569"
+        glyphColor: Theme.dark ? Theme.softText : "#475569"
         onActivated: page.goHome()
     }
 
@@ -23,21 +23,21 @@ Item {
 
         BrokenLinkGlyph {
             anchors.horizontalCenter: parent.horizontalCenter
-            color: WinTheme.accentLight
+            color: Theme.accentLight
         }
-        WinLabel {
+        ReadableLabel {
             width: parent.width
             text: "Page not found"
-            font.family: WinTheme.displayFont
+            font.family: Theme.displayFont
             font.pointSize: 20
             font.weight: Font.DemiBold
-            color: WinTheme.displayText
+            color: Theme.displayText
         }
-        WinLabel {
+        ReadableLabel {
             width: parent.width
             text: page.location
-            font.family: WinTheme.monoFont
-            color: WinTheme.bodyText
+            font.family: Theme.monoFont
+            color: Theme.bodyText
         }
         WinSignatureButton {
             anchors.horizontalCenter: parent.horizontalCenter

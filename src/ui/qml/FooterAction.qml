@@ -4,7 +4,7 @@ import Lumadrop
 // A text action at the right end of the batch footer.
 WinPressable {
     id: action
-    property color textColor: WinTheme.brightText
+    property color textColor: Theme.brightText
     implicitWidth: caption.implicitWidth + 24
     implicitHeight: 34
     radii: [17, 17, 17, 17]
@@ -17,7 +17,7 @@ WinPressable {
         id: caption
         anchors.centerIn: parent
         text: action.label
-        font.family: WinTheme.textFont
+        font.family: Theme.textFont
         font.pixelSize: 13
         font.weight: Font.DemiBold
         color: action.textColor

@@ -7,13 +7,13 @@ WinPressable {
     property bool primary: true
     implicitWidth: caption.implicitWidth + 36
     implicitHeight: 40
-    radii: WinTheme.signatureRadius(17, !primary)
+    radii: Theme.signatureRadius(17, !primary)
 
     SignatureShape {
         anchors.fill: parent
         radii: button.radii
         scale: button.pressedLook ? 0.985 : 1
-        color: button.primary ? (button.enabled ? (button.hoveredLook ? WinTheme.accentHover : WinTheme.accent)
+        color: button.primary ? (button.enabled ? (button.hoveredLook ? Theme.accentHover : Theme.accent)
                                                 : Qt.rgba(1, 1, 1, 0.05))
                               : (button.hoveredLook ? Qt.rgba(1, 1, 1, 0.07) : "transparent")
     }
@@ -21,9 +21,9 @@ WinPressable {
         id: caption
         anchors.centerIn: parent
         text: button.label
-        font.family: WinTheme.textFont
+        font.family: Theme.textFont
         font.pixelSize: 13
         font.weight: Font.DemiBold
-        color: button.primary ? (button.enabled ? WinTheme.onAccent : WinTheme.quietGrey) : WinTheme.softText
+        color: button.primary ? (button.enabled ? Theme.onAccent : Theme.quietGrey) : Theme.softText
     }
 }

@@ -15,15 +15,15 @@ Item {
     SignatureShape {
         anchors.fill: parent
         radii: [24, 24, 24, 24]
-        color: Qt.rgba(WinTheme.surface.r, WinTheme.surface.g, WinTheme.surface.b, 0.9)
+        color: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0.9)
     }
     WinLivingOutline {
         anchors.fill: parent
-        color: WinTheme.accent
+        color: Theme.accent
         NumberAnimation on phase {
             from: 0; to: 1; duration: 9000
             loops: Animation.Infinite
-            running: chip.animate && !WinTheme.reduceMotion
+            running: chip.animate && !Theme.reduceMotion
         }
     }
     Row {
@@ -35,15 +35,15 @@ Item {
             width: 34
             height: 34
             radius: 17
-            color: WinTheme.accent
+            color: Theme.accent
             Text {
                 anchors.centerIn: parent
                 text: chip.letter
                 textFormat: Text.PlainText
-                font.family: WinTheme.displayFont
+                font.family: Theme.displayFont
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
-                color: WinTheme.onAccent
+                color: Theme.onAccent
             }
         }
         Text {
@@ -53,10 +53,10 @@ Item {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.family: WinTheme.textFont
+            font.family: Theme.textFont
             font.pixelSize: 14
             font.weight: Font.DemiBold
-            color: WinTheme.brightText
+            color: Theme.brightText
         }
     }
 }

@@ -18,24 +18,24 @@ Item {
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         spacing: 10
-        WinIcon {
+        Icon {
             anchors.verticalCenter: parent.verticalCenter
             kind: "stack"
             size: 20
-            color: WinTheme.accentLight
+            color: Theme.accentLight
         }
-        WinText {
+        ReadableText {
             id: ready
             objectName: "itemsReady"
             anchors.verticalCenter: parent.verticalCenter
             text: bar.itemsReady
             wrapMode: Text.NoWrap
-            font.family: WinTheme.displayFont
+            font.family: Theme.displayFont
             font.pixelSize: 17
             font.weight: Font.Medium
-            color: WinTheme.brightText
+            color: Theme.brightText
         }
-        WinText {
+        ReadableText {
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(0, parent.width - ready.implicitWidth - 40)
             horizontalAlignment: Text.AlignLeft
@@ -44,7 +44,7 @@ Item {
             wrapMode: Text.NoWrap
             elide: Text.ElideRight
             font.pixelSize: 13
-            color: WinTheme.quietGrey
+            color: Theme.quietGrey
         }
     }
     Row {
@@ -65,28 +65,28 @@ Item {
             Rectangle {
                 anchors.fill: parent
                 radius: height / 2
-                color: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, add.hoveredLook ? 0.24 : 0.15)
+                color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, add.hoveredLook ? 0.24 : 0.15)
             }
             Row {
                 id: addRow
                 anchors.centerIn: parent
                 spacing: 6
-                WinIcon {
+                Icon {
                     anchors.verticalCenter: parent.verticalCenter
                     kind: "plus"
                     size: 15
                     stroke: 2
-                    color: WinTheme.accentLight
+                    color: Theme.accentLight
                     rotation: bar.trayOpen ? 45 : 0
-                    Behavior on rotation { NumberAnimation { duration: WinTheme.motion(300); easing.type: Easing.OutCubic } }
+                    Behavior on rotation { NumberAnimation { duration: Theme.motion(300); easing.type: Easing.OutCubic } }
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: Texts.s.add
-                    font.family: WinTheme.textFont
+                    font.family: Theme.textFont
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
-                    color: WinTheme.accentLight
+                    color: Theme.accentLight
                 }
             }
         }
@@ -94,7 +94,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: 1
             height: 20
-            color: WinTheme.line
+            color: Theme.line
         }
         WinPressable {
             id: clearButton
@@ -112,11 +112,11 @@ Item {
                 radius: width / 2
                 color: Qt.rgba(1, 1, 1, clearButton.hoveredLook ? 0.08 : 0.04)
             }
-            WinIcon {
+            Icon {
                 anchors.centerIn: parent
                 kind: "cross"
                 size: 15
-                color: WinTheme.softText
+                color: Theme.softText
             }
         }
     }

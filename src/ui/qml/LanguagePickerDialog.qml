@@ -22,10 +22,10 @@ SettingsModalSurface {
         width: parent.width
         height: 40
         radius: 11
-        color: WinTheme.field
+        color: Theme.field
         border.width: 1
-        border.color: search.activeFocus ? WinTheme.accent : Qt.rgba(1, 1, 1, 0.1)
-        WinIcon { x: 12; anchors.verticalCenter: parent.verticalCenter; kind: "search"; size: 16; color: WinTheme.quietGrey }
+        border.color: search.activeFocus ? Theme.accent : Qt.rgba(1, 1, 1, 0.1)
+        Icon { x: 12; anchors.verticalCenter: parent.verticalCenter; kind: "search"; size: 16; color: Theme.quietGrey }
         TextInput {
             id: search
             objectName: "languageSearch"
@@ -34,9 +34,9 @@ SettingsModalSurface {
             anchors.leftMargin: 36
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
-            font.family: WinTheme.textFont
+            font.family: Theme.textFont
             font.pixelSize: 14
-            color: WinTheme.brightText
+            color: Theme.brightText
             clip: true
             Accessible.role: Accessible.EditableText
             Accessible.name: Texts.s.searchLanguages
@@ -45,7 +45,7 @@ SettingsModalSurface {
                 visible: search.text.length === 0
                 text: Texts.s.searchLanguages
                 font: search.font
-                color: WinTheme.quietGrey
+                color: Theme.quietGrey
             }
         }
     }
@@ -73,29 +73,29 @@ SettingsModalSurface {
             Rectangle {
                 anchors.fill: parent
                 radius: 10
-                color: entry.selected ? Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.14)
+                color: entry.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14)
                                       : entry.hoveredLook ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
             }
             Text {
                 x: 14
                 anchors.verticalCenter: parent.verticalCenter
                 text: entry.modelData.name
-                font.family: WinTheme.textFont
+                font.family: Theme.textFont
                 font.pixelSize: 14
-                color: WinTheme.brightText
+                color: Theme.brightText
             }
-            WinIcon {
+            Icon {
                 anchors.right: parent.right
                 anchors.rightMargin: 14
                 anchors.verticalCenter: parent.verticalCenter
                 visible: entry.selected
                 kind: "check"
                 size: 16
-                color: WinTheme.accent
+                color: Theme.accent
             }
         }
     }
-    WinText {
+    ReadableText {
         width: parent.width
         height: 60
         verticalAlignment: Text.AlignVCenter

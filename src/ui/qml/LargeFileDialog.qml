@@ -4,7 +4,7 @@ import Lumadrop
 
 // "Large File Warning": which files pass the warning limit; "Send Anyway" or "Cancel". Closing it
 // without a choice is no.
-WinDialog {
+ModalDialog {
     id: dialog
     property string body
     property var lines: []
@@ -22,7 +22,7 @@ WinDialog {
         Rectangle {
             anchors.fill: parent
             radius: 22
-            color: WinTheme.plate
+            color: Theme.plate
             border.width: 1
             border.color: Qt.rgba(1, 1, 1, 0.07)
         }
@@ -31,27 +31,27 @@ WinDialog {
             anchors.centerIn: parent
             width: parent.width - 48
             spacing: 14
-            WinText {
+            ReadableText {
                 horizontalAlignment: Text.AlignLeft
                 text: Texts.s.largeFileWarning
-                font.family: WinTheme.displayFont
+                font.family: Theme.displayFont
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
-                color: WinTheme.brightText
+                color: Theme.brightText
             }
-            WinText {
+            ReadableText {
                 width: parent.width
                 horizontalAlignment: Text.AlignLeft
                 text: dialog.body
                 font.pixelSize: 13
-                color: WinTheme.softText
+                color: Theme.softText
             }
             ListView {
                 width: parent.width
                 height: Math.min(150, contentHeight)
                 clip: true
                 model: dialog.lines
-                delegate: WinText {
+                delegate: ReadableText {
                     required property string modelData
                     width: ListView.view.width
                     horizontalAlignment: Text.AlignLeft
@@ -59,9 +59,9 @@ WinDialog {
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                     wrapMode: Text.NoWrap
-                    font.family: WinTheme.monoFont
+                    font.family: Theme.monoFont
                     font.pixelSize: 12
-                    color: WinTheme.quietGrey
+                    color: Theme.quietGrey
                 }
             }
             Row {

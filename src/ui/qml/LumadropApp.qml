@@ -16,10 +16,10 @@ Item {
 
     AccentBackground {
         anchors.fill: parent
-        accent: WinTheme.accent
-        pageColor: WinTheme.pageBackground
-        dark: WinTheme.dark
-        Behavior on pageColor { ColorAnimation { duration: WinTheme.themeChangeMs } }
+        accent: Theme.accent
+        pageColor: Theme.pageBackground
+        dark: Theme.dark
+        Behavior on pageColor { ColorAnimation { duration: Theme.themeChangeMs } }
     }
 
     AppRouter {

@@ -13,23 +13,23 @@ Row {
         height: 62
         radius: width / 2
         color: Qt.rgba(1, 1, 1, 0.04)
-        WinIcon { anchors.centerIn: parent; kind: "devices"; size: 24; color: WinTheme.quietGrey }
+        Icon { anchors.centerIn: parent; kind: "devices"; size: 24; color: Theme.quietGrey }
     }
     Column {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 4
-        WinText {
+        ReadableText {
             horizontalAlignment: Text.AlignLeft
             text: Texts.s.wtNoDevices
             font.pixelSize: 16
             font.weight: Font.DemiBold
-            color: WinTheme.brightText
+            color: Theme.brightText
         }
-        WinText {
+        ReadableText {
             horizontalAlignment: Text.AlignLeft
             text: Texts.s.wtNoDevicesHint
             font.pixelSize: 13
-            color: WinTheme.softText
+            color: Theme.softText
         }
         Item { width: 1; height: 6 }
         Row {
@@ -51,10 +51,10 @@ Row {
                     id: tryCaption
                     anchors.centerIn: parent
                     text: tryAgain.label
-                    font.family: WinTheme.textFont
+                    font.family: Theme.textFont
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
-                    color: WinTheme.brightText
+                    color: Theme.brightText
                 }
             }
             ShowQrButton {

@@ -5,8 +5,8 @@ import Lumadrop
 Canvas {
     id: ring
     property real value: 0
-    property color color: WinTheme.accent
-    property color track: WinTheme.line
+    property color color: Theme.accent
+    property color track: Theme.line
     property real lineWidth: 4
     property bool spinning: false
     antialiasing: true
@@ -15,7 +15,7 @@ Canvas {
     onTrackChanged: requestPaint()
 
     RotationAnimation on rotation {
-        running: ring.spinning && ring.visible && !WinTheme.reduceMotion
+        running: ring.spinning && ring.visible && !Theme.reduceMotion
         from: 0; to: 360; duration: 1100
         loops: Animation.Infinite
     }

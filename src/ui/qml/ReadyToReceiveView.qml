@@ -12,23 +12,23 @@ Item {
         width: Math.min(parent.width, 520)
         spacing: 12
 
-        WinText {
+        ReadableText {
             objectName: "readyTitle"
             width: parent.width
             text: Texts.s.wtReadyToReceive
-            font.family: WinTheme.displayFont
+            font.family: Theme.displayFont
             font.pixelSize: view.width >= 720 ? 36 : 30
             font.weight: Font.Medium
             font.letterSpacing: -0.6
-            color: WinTheme.brightText
+            color: Theme.brightText
         }
-        WinText {
+        ReadableText {
             width: parent.width
             text: Texts.s.wtReadyToReceiveHint.replace("{name}", view.ownName)
             textFormat: Text.PlainText
             font.pixelSize: 14
             lineHeight: 1.4
-            color: WinTheme.softText
+            color: Theme.softText
         }
         Item { width: 1; height: 10 }
         ShowQrButton {

@@ -16,12 +16,12 @@ WinPressable {
         radius: width / 2
         color: button.hoveredLook || button.focusedLook ? Qt.rgba(1, 1, 1, 0.07) : Qt.rgba(1, 1, 1, 0.035)
     }
-    WinIcon {
+    Icon {
         anchors.centerIn: parent
         kind: "refresh"
         size: 17
-        color: button.enabled ? WinTheme.softText : WinTheme.quietGrey
+        color: button.enabled ? Theme.softText : Theme.quietGrey
         rotation: button.refreshing ? 180 : 0
-        Behavior on rotation { NumberAnimation { duration: WinTheme.motion(520); easing.type: Easing.InOutCubic } }
+        Behavior on rotation { NumberAnimation { duration: Theme.motion(520); easing.type: Easing.InOutCubic } }
     }
 }

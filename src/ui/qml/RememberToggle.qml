@@ -21,16 +21,16 @@ WinPressable {
         width: 18
         height: 18
         radius: 5
-        color: toggle.on ? WinTheme.accent : "transparent"
+        color: toggle.on ? Theme.accent : "transparent"
         border.width: toggle.on ? 0 : 1.4
-        border.color: toggle.hoveredLook ? WinTheme.softText : WinTheme.quietGrey
-        WinIcon {
+        border.color: toggle.hoveredLook ? Theme.softText : Theme.quietGrey
+        Icon {
             anchors.centerIn: parent
             visible: toggle.on
             kind: "check"
             size: 14
             stroke: 2.2
-            color: WinTheme.onAccent
+            color: Theme.onAccent
         }
     }
     Text {
@@ -39,9 +39,9 @@ WinPressable {
         anchors.leftMargin: 10
         anchors.verticalCenter: parent.verticalCenter
         text: toggle.label
-        font.family: WinTheme.textFont
+        font.family: Theme.textFont
         font.pixelSize: 12
         font.weight: Font.DemiBold
-        color: toggle.hoveredLook ? WinTheme.brightText : WinTheme.softText
+        color: toggle.hoveredLook ? Theme.brightText : Theme.softText
     }
 }

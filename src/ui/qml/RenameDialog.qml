@@ -27,9 +27,9 @@ SettingsModalSurface {
         width: parent.width
         height: 46
         radius: 12
-        color: WinTheme.field
+        color: Theme.field
         border.width: 1
-        border.color: field.activeFocus ? WinTheme.accent : Qt.rgba(1, 1, 1, 0.1)
+        border.color: field.activeFocus ? Theme.accent : Qt.rgba(1, 1, 1, 0.1)
         TextInput {
             id: field
             objectName: "renameField"
@@ -38,11 +38,11 @@ SettingsModalSurface {
             anchors.leftMargin: 14
             anchors.rightMargin: 10
             anchors.verticalCenter: parent.verticalCenter
-            font.family: WinTheme.textFont
+            font.family: Theme.textFont
             font.pixelSize: 15
-            color: WinTheme.brightText
-            selectionColor: WinTheme.accent
-            selectedTextColor: WinTheme.onAccent
+            color: Theme.brightText
+            selectionColor: Theme.accent
+            selectedTextColor: Theme.onAccent
             clip: true
             // The limit counts user-perceived characters, which the field's own limit does not.
             onTextEdited: {
@@ -59,7 +59,7 @@ SettingsModalSurface {
                 visible: field.text.length === 0
                 text: "e.g. SWIFT-TIGER"
                 font: field.font
-                color: WinTheme.quietGrey
+                color: Theme.quietGrey
             }
         }
         Text {
@@ -68,9 +68,9 @@ SettingsModalSurface {
             anchors.rightMargin: 14
             anchors.verticalCenter: parent.verticalCenter
             text: dialog.screen ? dialog.screen.clampName(field.text).length + "/15" : ""
-            font.family: WinTheme.monoFont
+            font.family: Theme.monoFont
             font.pixelSize: 11
-            color: WinTheme.quietGrey
+            color: Theme.quietGrey
         }
     }
     WinPressable {
@@ -85,14 +85,14 @@ SettingsModalSurface {
             anchors.verticalCenter: parent.verticalCenter
             x: 4
             spacing: 6
-            WinIcon { kind: "shuffle"; size: 15; color: WinTheme.accentLight; anchors.verticalCenter: parent.verticalCenter }
+            Icon { kind: "shuffle"; size: 15; color: Theme.accentLight; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: Texts.s.randomName
-                font.family: WinTheme.textFont
+                font.family: Theme.textFont
                 font.pixelSize: 13
                 font.weight: Font.Medium
-                color: randomButton.hoveredLook ? WinTheme.brightText : WinTheme.accentLight
+                color: randomButton.hoveredLook ? Theme.brightText : Theme.accentLight
             }
         }
     }

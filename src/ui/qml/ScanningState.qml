@@ -11,8 +11,8 @@ Row {
         Rectangle {
             anchors.fill: parent
             radius: width / 2
-            color: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.14)
-            WinIcon { anchors.centerIn: parent; kind: "devices"; size: 28; color: WinTheme.accentLight }
+            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14)
+            Icon { anchors.centerIn: parent; kind: "devices"; size: 28; color: Theme.accentLight }
         }
         ProgressRing {
             x: parent.width - 17
@@ -21,7 +21,7 @@ Row {
             height: 17
             lineWidth: 2
             track: "transparent"
-            color: WinTheme.accentLight
+            color: Theme.accentLight
             value: 0.3
             spinning: true
         }
@@ -29,18 +29,18 @@ Row {
     Column {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 4
-        WinText {
+        ReadableText {
             horizontalAlignment: Text.AlignLeft
             text: Texts.s.wtLookingNearby
             font.pixelSize: 16
             font.weight: Font.DemiBold
-            color: WinTheme.brightText
+            color: Theme.brightText
         }
-        WinText {
+        ReadableText {
             horizontalAlignment: Text.AlignLeft
             text: Texts.s.wtKeepOpenOtherDevice
             font.pixelSize: 13
-            color: WinTheme.softText
+            color: Theme.softText
         }
     }
 }

@@ -14,20 +14,20 @@ WinPressable {
         anchors.fill: parent
         radius: height / 2
         scale: button.pressedLook ? 0.985 : 1
-        color: button.preparing ? Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.55)
-                                : button.hoveredLook ? WinTheme.accentHover : WinTheme.accent
+        color: button.preparing ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.55)
+                                : button.hoveredLook ? Theme.accentHover : Theme.accent
     }
     Row {
         id: row
         anchors.centerIn: parent
         spacing: 9
         width: Math.min(implicitWidth, button.width - 40)
-        WinIcon {
+        Icon {
             anchors.verticalCenter: parent.verticalCenter
             kind: "up"
             size: 17
             stroke: 2
-            color: WinTheme.onAccent
+            color: Theme.onAccent
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
@@ -35,10 +35,10 @@ WinPressable {
             text: button.label
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.family: WinTheme.textFont
+            font.family: Theme.textFont
             font.pixelSize: 14
             font.weight: Font.DemiBold
-            color: WinTheme.onAccent
+            color: Theme.onAccent
         }
     }
 }

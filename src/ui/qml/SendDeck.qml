@@ -67,13 +67,13 @@ Item {
                     Row {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 12
-                        WinText {
+                        ReadableText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: Texts.s.wtNearby
-                            font.family: WinTheme.displayFont
+                            font.family: Theme.displayFont
                             font.pixelSize: 16
                             font.weight: Font.Medium
-                            color: WinTheme.brightText
+                            color: Theme.brightText
                         }
                         CountPill {
                             objectName: "countPill"
@@ -91,14 +91,14 @@ Item {
                         onActivated: deck.page.refresh()
                     }
                 }
-                WinText {
+                ReadableText {
                     objectName: "deckStatus"
                     visible: !column.compact
                     width: parent.width
                     horizontalAlignment: Text.AlignLeft
                     text: deck.page.statusLine
                     font.pixelSize: 13
-                    color: WinTheme.quietGrey
+                    color: Theme.quietGrey
                 }
                 Item { width: 1; height: column.compact ? 10 : 20 }
                 // The devices, or the looking-nearby or no-devices state; cross-fades on a change of the shown set.
@@ -115,7 +115,7 @@ Item {
                         target: deviceArea
                         property: "opacity"
                         from: 0; to: 1
-                        duration: WinTheme.motion(360)
+                        duration: Theme.motion(360)
                         easing.type: Easing.OutCubic
                     }
                     ScanningState {
@@ -160,7 +160,7 @@ Item {
                     target: footerBox
                     property: "opacity"
                     from: 0; to: 1
-                    duration: WinTheme.motion(260)
+                    duration: Theme.motion(260)
                 }
                 SendButton {
                     objectName: "sendButton"

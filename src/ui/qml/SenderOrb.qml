@@ -6,7 +6,7 @@ Item {
     id: orb
     property string initials
     property color discColor
-    property color ringColor: WinTheme.accent
+    property color ringColor: Theme.accent
     property real ringValue: 0
     property string icon
     property real size: 116
@@ -20,7 +20,7 @@ Item {
         lineWidth: 4
         color: orb.ringColor
         value: orb.ringValue
-        Behavior on value { NumberAnimation { duration: WinTheme.motion(500); easing.type: Easing.OutCubic } }
+        Behavior on value { NumberAnimation { duration: Theme.motion(500); easing.type: Easing.OutCubic } }
     }
     Rectangle {
         anchors.centerIn: parent
@@ -30,24 +30,24 @@ Item {
         color: Qt.rgba(orb.discColor.r, orb.discColor.g, orb.discColor.b, 0.18)
         border.width: 1
         border.color: Qt.rgba(orb.ringColor.r, orb.ringColor.g, orb.ringColor.b, 0.25)
-        Behavior on width { NumberAnimation { duration: WinTheme.motion(360) } }
-        Behavior on color { ColorAnimation { duration: WinTheme.motion(360) } }
+        Behavior on width { NumberAnimation { duration: Theme.motion(360) } }
+        Behavior on color { ColorAnimation { duration: Theme.motion(360) } }
 
         Text {
             anchors.centerIn: parent
             opacity: orb.icon.length === 0 ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: WinTheme.motion(280) } }
+            Behavior on opacity { NumberAnimation { duration: Theme.motion(280) } }
             text: orb.initials
             textFormat: Text.PlainText
-            font.family: WinTheme.displayFont
+            font.family: Theme.displayFont
             font.pixelSize: Math.max(1, Math.round(0.24 * parent.width))
             font.weight: Font.DemiBold
-            color: WinTheme.brightText
+            color: Theme.brightText
         }
-        WinIcon {
+        Icon {
             anchors.centerIn: parent
             opacity: orb.icon.length > 0 ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: WinTheme.motion(280) } }
+            Behavior on opacity { NumberAnimation { duration: Theme.motion(280) } }
             kind: orb.icon
             size: 0.38 * parent.width
             stroke: 2.4

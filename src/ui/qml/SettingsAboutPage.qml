@@ -16,7 +16,7 @@ Column {
         radius: 18
         color: Qt.rgba(0x14 / 255, 0x1D / 255, 0x2E / 255, 0.86)
         border.width: 1
-        border.color: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.22)
+        border.color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.22)
         AppIcon {
             x: 20
             anchors.verticalCenter: parent.verticalCenter
@@ -28,21 +28,21 @@ Column {
             width: parent.width - 82 - updateButton.width - 36
             anchors.verticalCenter: parent.verticalCenter
             spacing: 3
-            WinText {
+            ReadableText {
                 horizontalAlignment: Text.AlignLeft
                 text: "Lumadrop"
-                font.family: WinTheme.displayFont
+                font.family: Theme.displayFont
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
-                color: WinTheme.brightText
+                color: Theme.brightText
             }
-            WinText {
+            ReadableText {
                 visible: text.length > 0
                 horizontalAlignment: Text.AlignLeft
                 text: page.screen.versionLine
                 font.pixelSize: 13
             }
-            WinText {
+            ReadableText {
                 objectName: "updateStatus"
                 width: parent.width
                 visible: text.length > 0
@@ -50,10 +50,10 @@ Column {
                 text: page.updates.statusText
                 font.pixelSize: 13
                 font.weight: Font.Medium
-                color: page.updates.statusTone === "success" ? WinTheme.successGreen
-                     : page.updates.statusTone === "failure" ? WinTheme.failureRed
-                     : page.updates.statusTone === "accent" ? WinTheme.accentLight
-                     : page.updates.statusTone === "checking" ? "#9DB0CC" : WinTheme.quietGrey
+                color: page.updates.statusTone === "success" ? Theme.successGreen
+                     : page.updates.statusTone === "failure" ? Theme.failureRed
+                     : page.updates.statusTone === "accent" ? Theme.accentLight
+                     : page.updates.statusTone === "checking" ? "#9DB0CC" : Theme.quietGrey
                 Accessible.role: Accessible.StaticText
             }
         }

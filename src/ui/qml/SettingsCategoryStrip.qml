@@ -24,21 +24,21 @@ Flow {
             Rectangle {
                 anchors.fill: parent
                 radius: 17
-                color: pill.selected ? Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.18)
+                color: pill.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.18)
                                      : Qt.rgba(1, 1, 1, pill.hoveredLook ? 0.06 : 0.035)
                 border.width: 1
-                border.color: pill.selected ? Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.4)
+                border.color: pill.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.4)
                                             : Qt.rgba(1, 1, 1, 0.07)
-                Behavior on color { ColorAnimation { duration: WinTheme.motion(200) } }
+                Behavior on color { ColorAnimation { duration: Theme.motion(200) } }
             }
             Text {
                 id: caption
                 anchors.centerIn: parent
                 text: pill.modelData
-                font.family: WinTheme.textFont
+                font.family: Theme.textFont
                 font.pixelSize: 13
                 font.weight: pill.selected ? Font.DemiBold : Font.Normal
-                color: pill.selected ? WinTheme.brightText : WinTheme.softText
+                color: pill.selected ? Theme.brightText : Theme.softText
             }
         }
     }

@@ -26,7 +26,7 @@ SettingsModalSurface {
             Rectangle {
                 anchors.fill: parent
                 radius: 10
-                color: choice.selected ? Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.14)
+                color: choice.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14)
                                        : choice.hoveredLook ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
             }
             Rectangle {
@@ -37,23 +37,23 @@ SettingsModalSurface {
                 radius: 9
                 color: "transparent"
                 border.width: 2
-                border.color: choice.selected ? WinTheme.accent : WinTheme.quietGrey
+                border.color: choice.selected ? Theme.accent : Theme.quietGrey
                 Rectangle {
                     anchors.centerIn: parent
                     visible: choice.selected
                     width: 8
                     height: 8
                     radius: 4
-                    color: WinTheme.accent
+                    color: Theme.accent
                 }
             }
             Text {
                 x: 46
                 anchors.verticalCenter: parent.verticalCenter
                 text: choice.modelData.label
-                font.family: WinTheme.textFont
+                font.family: Theme.textFont
                 font.pixelSize: 14
-                color: WinTheme.brightText
+                color: Theme.brightText
             }
         }
     }

@@ -47,9 +47,9 @@ Column {
                         border.width: swatch.modelData.checked ? 2 : 0
                         border.color: "white"
                         scale: swatch.hoveredLook ? 1.08 : 1
-                        Behavior on scale { NumberAnimation { duration: WinTheme.motion(140) } }
+                        Behavior on scale { NumberAnimation { duration: Theme.motion(140) } }
                     }
-                    WinIcon {
+                    Icon {
                         anchors.centerIn: parent
                         visible: swatch.modelData.checked
                         kind: "check"

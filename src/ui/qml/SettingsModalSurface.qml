@@ -3,7 +3,7 @@ import Lumadrop
 
 // The frame every settings dialog shares: title, subtitle, close button, divider, body and an optional
 // footer. Closing (button, Escape, a click outside) gives no result.
-WinDialog {
+ModalDialog {
     id: dialog
     property string title
     property string subtitle
@@ -19,8 +19,8 @@ WinDialog {
         implicitHeight: frame.implicitHeight
         SignatureShape {
             anchors.fill: parent
-            radii: WinTheme.signatureRadius(22)
-            color: WinTheme.plate
+            radii: Theme.signatureRadius(22)
+            color: Theme.plate
             borderWidth: 1
             borderColor: Qt.rgba(1, 1, 1, 0.08)
         }
@@ -36,36 +36,36 @@ WinDialog {
                     y: 20
                     width: parent.width - 44 - closeButton.width
                     spacing: 12
-                    WinIcon {
+                    Icon {
                         visible: dialog.icon.length > 0
                         kind: dialog.icon
                         size: 20
-                        color: WinTheme.accentLight
+                        color: Theme.accentLight
                         y: 2
                     }
                     Column {
                         width: parent.width - (dialog.icon.length > 0 ? 32 : 0)
                         spacing: 4
-                        WinText {
+                        ReadableText {
                             width: parent.width
                             horizontalAlignment: Text.AlignLeft
                             text: dialog.title
-                            font.family: WinTheme.displayFont
+                            font.family: Theme.displayFont
                             font.pixelSize: 17
                             font.weight: Font.DemiBold
-                            color: WinTheme.brightText
+                            color: Theme.brightText
                         }
-                        WinText {
+                        ReadableText {
                             width: parent.width
                             visible: dialog.subtitle.length > 0
                             horizontalAlignment: Text.AlignLeft
                             text: dialog.subtitle
                             font.pixelSize: 13
-                            color: WinTheme.softText
+                            color: Theme.softText
                         }
                     }
                 }
-                WinIconButton {
+                IconButton {
                     id: closeButton
                     objectName: "dialogClose"
                     anchors.right: parent.right

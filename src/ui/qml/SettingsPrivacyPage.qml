@@ -11,9 +11,9 @@ Column {
         width: parent.width
         height: statusRow.implicitHeight + 36
         radius: 16
-        color: Qt.rgba(WinTheme.successGreen.r, WinTheme.successGreen.g, WinTheme.successGreen.b, 0.08)
+        color: Qt.rgba(Theme.successGreen.r, Theme.successGreen.g, Theme.successGreen.b, 0.08)
         border.width: 1
-        border.color: Qt.rgba(WinTheme.successGreen.r, WinTheme.successGreen.g, WinTheme.successGreen.b, 0.22)
+        border.color: Qt.rgba(Theme.successGreen.r, Theme.successGreen.g, Theme.successGreen.b, 0.22)
         Row {
             id: statusRow
             x: 18
@@ -24,20 +24,20 @@ Column {
                 width: 40
                 height: 40
                 radius: 13
-                color: Qt.rgba(WinTheme.successGreen.r, WinTheme.successGreen.g, WinTheme.successGreen.b, 0.16)
-                WinIcon { anchors.centerIn: parent; kind: "shield"; size: 22; color: WinTheme.successGreen }
+                color: Qt.rgba(Theme.successGreen.r, Theme.successGreen.g, Theme.successGreen.b, 0.16)
+                Icon { anchors.centerIn: parent; kind: "shield"; size: 22; color: Theme.successGreen }
             }
             Column {
                 width: parent.width - 54
                 spacing: 4
-                WinText {
+                ReadableText {
                     width: parent.width
                     horizontalAlignment: Text.AlignLeft
                     text: Texts.s.wsEncryptedTitle
                     font.weight: Font.DemiBold
-                    color: WinTheme.brightText
+                    color: Theme.brightText
                 }
-                WinText {
+                ReadableText {
                     width: parent.width
                     horizontalAlignment: Text.AlignLeft
                     text: Texts.s.wsEncryptedBody
@@ -75,10 +75,10 @@ Column {
                 selectByMouse: true
                 wrapMode: TextEdit.WrapAnywhere
                 text: page.screen.fingerprint
-                font.family: WinTheme.monoFont
+                font.family: Theme.monoFont
                 font.pixelSize: 12
-                color: WinTheme.softText
-                selectionColor: WinTheme.accent
+                color: Theme.softText
+                selectionColor: Theme.accent
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }

@@ -20,7 +20,7 @@ WinPressable {
     signal opened
 
     width: parent ? parent.width : 400
-    implicitHeight: Math.max(62, texts.implicitHeight + 26) + WinTheme.densityAdjust
+    implicitHeight: Math.max(62, texts.implicitHeight + 26) + Theme.densityAdjust
     label: subtitle.length > 0 ? title + ". " + subtitle : title
     isButton: kind !== "plain"
     focusPolicy: kind !== "plain" && enabled ? Qt.StrongFocus : Qt.NoFocus
@@ -53,12 +53,12 @@ WinPressable {
         width: 34
         height: 34
         radius: 11
-        color: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.13)
-        WinIcon {
+        color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.13)
+        Icon {
             anchors.centerIn: parent
             kind: row.glyph
             size: 18
-            color: WinTheme.accentLight
+            color: Theme.accentLight
         }
     }
     Column {
@@ -73,10 +73,10 @@ WinPressable {
             width: parent.width
             text: row.title
             elide: Text.ElideRight
-            font.family: WinTheme.textFont
+            font.family: Theme.textFont
             font.pixelSize: 14
             font.weight: Font.Medium
-            color: WinTheme.brightText
+            color: Theme.brightText
         }
         Text {
             width: parent.width
@@ -85,10 +85,10 @@ WinPressable {
             wrapMode: row.monoSubtitle ? Text.WrapAnywhere : Text.Wrap
             maximumLineCount: row.subtitleLines
             elide: Text.ElideRight
-            font.family: row.monoSubtitle ? WinTheme.monoFont : WinTheme.textFont
+            font.family: row.monoSubtitle ? Theme.monoFont : Theme.textFont
             font.pixelSize: row.monoSubtitle ? 12 : 13
             lineHeight: 1.15
-            color: WinTheme.softText
+            color: Theme.softText
         }
     }
     Item {
@@ -119,23 +119,23 @@ WinPressable {
                 width: Math.min(implicitWidth, 200)
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
-                font.family: WinTheme.textFont
+                font.family: Theme.textFont
                 font.pixelSize: 13
-                color: WinTheme.softText
+                color: Theme.softText
             }
-            WinIcon {
+            Icon {
                 anchors.verticalCenter: parent.verticalCenter
                 kind: "chevron"
                 size: 16
-                color: WinTheme.quietGrey
+                color: Theme.quietGrey
             }
         }
-        WinIcon {
+        Icon {
             anchors.verticalCenter: parent.verticalCenter
             visible: row.kind === "link"
             kind: "external"
             size: 16
-            color: WinTheme.quietGrey
+            color: Theme.quietGrey
         }
         Row {
             id: slot

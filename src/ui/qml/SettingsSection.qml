@@ -13,11 +13,11 @@ Column {
         x: 4
         visible: section.header.length > 0
         text: section.header.toUpperCase()
-        font.family: WinTheme.textFont
+        font.family: Theme.textFont
         font.pixelSize: 11
         font.weight: Font.DemiBold
         font.letterSpacing: 1.1
-        color: WinTheme.quietGrey
+        color: Theme.quietGrey
         Accessible.role: Accessible.Heading
         Accessible.name: section.header
     }

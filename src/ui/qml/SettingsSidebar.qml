@@ -28,15 +28,15 @@ Rectangle {
         Column {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
-            WinText {
+            ReadableText {
                 horizontalAlignment: Text.AlignLeft
                 text: "Lumadrop"
-                font.family: WinTheme.displayFont
+                font.family: Theme.displayFont
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
-                color: WinTheme.brightText
+                color: Theme.brightText
             }
-            WinText {
+            ReadableText {
                 objectName: "sidebarDeviceName"
                 width: 150
                 horizontalAlignment: Text.AlignLeft
@@ -45,7 +45,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 text: sidebar.screen.deviceNameShown
                 font.pixelSize: 12
-                color: WinTheme.quietGrey
+                color: Theme.quietGrey
             }
         }
     }
@@ -62,10 +62,10 @@ Rectangle {
             height: 40
             radius: 12
             y: sidebar.screen.category * 44
-            color: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.16)
+            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16)
             border.width: 1
-            border.color: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.28)
-            Behavior on y { NumberAnimation { duration: WinTheme.motion(320); easing.type: Easing.OutCubic } }
+            border.color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.28)
+            Behavior on y { NumberAnimation { duration: Theme.motion(320); easing.type: Easing.OutCubic } }
         }
         Repeater {
             model: sidebar.titles
@@ -86,12 +86,12 @@ Rectangle {
                     visible: !entry.selected && entry.hoveredLook
                     color: Qt.rgba(1, 1, 1, 0.035)
                 }
-                WinIcon {
+                Icon {
                     x: 14
                     anchors.verticalCenter: parent.verticalCenter
                     kind: sidebar.icons[entry.index]
                     size: 17
-                    color: entry.selected ? WinTheme.accentLight : WinTheme.softText
+                    color: entry.selected ? Theme.accentLight : Theme.softText
                 }
                 Text {
                     x: 44
@@ -99,15 +99,15 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     text: entry.modelData
                     elide: Text.ElideRight
-                    font.family: WinTheme.textFont
+                    font.family: Theme.textFont
                     font.pixelSize: 14
                     font.weight: entry.selected ? Font.DemiBold : Font.Normal
-                    color: entry.selected ? WinTheme.brightText : WinTheme.softText
+                    color: entry.selected ? Theme.brightText : Theme.softText
                 }
             }
         }
     }
-    WinText {
+    ReadableText {
         objectName: "settingsFooter"
         x: 22
         anchors.bottom: parent.bottom
@@ -116,6 +116,6 @@ Rectangle {
         horizontalAlignment: Text.AlignLeft
         text: sidebar.screen.footerText
         font.pixelSize: 11
-        color: WinTheme.quietGrey
+        color: Theme.quietGrey
     }
 }

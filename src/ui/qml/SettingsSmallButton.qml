@@ -7,17 +7,17 @@ WinPressable {
     property bool danger: false
     radii: [9, 9, 9, 9]
     implicitWidth: caption.implicitWidth + 24
-    implicitHeight: 30 + WinTheme.densityAdjust
+    implicitHeight: 30 + Theme.densityAdjust
     opacity: enabled ? 1 : 0.45
 
     Rectangle {
         anchors.fill: parent
         radius: 9
-        color: button.danger ? Qt.rgba(WinTheme.failureRed.r, WinTheme.failureRed.g, WinTheme.failureRed.b,
+        color: button.danger ? Qt.rgba(Theme.failureRed.r, Theme.failureRed.g, Theme.failureRed.b,
                                        button.hoveredLook ? 0.22 : 0.14)
                              : Qt.rgba(1, 1, 1, button.hoveredLook ? 0.09 : 0.05)
         border.width: 1
-        border.color: button.danger ? Qt.rgba(WinTheme.failureRed.r, WinTheme.failureRed.g, WinTheme.failureRed.b, 0.4)
+        border.color: button.danger ? Qt.rgba(Theme.failureRed.r, Theme.failureRed.g, Theme.failureRed.b, 0.4)
                                     : Qt.rgba(1, 1, 1, 0.1)
         scale: button.pressedLook ? 0.97 : 1
     }
@@ -25,9 +25,9 @@ WinPressable {
         id: caption
         anchors.centerIn: parent
         text: button.label
-        font.family: WinTheme.textFont
+        font.family: Theme.textFont
         font.pixelSize: 13
         font.weight: Font.Medium
-        color: button.danger ? WinTheme.failureRed : WinTheme.brightText
+        color: button.danger ? Theme.failureRed : Theme.brightText
     }
 }

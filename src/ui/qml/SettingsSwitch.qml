@@ -12,10 +12,10 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: track.checked ? WinTheme.accent : Qt.rgba(1, 1, 1, track.hovered ? 0.16 : 0.11)
+        color: track.checked ? Theme.accent : Qt.rgba(1, 1, 1, track.hovered ? 0.16 : 0.11)
         border.width: track.checked ? 0 : 1
         border.color: Qt.rgba(1, 1, 1, 0.12)
-        Behavior on color { ColorAnimation { duration: WinTheme.motion(180) } }
+        Behavior on color { ColorAnimation { duration: Theme.motion(180) } }
     }
     Rectangle {
         width: 16
@@ -23,7 +23,7 @@ Item {
         radius: 8
         y: 3
         x: track.checked ? track.width - width - 3 : 3
-        color: track.checked ? WinTheme.onAccent : WinTheme.softText
-        Behavior on x { NumberAnimation { duration: WinTheme.motion(180); easing.type: Easing.OutCubic } }
+        color: track.checked ? Theme.onAccent : Theme.softText
+        Behavior on x { NumberAnimation { duration: Theme.motion(180); easing.type: Easing.OutCubic } }
     }
 }

@@ -14,27 +14,27 @@ WinPressable {
         anchors.fill: parent
         radius: height / 2
         scale: button.pressedLook ? 0.985 : 1
-        color: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, button.hoveredLook ? 0.22 : 0.14)
+        color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, button.hoveredLook ? 0.22 : 0.14)
         border.width: 1
-        border.color: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.35)
+        border.color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.35)
     }
     Row {
         id: row
         anchors.centerIn: parent
         spacing: 8
-        WinIcon {
+        Icon {
             anchors.verticalCenter: parent.verticalCenter
             kind: "qr"
             size: button.compact ? 15 : 17
-            color: WinTheme.accentLight
+            color: Theme.accentLight
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: button.label
-            font.family: WinTheme.textFont
+            font.family: Theme.textFont
             font.pixelSize: button.compact ? 12 : 13
             font.weight: Font.DemiBold
-            color: WinTheme.accentLight
+            color: Theme.accentLight
         }
     }
 }

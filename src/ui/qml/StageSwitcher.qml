@@ -29,14 +29,14 @@ Item {
             property: "enterT"
             from: 0
             to: 1
-            duration: WinTheme.motion(StageSwitchMotion.durationMs)
+            duration: Theme.motion(StageSwitchMotion.durationMs)
         }
         NumberAnimation {
             target: switcher
             property: "leaveT"
             from: 1
             to: 0
-            duration: WinTheme.motion(StageSwitchMotion.durationMs)
+            duration: Theme.motion(StageSwitchMotion.durationMs)
         }
         onFinished: switcher.previous = ""
     }

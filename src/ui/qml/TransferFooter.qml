@@ -11,7 +11,7 @@ Item {
     signal retry
     signal done
 
-    readonly property color tone: WinTheme.roleColor(footer.colour || "accent")
+    readonly property color tone: Theme.roleColor(footer.colour || "accent")
     readonly property bool finished: footer.key === "done"
 
     implicitWidth: 440
@@ -21,7 +21,7 @@ Item {
         id: plate
         anchors.fill: parent
         radii: [bar.height / 2, bar.height / 2, bar.height / 2, bar.height / 2]
-        color: Qt.rgba(WinTheme.surface.r, WinTheme.surface.g, WinTheme.surface.b, 0.94)
+        color: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0.94)
     }
     Item {
         anchors.fill: parent
@@ -30,16 +30,16 @@ Item {
         CountdownFill {
             anchors.fill: parent
             visible: bar.footer.fill === "countdown"
-            color: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.17)
+            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.17)
             value: bar.footer.fill === "countdown" ? bar.footer.fillValue : 0
-            Behavior on value { NumberAnimation { duration: WinTheme.motion(1000) } }
+            Behavior on value { NumberAnimation { duration: Theme.motion(1000) } }
             // Still at a quarter under reduced motion; the wave is periodic in phase. Set once, not bound:
             // the animation below drives it.
             Component.onCompleted: phase = 0.25
             NumberAnimation on phase {
                 from: 0.25; to: 1.25; duration: 7200
                 loops: Animation.Infinite
-                running: bar.animate && bar.footer.fill === "countdown" && !WinTheme.reduceMotion
+                running: bar.animate && bar.footer.fill === "countdown" && !Theme.reduceMotion
             }
         }
         Rectangle {
@@ -47,8 +47,8 @@ Item {
             height: parent.height
             width: parent.width * (bar.footer.fill === "progress" ? bar.footer.fillValue : 0)
             radius: height / 2
-            color: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.15)
-            Behavior on width { NumberAnimation { duration: WinTheme.motion(260) } }
+            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.15)
+            Behavior on width { NumberAnimation { duration: Theme.motion(260) } }
         }
     }
     WinLivingOutline {
@@ -57,7 +57,7 @@ Item {
         NumberAnimation on phase {
             from: 0; to: 1; duration: 9000
             loops: Animation.Infinite
-            running: bar.animate && !WinTheme.reduceMotion
+            running: bar.animate && !Theme.reduceMotion
         }
     }
     Row {
@@ -68,7 +68,7 @@ Item {
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
         spacing: 12
-        WinIcon {
+        Icon {
             anchors.verticalCenter: parent.verticalCenter
             kind: bar.footer.icon || ""
             size: 19
@@ -77,7 +77,7 @@ Item {
         Column {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 31
-            WinText {
+            ReadableText {
                 objectName: "footerMain"
                 width: parent.width
                 horizontalAlignment: Text.AlignLeft
@@ -87,9 +87,9 @@ Item {
                 textFormat: Text.PlainText
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
-                color: bar.finished ? bar.tone : WinTheme.brightText
+                color: bar.finished ? bar.tone : Theme.brightText
             }
-            WinText {
+            ReadableText {
                 width: parent.width
                 visible: text.length > 0
                 horizontalAlignment: Text.AlignLeft
@@ -97,7 +97,7 @@ Item {
                 elide: Text.ElideRight
                 text: bar.footer.second || ""
                 font.pixelSize: 12
-                color: WinTheme.softText
+                color: Theme.softText
             }
         }
     }
@@ -107,7 +107,7 @@ Item {
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
-        WinIconButton {
+        IconButton {
             objectName: "stopSendingButton"
             visible: bar.footer.showStop === true
             width: 36
@@ -120,7 +120,7 @@ Item {
             objectName: "retryFailedButton"
             visible: bar.footer.showRetry === true
             label: Texts.s.wtRetryFailed
-            textColor: WinTheme.accentLight
+            textColor: Theme.accentLight
             onActivated: bar.retry()
         }
         Rectangle {
@@ -128,13 +128,13 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: 1
             height: 18
-            color: WinTheme.line
+            color: Theme.line
         }
         FooterAction {
             objectName: "finishBatchButton"
             visible: bar.footer.showDone === true
             label: Texts.s.done
-            textColor: bar.footer.colour === "success" ? WinTheme.successGreen : WinTheme.brightText
+            textColor: bar.footer.colour === "success" ? Theme.successGreen : Theme.brightText
             onActivated: bar.done()
         }
     }

@@ -25,30 +25,30 @@ FocusScope {
     Binding {
         target: page.atmosphere
         property: "active"
-        value: page.animate && WinTheme.liveBackground
+        value: page.animate && Theme.liveBackground
     }
     Binding {
         target: page.atmosphere
         property: "reduced"
-        value: WinTheme.reduceMotion
+        value: Theme.reduceMotion
     }
 
     WinTransferBackground {
         anchors.fill: parent
-        live: WinTheme.liveBackground
+        live: Theme.liveBackground
         phaseA: page.atmosphere.phaseA
         phaseB: page.atmosphere.phaseB
         pointerX: page.atmosphere.pointerX
         pointerY: page.atmosphere.pointerY
-        strength: WinTheme.motionStrength
+        strength: Theme.motionStrength
         intensity: page.screen.backgroundIntensity
-        accent: WinTheme.accent
-        accentSoft: WinTheme.accentSoft
-        accentMid: WinTheme.accentMid
-        accentDeep: WinTheme.accentDeep
-        Behavior on intensity { NumberAnimation { duration: WinTheme.reduceMotion ? 1 : 700; easing.type: Easing.OutCubic } }
+        accent: Theme.accent
+        accentSoft: Theme.accentSoft
+        accentMid: Theme.accentMid
+        accentDeep: Theme.accentDeep
+        Behavior on intensity { NumberAnimation { duration: Theme.reduceMotion ? 1 : 700; easing.type: Easing.OutCubic } }
     }
-    WinGrainLayer {
+    GrainLayer {
         anchors.fill: parent
     }
     HoverHandler {
@@ -81,7 +81,7 @@ FocusScope {
             letter: page.screen.badgeLetter
             animate: page.animate
         }
-        WinIconButton {
+        IconButton {
             objectName: "openSettings"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
@@ -226,12 +226,12 @@ FocusScope {
         title: Texts.s.wtChooseFolderToSend
         onAccepted: page.screen.addFolder(decodeURIComponent(String(selectedFolder).replace(/^file:\/\//, "")))
     }
-    WinTextComposer {
+    TextComposer {
         id: composer
         objectName: "textComposer"
         onSubmitted: (name, text) => page.screen.addComposedText(name, text)
     }
-    WinQrDialog {
+    QrDialog {
         id: qrDialog
         objectName: "qrDialog"
     }

@@ -7,22 +7,22 @@ Row {
     property var batch: ({})
     height: 34
     spacing: 10
-    WinIcon {
+    Icon {
         anchors.verticalCenter: parent.verticalCenter
         kind: line.batch.icon || ""
         size: 20
-        color: WinTheme.roleColor(line.batch.colour || "")
+        color: Theme.roleColor(line.batch.colour || "")
     }
-    WinText {
+    ReadableText {
         objectName: "batchLine"
         anchors.verticalCenter: parent.verticalCenter
         text: line.batch.text || ""
         horizontalAlignment: Text.AlignLeft
         wrapMode: Text.NoWrap
         elide: Text.ElideRight
-        font.family: WinTheme.displayFont
+        font.family: Theme.displayFont
         font.pixelSize: 17
         font.weight: Font.Medium
-        color: WinTheme.brightText
+        color: Theme.brightText
     }
 }

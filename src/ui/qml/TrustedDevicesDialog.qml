@@ -14,7 +14,7 @@ SettingsModalSurface {
     dialogWidth: 440
     hasFooter: devices.length > 0
 
-    WinText {
+    ReadableText {
         objectName: "trustedEmpty"
         width: parent.width
         visible: dialog.devices.length === 0
@@ -46,14 +46,14 @@ SettingsModalSurface {
                 height: 36
                 radius: 12
                 color: Qt.rgba(1, 1, 1, 0.05)
-                WinIcon { anchors.centerIn: parent; kind: "device"; size: 18; color: WinTheme.softText }
+                Icon { anchors.centerIn: parent; kind: "device"; size: 18; color: Theme.softText }
             }
             Column {
                 x: 52
                 width: parent.width - 52 - removeButton.width - 12
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
-                WinText {
+                ReadableText {
                     width: parent.width
                     horizontalAlignment: Text.AlignLeft
                     text: device.modelData.name
@@ -61,17 +61,17 @@ SettingsModalSurface {
                     wrapMode: Text.NoWrap
                     elide: Text.ElideRight
                     font.weight: Font.Medium
-                    color: WinTheme.brightText
+                    color: Theme.brightText
                 }
-                WinText {
+                ReadableText {
                     horizontalAlignment: Text.AlignLeft
                     text: device.modelData.fingerprint
-                    font.family: WinTheme.monoFont
+                    font.family: Theme.monoFont
                     font.pixelSize: 11
-                    color: WinTheme.quietGrey
+                    color: Theme.quietGrey
                 }
             }
-            WinIconButton {
+            IconButton {
                 id: removeButton
                 anchors.right: parent.right
                 anchors.rightMargin: 4

@@ -20,7 +20,7 @@ Item {
     }
     SignatureShape {
         anchors.fill: parent
-        radii: WinTheme.signatureRadius(card.size * 0.11)
+        radii: Theme.signatureRadius(card.size * 0.11)
         color: "white"
     }
     Image {

@@ -63,7 +63,7 @@ T.AbstractButton {
         anchors.fill: parent
         z: 100
         visible: control.focusedLook
-        borderColor: WinTheme.accentLight
+        borderColor: Theme.accentLight
         borderWidth: 1.5
         radii: control.radii
         enabled: false

@@ -10,7 +10,7 @@ Item {
     signal showInFolder
     signal copyText
 
-    readonly property color senderColor: WinTheme.deviceColor(desk.controller.senderColor)
+    readonly property color senderColor: Theme.deviceColor(desk.controller.senderColor)
 
     Flickable {
         id: scroller
@@ -45,8 +45,8 @@ Item {
                         return
                     swap.target = next
                     // From nothing the new view only fades in, over the whole time.
-                    swap.outMs = view.shown === "none" ? 0 : WinTheme.motion(180)
-                    swap.inMs = WinTheme.motion(view.shown === "none" ? 360 : 180)
+                    swap.outMs = view.shown === "none" ? 0 : Theme.motion(180)
+                    swap.inMs = Theme.motion(view.shown === "none" ? 360 : 180)
                     swap.restart()
                 }
                 Connections {
@@ -82,29 +82,29 @@ Item {
                     size: view.pending ? (view.compact ? 84 : 104) : 116
                     initials: desk.controller.initials
                     discColor: desk.senderColor
-                    ringColor: view.done ? (desk.controller.succeeded ? WinTheme.successGreen : WinTheme.failureRed)
-                                         : WinTheme.accent
+                    ringColor: view.done ? (desk.controller.succeeded ? Theme.successGreen : Theme.failureRed)
+                                         : Theme.accent
                     ringValue: view.done ? 1 : desk.controller.ringValue
                     icon: view.done ? (desk.controller.succeeded ? "check" : "cross") : ""
                 }
                 Item { width: 1; height: view.compact ? 14 : 20 }
-                WinText {
+                ReadableText {
                     objectName: "deskTitle"
                     width: parent.width
                     text: desk.controller.title
                     textFormat: Text.PlainText
                     maximumLineCount: 2
                     elide: Text.ElideRight
-                    font.family: WinTheme.displayFont
+                    font.family: Theme.displayFont
                     font.pixelSize: 20
                     font.weight: Font.Medium
                     font.letterSpacing: -0.4
                     lineHeight: 1.2
-                    color: WinTheme.brightText
+                    color: Theme.brightText
                 }
                 Item { width: 1; height: 8 }
                 // The request's contents, the file being received, or the outcome.
-                WinText {
+                ReadableText {
                     width: parent.width
                     visible: text.length > 0
                     text: view.pending ? desk.controller.summary : view.progress ? desk.controller.currentFile : desk.controller.detail
@@ -114,25 +114,25 @@ Item {
                     font.pixelSize: 13
                     font.weight: view.pending ? Font.DemiBold : Font.Normal
                     lineHeight: 1.4
-                    color: WinTheme.softText
+                    color: Theme.softText
                 }
-                WinText {
+                ReadableText {
                     width: parent.width
                     visible: view.pending && text.length > 0
                     text: desk.controller.totalSize
                     font.pixelSize: 13
                     lineHeight: 1.4
-                    color: WinTheme.softText
+                    color: Theme.softText
                 }
-                WinText {
+                ReadableText {
                     objectName: "figures"
                     width: parent.width
                     visible: view.progress
                     text: desk.controller.figures
                     font.pixelSize: 13
-                    color: WinTheme.accentLight
+                    color: Theme.accentLight
                 }
-                WinText {
+                ReadableText {
                     width: parent.width
                     visible: view.done && text.length > 0
                     text: desk.controller.savedPath
@@ -140,9 +140,9 @@ Item {
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
                     wrapMode: Text.NoWrap
-                    font.family: WinTheme.monoFont
+                    font.family: Theme.monoFont
                     font.pixelSize: 12
-                    color: WinTheme.quietGrey
+                    color: Theme.quietGrey
                 }
                 Item { width: 1; height: view.pending && desk.controller.showRemember ? 14 : 0 }
                 RememberToggle {

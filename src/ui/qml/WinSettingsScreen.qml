@@ -77,18 +77,18 @@ FocusScope {
                     id: body
                     width: parent.width
                     spacing: 6
-                    WinText {
+                    ReadableText {
                         objectName: "categoryTitle"
                         width: parent.width
                         horizontalAlignment: Text.AlignLeft
                         text: page.titles[page.screen.category]
-                        font.family: WinTheme.displayFont
+                        font.family: Theme.displayFont
                         font.pixelSize: 26
                         font.weight: Font.DemiBold
-                        color: WinTheme.brightText
+                        color: Theme.brightText
                         Accessible.role: Accessible.Heading
                     }
-                    WinText {
+                    ReadableText {
                         width: parent.width
                         horizontalAlignment: Text.AlignLeft
                         text: page.descriptions[page.screen.category]
@@ -142,8 +142,8 @@ FocusScope {
     }
     ParallelAnimation {
         id: pageFade
-        NumberAnimation { target: content; property: "opacity"; from: 0; to: 1; duration: WinTheme.motion(320); easing.type: Easing.OutCubic }
-        NumberAnimation { target: slide; property: "y"; from: WinTheme.reduceMotion ? 0 : 10; to: 0; duration: WinTheme.motion(320); easing.type: Easing.OutCubic }
+        NumberAnimation { target: content; property: "opacity"; from: 0; to: 1; duration: Theme.motion(320); easing.type: Easing.OutCubic }
+        NumberAnimation { target: slide; property: "y"; from: Theme.reduceMotion ? 0 : 10; to: 0; duration: Theme.motion(320); easing.type: Easing.OutCubic }
     }
 
     // The mouse's back button returns to the transfer page; on top, as it takes no other button.

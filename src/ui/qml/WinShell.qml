@@ -68,7 +68,7 @@ FocusScope {
         anchors.bottomMargin: updateBanner.controller.bottomInset(shell.width)
     }
 
-    WinSnackHost {
+    SnackHost {
         anchors.fill: parent
     }
 

@@ -6,23 +6,23 @@ WinPressable {
     id: button
     radii: [18, 12, 14, 17]
     implicitWidth: caption.implicitWidth + 30
-    implicitHeight: caption.implicitHeight + 16 + WinTheme.densityAdjust
+    implicitHeight: caption.implicitHeight + 16 + Theme.densityAdjust
     opacity: enabled ? 1 : 0.45
     Behavior on opacity { NumberAnimation { duration: 150 } }
 
     SignatureShape {
         anchors.fill: parent
         radii: button.radii
-        color: button.hoveredLook ? WinTheme.accentHover : WinTheme.accent
+        color: button.hoveredLook ? Theme.accentHover : Theme.accent
         scale: button.pressedLook ? 0.98 : 1
     }
     Text {
         id: caption
         anchors.centerIn: parent
         text: button.label
-        font.family: WinTheme.displayFont
+        font.family: Theme.displayFont
         font.pointSize: 12.5
         font.weight: Font.DemiBold
-        color: WinTheme.onAccent
+        color: Theme.onAccent
     }
 }

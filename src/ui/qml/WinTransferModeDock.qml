@@ -14,17 +14,17 @@ Item {
     SignatureShape {
         anchors.fill: parent
         radii: [27, 38, 30, 35]
-        color: Qt.rgba(WinTheme.surface.r, WinTheme.surface.g, WinTheme.surface.b, 0.94)
+        color: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0.94)
         borderColor: Qt.rgba(1, 1, 1, 0.06)
         borderWidth: 1
     }
     WinLivingOutline {
         anchors.fill: parent
-        color: WinTheme.accent
+        color: Theme.accent
         NumberAnimation on phase {
             from: 0; to: 1; duration: 9000
             loops: Animation.Infinite
-            running: dock.animate && !WinTheme.reduceMotion
+            running: dock.animate && !Theme.reduceMotion
         }
     }
     SignatureShape {
@@ -34,20 +34,20 @@ Item {
         width: 154
         height: 60
         radii: [32, 22, 25, 30]
-        color: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.2)
-        Behavior on x { NumberAnimation { duration: WinTheme.motion(440); easing.type: Easing.OutCubic } }
+        color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.2)
+        Behavior on x { NumberAnimation { duration: Theme.motion(440); easing.type: Easing.OutCubic } }
     }
     Row {
         x: 6
         y: 6
-        WinModeButton {
+        ModeButton {
             objectName: "sendMode"
             glyph: "up"
             label: Texts.s.wtSend
             current: dock.mode === "send"
             onActivated: dock.modeRequested("send")
         }
-        WinModeButton {
+        ModeButton {
             objectName: "receiveMode"
             glyph: "down"
             label: Texts.s.wtReceive

@@ -8,7 +8,7 @@ Item {
     readonly property UpdateBannerController controller: Screens.updateBanner
     property real v: banner.controller.shown ? 1 : 0
     Behavior on v {
-        enabled: !WinTheme.reduceMotion
+        enabled: !Theme.reduceMotion
         NumberAnimation { duration: 240; easing.type: Easing.OutCubic }
     }
     visible: v > 0
@@ -22,8 +22,8 @@ Item {
 
     SignatureShape {
         anchors.fill: parent
-        radii: WinTheme.signatureRadius(18)
-        color: WinTheme.noticePlate
+        radii: Theme.signatureRadius(18)
+        color: Theme.noticePlate
         borderColor: Qt.rgba(1, 1, 1, 0.06)
         borderWidth: 1
     }
@@ -32,12 +32,12 @@ Item {
         x: 12
         y: 14
         width: 28; height: 28; radius: 14
-        color: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.16)
-        WinIcon {
+        color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16)
+        Icon {
             anchors.centerIn: parent
             kind: banner.controller.icon
             size: 16
-            color: WinTheme.accentLight
+            color: Theme.accentLight
         }
     }
     Column {
@@ -52,14 +52,14 @@ Item {
             id: message
             width: parent.width
             text: banner.controller.text
-            font.family: WinTheme.displayFont
+            font.family: Theme.displayFont
             font.pointSize: 11
             font.weight: Font.Medium
             lineHeight: 1.2
             maximumLineCount: 2
             elide: Text.ElideRight
             wrapMode: Text.Wrap
-            color: WinTheme.brightText
+            color: Theme.brightText
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -73,7 +73,7 @@ Item {
                 width: parent.width * banner.controller.progress
                 height: parent.height
                 radius: parent.radius
-                color: WinTheme.accent
+                color: Theme.accent
             }
         }
     }
@@ -92,28 +92,28 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             implicitWidth: caption.implicitWidth + 28
             implicitHeight: 34
-            radii: WinTheme.signatureRadius(14)
+            radii: Theme.signatureRadius(14)
             opacity: enabled ? 1 : 0.45
             onActivated: banner.controller.activate()
             SignatureShape {
                 anchors.fill: parent
                 radii: action.radii
                 scale: action.pressedLook ? 0.985 : 1
-                color: action.hoveredLook ? WinTheme.accentHover : WinTheme.accent
+                color: action.hoveredLook ? Theme.accentHover : Theme.accent
                 borderWidth: action.focusedLook ? 1.5 : 0
-                borderColor: Qt.rgba(WinTheme.accentLight.r, WinTheme.accentLight.g, WinTheme.accentLight.b, 0.7)
+                borderColor: Qt.rgba(Theme.accentLight.r, Theme.accentLight.g, Theme.accentLight.b, 0.7)
             }
             Text {
                 id: caption
                 anchors.centerIn: parent
                 text: action.label
-                font.family: WinTheme.textFont
+                font.family: Theme.textFont
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
-                color: WinTheme.onAccent
+                color: Theme.onAccent
             }
         }
-        WinIconButton {
+        IconButton {
             objectName: "updateBannerClose"
             visible: banner.controller.closable
             anchors.verticalCenter: parent.verticalCenter

@@ -9,7 +9,7 @@ Rectangle {
     signal back
 
     height: 48
-    color: WinTheme.titleBar
+    color: Theme.titleBar
 
     WinPressable {
         id: backBlock
@@ -25,30 +25,30 @@ Rectangle {
             x: 14
             anchors.verticalCenter: parent.verticalCenter
             spacing: 9
-            WinGlyph { kind: "back"; visible: bar.pageIndex === 1; anchors.verticalCenter: parent.verticalCenter }
+            Glyph { kind: "back"; visible: bar.pageIndex === 1; anchors.verticalCenter: parent.verticalCenter }
             AppIcon { anchors.verticalCenter: parent.verticalCenter }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Lumadrop"
-                font.family: WinTheme.displayFont
+                font.family: Theme.displayFont
                 font.pointSize: 13
                 font.weight: Font.Medium
                 font.letterSpacing: -0.25
-                color: WinTheme.brightText
+                color: Theme.brightText
             }
             Rectangle {
                 visible: bar.pageIndex === 1
                 anchors.verticalCenter: parent.verticalCenter
                 width: 4; height: 4; radius: 2
-                color: WinTheme.quietGrey
+                color: Theme.quietGrey
             }
             Text {
                 visible: bar.pageIndex === 1
                 anchors.verticalCenter: parent.verticalCenter
                 text: Texts.s.settings
-                font.family: WinTheme.displayFont
+                font.family: Theme.displayFont
                 font.pointSize: 13
-                color: WinTheme.quietGrey
+                color: Theme.quietGrey
             }
         }
     }
@@ -72,19 +72,19 @@ Rectangle {
     Row {
         id: windowButtons
         anchors.right: parent.right
-        WinWindowControl {
+        WindowControl {
             objectName: "minimizeControl"
             glyph: "minimize"
             label: Texts.s.minimize
             onActivated: bar.controls.minimize()
         }
-        WinWindowControl {
+        WindowControl {
             objectName: "maximizeControl"
             glyph: bar.controls.maximized ? "restore" : "maximize"
             label: bar.controls.maximized ? Texts.s.wtRestore : Texts.s.wtMaximize
             onActivated: bar.controls.toggleMaximize()
         }
-        WinWindowControl {
+        WindowControl {
             objectName: "closeControl"
             glyph: "close"
             closeControl: true

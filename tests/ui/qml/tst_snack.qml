@@ -7,7 +7,7 @@ Item {
     width: 1140
     height: 720
 
-    WinSnackHost {
+    SnackHost {
         id: host
         anchors.fill: parent
     }
@@ -42,12 +42,12 @@ Item {
         }
 
         function test_reducedMotionShowsAtOnce() {
-            WinTheme.reduceMotion = true
+            Theme.reduceMotion = true
             WinSnack.show("Still", 4000)
             compare(plate().v, 1)
             WinSnack.clicked()
             compare(WinSnack.present, false)
-            WinTheme.reduceMotion = false
+            Theme.reduceMotion = false
         }
     }
 }

@@ -9,7 +9,7 @@ namespace lumadrop {
 
 // Faint white dots over the transfer background: the same dots for a given size, repainted only when
 // the size changes.
-class WinGrainLayer : public QQuickPaintedItem {
+class GrainLayer : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
 
@@ -21,7 +21,7 @@ public:
         double x, y, radius;
     };
 
-    explicit WinGrainLayer(QQuickItem* parent = nullptr);
+    explicit GrainLayer(QQuickItem* parent = nullptr);
 
     static std::vector<Dot> dots(double width, double height);
     void paint(QPainter* painter) override;

@@ -1,4 +1,4 @@
-#include "ui/WinGrainLayer.h"
+#include "ui/GrainLayer.h"
 
 #include <QPainter>
 
@@ -7,13 +7,13 @@
 
 namespace lumadrop {
 
-WinGrainLayer::WinGrainLayer(QQuickItem* parent) : QQuickPaintedItem(parent) {
+GrainLayer::GrainLayer(QQuickItem* parent) : QQuickPaintedItem(parent) {
     // Only a new size changes the picture.
     connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
     connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
 }
 
-std::vector<WinGrainLayer::Dot> WinGrainLayer::dots(double width, double height) {
+std::vector<GrainLayer::Dot> GrainLayer::dots(double width, double height) {
     const auto count = static_cast<long>(std::lround(width * height / kAreaPerDot));
     std::vector<Dot> out;
     if (count <= 0)
@@ -28,7 +28,7 @@ std::vector<WinGrainLayer::Dot> WinGrainLayer::dots(double width, double height)
     return out;
 }
 
-void WinGrainLayer::paint(QPainter* painter) {
+void GrainLayer::paint(QPainter* painter) {
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     painter->setBrush(QColor(255, 255, 255, qRound(255 * 0.013)));

@@ -3,7 +3,7 @@
 namespace lumadrop {
 
 // The motion rule every screen animation goes through.
-struct WinMotion {
+struct Motion {
     // 1 ms under reduced motion; otherwise half the base, rounded to a whole millisecond, at least 1.
     static int duration(int baseMs, bool reduced) {
         if (reduced)

@@ -1,17 +1,17 @@
-#include "ui/WinTheme.h"
+#include "ui/Theme.h"
 
 #include "identity/DeviceNameUtils.h"
+#include "ui/Motion.h"
 #include "ui/Screens.h"
 #include "ui/SignatureRadius.h"
-#include "ui/WinMotion.h"
 
 #include <QQmlEngine>
 
 namespace lumadrop {
 
-WinTheme::WinTheme(QObject* parent) : QObject(parent), _family(WinAccent::of(WinAccent::colorForName(_accentName))) {}
+Theme::Theme(QObject* parent) : QObject(parent), _family(WinAccent::of(WinAccent::colorForName(_accentName))) {}
 
-WinTheme* WinTheme::create(QQmlEngine* engine, QJSEngine*) {
+Theme* Theme::create(QQmlEngine* engine, QJSEngine*) {
     Screens* screens = Screens::of(engine);
     if (!screens)
         return nullptr;
@@ -19,7 +19,7 @@ WinTheme* WinTheme::create(QQmlEngine* engine, QJSEngine*) {
     return screens->theme();
 }
 
-void WinTheme::setAccentName(const QString& name) {
+void Theme::setAccentName(const QString& name) {
     if (name == _accentName)
         return;
     _accentName = name;
@@ -27,21 +27,21 @@ void WinTheme::setAccentName(const QString& name) {
     Q_EMIT accentChanged();
 }
 
-void WinTheme::setThemeMode(const QString& mode) {
+void Theme::setThemeMode(const QString& mode) {
     if (mode == _themeMode)
         return;
     _themeMode = mode;
     Q_EMIT themeChanged();
 }
 
-void WinTheme::setSystemDark(bool dark) {
+void Theme::setSystemDark(bool dark) {
     if (dark == _systemDark)
         return;
     _systemDark = dark;
     Q_EMIT themeChanged();
 }
 
-bool WinTheme::dark() const {
+bool Theme::dark() const {
     if (_themeMode == QLatin1String("light"))
         return false;
     if (_themeMode == QLatin1String("system"))
@@ -49,39 +49,39 @@ bool WinTheme::dark() const {
     return true;
 }
 
-QColor WinTheme::pageBackground() const { return dark() ? pageInk() : QColor(0xF5, 0xF7, 0xFA); }
-QColor WinTheme::bodyText() const { return dark() ? softText() : QColor(0x47, 0x55, 0x69); }
-QColor WinTheme::displayText() const { return dark() ? brightText() : QColor(0x0F, 0x17, 0x2A); }
+QColor Theme::pageBackground() const { return dark() ? pageInk() : QColor(0xF5, 0xF7, 0xFA); }
+QColor Theme::bodyText() const { return dark() ? softText() : QColor(0x47, 0x55, 0x69); }
+QColor Theme::displayText() const { return dark() ? brightText() : QColor(0x0F, 0x17, 0x2A); }
 
-void WinTheme::setReduceMotion(bool reduce) {
+void Theme::setReduceMotion(bool reduce) {
     if (reduce == _reduceMotion)
         return;
     _reduceMotion = reduce;
     Q_EMIT motionChanged();
 }
 
-void WinTheme::setLiveBackground(bool live) {
+void Theme::setLiveBackground(bool live) {
     if (live == _liveBackground)
         return;
     _liveBackground = live;
     Q_EMIT motionChanged();
 }
 
-void WinTheme::setMotionStrength(double factor) {
+void Theme::setMotionStrength(double factor) {
     if (qFuzzyCompare(factor, _motionStrength))
         return;
     _motionStrength = factor;
     Q_EMIT motionChanged();
 }
 
-void WinTheme::setDensity(const QString& density) {
+void Theme::setDensity(const QString& density) {
     if (density == _density)
         return;
     _density = density;
     Q_EMIT densityChanged();
 }
 
-int WinTheme::densityAdjustOf(const QString& density) {
+int Theme::densityAdjustOf(const QString& density) {
     constexpr int kStepPx = 4;
     constexpr int kComfortableSteps = -1;
     int steps = kComfortableSteps;
@@ -92,16 +92,16 @@ int WinTheme::densityAdjustOf(const QString& density) {
     return (steps - kComfortableSteps) * kStepPx;
 }
 
-int WinTheme::motion(int baseMs) const { return WinMotion::duration(baseMs, _reduceMotion); }
+int Theme::motion(int baseMs) const { return Motion::duration(baseMs, _reduceMotion); }
 
-QVariantList WinTheme::signatureRadius(double r, bool mirrored) const {
+QVariantList Theme::signatureRadius(double r, bool mirrored) const {
     const SignatureRadius radii = SignatureRadius::of(r, mirrored);
     return {radii.topLeft, radii.topRight, radii.bottomLeft, radii.bottomRight};
 }
 
-QColor WinTheme::deviceColor(qint64 index) const { return QColor::fromRgba(DeviceNameUtils::colorFromIndex(index)); }
+QColor Theme::deviceColor(qint64 index) const { return QColor::fromRgba(DeviceNameUtils::colorFromIndex(index)); }
 
-QColor WinTheme::roleColor(const QString& role) const {
+QColor Theme::roleColor(const QString& role) const {
     if (role == QLatin1String("quiet"))
         return quietGrey();
     if (role == QLatin1String("accent"))

@@ -5,10 +5,10 @@ import Lumadrop
 WinPressable {
     id: button
     property string glyph
-    property color glyphColor: WinTheme.softText
+    property color glyphColor: Theme.softText
     tip: label
-    width: 40 + WinTheme.densityAdjust
-    height: 40 + WinTheme.densityAdjust
+    width: 40 + Theme.densityAdjust
+    height: 40 + Theme.densityAdjust
     radii: [width / 2, width / 2, width / 2, width / 2]
 
     Rectangle {
@@ -16,9 +16,9 @@ WinPressable {
         radius: width / 2
         color: button.hoveredLook || button.focusedLook ? Qt.rgba(1, 1, 1, 0.055) : "transparent"
     }
-    WinGlyph {
+    Glyph {
         anchors.centerIn: parent
         kind: button.glyph
-        color: button.hoveredLook ? WinTheme.brightText : button.glyphColor
+        color: button.hoveredLook ? Theme.brightText : button.glyphColor
     }
 }

@@ -22,11 +22,11 @@ C.Popup {
         Accessible.name: Texts.s.wtClose
     }
     enter: Transition {
-        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: WinTheme.motion(dialog.enterMs); easing.type: Easing.BezierSpline; easing.bezierCurve: [0.16, 1.0, 0.3, 1.0, 1, 1] }
-        NumberAnimation { property: "scale"; from: dialog.enterScale; to: 1; duration: WinTheme.motion(dialog.enterMs); easing.type: Easing.BezierSpline; easing.bezierCurve: [0.16, 1.0, 0.3, 1.0, 1, 1] }
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.motion(dialog.enterMs); easing.type: Easing.BezierSpline; easing.bezierCurve: [0.16, 1.0, 0.3, 1.0, 1, 1] }
+        NumberAnimation { property: "scale"; from: dialog.enterScale; to: 1; duration: Theme.motion(dialog.enterMs); easing.type: Easing.BezierSpline; easing.bezierCurve: [0.16, 1.0, 0.3, 1.0, 1, 1] }
     }
     exit: Transition {
-        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: WinTheme.motion(dialog.enterMs); easing.type: Easing.InCubic }
-        NumberAnimation { property: "scale"; from: 1; to: dialog.enterScale; duration: WinTheme.motion(dialog.enterMs); easing.type: Easing.InCubic }
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Theme.motion(dialog.enterMs); easing.type: Easing.InCubic }
+        NumberAnimation { property: "scale"; from: 1; to: dialog.enterScale; duration: Theme.motion(dialog.enterMs); easing.type: Easing.InCubic }
     }
 }

@@ -4,7 +4,7 @@ import Lumadrop
 
 // "Send Text": a message (up to the text limit) and an optional file name. Each opening starts empty
 // with a fresh controller; submitted carries the trimmed name and text.
-WinDialog {
+ModalDialog {
     id: dialog
     signal submitted(string name, string text)
     enterScale: 0.97
@@ -37,7 +37,7 @@ WinDialog {
             Rectangle {
                 anchors.fill: parent
                 radius: 22
-                color: WinTheme.plate
+                color: Theme.plate
                 border.width: 1
                 border.color: Qt.rgba(1, 1, 1, 0.07)
             }
@@ -59,22 +59,22 @@ WinDialog {
                             width: 40
                             height: 40
                             radius: 12
-                            color: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.14)
-                            WinIcon { anchors.centerIn: parent; kind: "notes"; size: 20; color: WinTheme.accentLight }
+                            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14)
+                            Icon { anchors.centerIn: parent; kind: "notes"; size: 20; color: Theme.accentLight }
                         }
                         Column {
                             anchors.left: tile.right
                             anchors.leftMargin: 12
                             anchors.verticalCenter: parent.verticalCenter
-                            WinText {
+                            ReadableText {
                                 horizontalAlignment: Text.AlignLeft
                                 text: Texts.s.sendTextTitle
-                                font.family: WinTheme.displayFont
+                                font.family: Theme.displayFont
                                 font.pixelSize: 18
                                 font.weight: Font.DemiBold
-                                color: WinTheme.brightText
+                                color: Theme.brightText
                             }
-                            WinText {
+                            ReadableText {
                                 objectName: "composerCounter"
                                 horizontalAlignment: Text.AlignLeft
                                 text: plate.composerState.counterText
@@ -82,7 +82,7 @@ WinDialog {
                                 color: plate.composerState.counterColor
                             }
                         }
-                        WinIconButton {
+                        IconButton {
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             glyph: "close"
@@ -117,20 +117,20 @@ WinDialog {
                             Rectangle {
                                 anchors.fill: parent
                                 radius: height / 2
-                                color: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, paste.hoveredLook ? 0.2 : 0.1)
+                                color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, paste.hoveredLook ? 0.2 : 0.1)
                             }
                             Row {
                                 id: pasteRow
                                 anchors.centerIn: parent
                                 spacing: 5
-                                WinIcon { anchors.verticalCenter: parent.verticalCenter; kind: "paste"; size: 13; color: WinTheme.accentLight }
+                                Icon { anchors.verticalCenter: parent.verticalCenter; kind: "paste"; size: 13; color: Theme.accentLight }
                                 Text {
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: paste.label
-                                    font.family: WinTheme.textFont
+                                    font.family: Theme.textFont
                                     font.pixelSize: 12
                                     font.weight: Font.DemiBold
-                                    color: WinTheme.accentLight
+                                    color: Theme.accentLight
                                 }
                             }
                         }
@@ -145,10 +145,10 @@ WinDialog {
                         wrapMode: TextEdit.Wrap
                         textFormat: TextEdit.PlainText
                         placeholderText: Texts.s.typeOrPasteHere
-                        placeholderTextColor: WinTheme.quietGrey
-                        font.family: WinTheme.monoFont
+                        placeholderTextColor: Theme.quietGrey
+                        font.family: Theme.monoFont
                         font.pixelSize: 13
-                        color: WinTheme.brightText
+                        color: Theme.brightText
                         padding: 15
                         Accessible.name: Texts.s.wxMessage
                         // The controller refuses input past the limit: the field then takes its text back.
@@ -162,9 +162,9 @@ WinDialog {
                         }
                         background: Rectangle {
                             radius: 14
-                            color: WinTheme.field
+                            color: Theme.field
                             border.width: message.activeFocus ? 1.4 : 1
-                            border.color: message.activeFocus ? Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.75)
+                            border.color: message.activeFocus ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.75)
                                                               : Qt.rgba(1, 1, 1, 0.07)
                         }
                         Component.onCompleted: forceActiveFocus()
@@ -176,10 +176,10 @@ WinDialog {
                         width: parent.width
                         maximumLength: 80
                         placeholderText: plate.composerState.fileNameHint
-                        placeholderTextColor: WinTheme.quietGrey
-                        font.family: WinTheme.textFont
+                        placeholderTextColor: Theme.quietGrey
+                        font.family: Theme.textFont
                         font.pixelSize: 13
-                        color: WinTheme.brightText
+                        color: Theme.brightText
                         padding: 15
                         rightPadding: 15 + suffix.implicitWidth + 8
                         Accessible.name: Texts.s.filenameOptional
@@ -187,9 +187,9 @@ WinDialog {
                         onAccepted: plate.composerState.submit()
                         background: Rectangle {
                             radius: 14
-                            color: WinTheme.field
+                            color: Theme.field
                             border.width: fileName.activeFocus ? 1.4 : 1
-                            border.color: fileName.activeFocus ? Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.75)
+                            border.color: fileName.activeFocus ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.75)
                                                                : Qt.rgba(1, 1, 1, 0.07)
                         }
                         Text {
@@ -198,9 +198,9 @@ WinDialog {
                             anchors.rightMargin: 15
                             anchors.verticalCenter: parent.verticalCenter
                             text: ".txt"
-                            font.family: WinTheme.monoFont
+                            font.family: Theme.monoFont
                             font.pixelSize: 12
-                            color: WinTheme.quietGrey
+                            color: Theme.quietGrey
                         }
                     }
                     Item {
@@ -213,9 +213,9 @@ WinDialog {
                             anchors.verticalCenter: parent.verticalCenter
                             text: Texts.s.wxAddShortcut
                             elide: Text.ElideRight
-                            font.family: WinTheme.textFont
+                            font.family: Theme.textFont
                             font.pixelSize: 12
-                            color: WinTheme.quietGrey
+                            color: Theme.quietGrey
                         }
                         Row {
                             id: buttons

@@ -5,9 +5,9 @@ import Lumadrop
 Text {
     horizontalAlignment: Text.AlignHCenter
     wrapMode: Text.Wrap
-    font.family: WinTheme.textFont
+    font.family: Theme.textFont
     font.pixelSize: 14
-    color: WinTheme.softText
+    color: Theme.softText
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 }

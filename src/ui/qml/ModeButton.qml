@@ -8,9 +8,9 @@ WinPressable {
     property bool current: false
     selected: current
     width: 154
-    height: 60 + WinTheme.densityAdjust
+    height: 60 + Theme.densityAdjust
     radii: [32, 22, 25, 30]
-    readonly property color ink: current ? WinTheme.brightText : hoveredLook ? WinTheme.softText : WinTheme.quietGrey
+    readonly property color ink: current ? Theme.brightText : hoveredLook ? Theme.softText : Theme.quietGrey
 
     SignatureShape {
         anchors.fill: parent
@@ -21,7 +21,7 @@ WinPressable {
         anchors.centerIn: parent
         spacing: 8
         scale: button.pressedLook ? 0.98 : 1
-        WinGlyph {
+        Glyph {
             anchors.verticalCenter: parent.verticalCenter
             kind: button.glyph
             color: button.ink
@@ -30,11 +30,11 @@ WinPressable {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: button.label
-            font.family: WinTheme.displayFont
+            font.family: Theme.displayFont
             font.pointSize: 12
             font.weight: Font.DemiBold
             color: button.ink
-            Behavior on color { ColorAnimation { duration: WinTheme.motion(300) } }
+            Behavior on color { ColorAnimation { duration: Theme.motion(300) } }
         }
     }
 }

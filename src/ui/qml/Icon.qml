@@ -5,7 +5,7 @@ import Lumadrop
 Canvas {
     id: icon
     property string kind
-    property color color: WinTheme.softText
+    property color color: Theme.softText
     property real size: 17
     property real stroke: 1.8
     width: size

@@ -5,9 +5,9 @@ import Lumadrop
 Item {
     id: host
     readonly property Item notice: plate
-    Binding { target: WinSnack; property: "reduceMotion"; value: WinTheme.reduceMotion }
+    Binding { target: WinSnack; property: "reduceMotion"; value: Theme.reduceMotion }
 
-    WinSnackPlate {
+    SnackPlate {
         id: plate
         objectName: "snackPlate"
         visible: WinSnack.present

@@ -13,15 +13,15 @@ WinPressable {
     Rectangle {
         anchors.fill: parent
         color: control.hoveredLook || control.focusedLook
-               ? (control.closeControl ? WinTheme.closeRed : Qt.rgba(1, 1, 1, 0.055))
+               ? (control.closeControl ? Theme.closeRed : Qt.rgba(1, 1, 1, 0.055))
                : Qt.rgba(1, 1, 1, 0)
         Behavior on color {
-            ColorAnimation { duration: WinTheme.motion(260); easing.type: Easing.Bezier; easing.bezierCurve: [0.2, 0.8, 0.2, 1, 1, 1] }
+            ColorAnimation { duration: Theme.motion(260); easing.type: Easing.Bezier; easing.bezierCurve: [0.2, 0.8, 0.2, 1, 1, 1] }
         }
     }
-    WinGlyph {
+    Glyph {
         anchors.centerIn: parent
         kind: control.glyph
-        color: control.hoveredLook || control.focusedLook ? WinTheme.brightText : WinTheme.softText
+        color: control.hoveredLook || control.focusedLook ? Theme.brightText : Theme.softText
     }
 }

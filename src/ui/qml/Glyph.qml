@@ -6,7 +6,7 @@ import Lumadrop
 Item {
     id: glyph
     property string kind
-    property color color: WinTheme.softText
+    property color color: Theme.softText
     width: 16
     height: 16
 
@@ -33,7 +33,7 @@ Item {
         anchors.centerIn: parent
         width: 12; height: 12
         Rectangle { x: 3; y: 1; width: 8; height: 8; radius: 1; color: "transparent"; border.width: 1; border.color: glyph.color }
-        Rectangle { x: 1; y: 3; width: 8; height: 8; radius: 1; color: WinTheme.titleBar; border.width: 1; border.color: glyph.color }
+        Rectangle { x: 1; y: 3; width: 8; height: 8; radius: 1; color: Theme.titleBar; border.width: 1; border.color: glyph.color }
     }
     // close: two crossed lines 12 long
     Repeater {

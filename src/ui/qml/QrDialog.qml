@@ -3,7 +3,7 @@ import Lumadrop
 
 // "Connect with a QR code": this device's peer link as a QR code (or why there is none), its name and
 // colour, taken when the dialog opens.
-WinDialog {
+ModalDialog {
     id: dialog
     enterScale: 0.96
     enterMs: 220
@@ -18,35 +18,35 @@ WinDialog {
             readonly property QrDialogController qr: Screens.newQrContent()
             SignatureShape {
                 anchors.fill: parent
-                radii: WinTheme.signatureRadius(28)
-                color: WinTheme.plate
+                radii: Theme.signatureRadius(28)
+                color: Theme.plate
                 borderWidth: 1
-                borderColor: Qt.rgba(WinTheme.accent.r, WinTheme.accent.g, WinTheme.accent.b, 0.28)
+                borderColor: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.28)
             }
             Column {
                 id: body
                 anchors.centerIn: parent
                 width: parent.width - 56
                 spacing: 16
-                WinText {
+                ReadableText {
                     width: parent.width
                     text: Texts.s.qrTitle
-                    font.family: WinTheme.displayFont
+                    font.family: Theme.displayFont
                     font.pixelSize: 18
                     font.weight: Font.DemiBold
-                    color: WinTheme.brightText
+                    color: Theme.brightText
                 }
                 Item {
                     width: parent.width
                     height: 170
                     visible: !content.qr.ready
-                    WinText {
+                    ReadableText {
                         objectName: "qrNotReady"
                         anchors.centerIn: parent
                         width: parent.width
                         text: Texts.s.qrNotReady
                         font.pixelSize: 13
-                        color: WinTheme.softText
+                        color: Theme.softText
                     }
                 }
                 TsQrCard {
@@ -63,24 +63,24 @@ WinDialog {
                         width: 9
                         height: 9
                         radius: 4.5
-                        color: WinTheme.deviceColor(content.qr.deviceColor)
+                        color: Theme.deviceColor(content.qr.deviceColor)
                     }
-                    WinText {
+                    ReadableText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: content.qr.deviceName
                         textFormat: Text.PlainText
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
                         font.letterSpacing: 0.4
-                        color: WinTheme.brightText
+                        color: Theme.brightText
                     }
                 }
-                WinText {
+                ReadableText {
                     width: parent.width
                     text: Texts.s.qrShowHint
                     font.pixelSize: 13
                     lineHeight: 1.5
-                    color: WinTheme.softText
+                    color: Theme.softText
                 }
                 WinSignatureButton {
                     anchors.horizontalCenter: parent.horizontalCenter

@@ -14,7 +14,7 @@ namespace lumadrop {
 
 // Colours, accent family, typefaces and the motion rule, as the screens read them. The app binds the
 // writable inputs to the preference holders; tests set them directly.
-class WinTheme : public QObject {
+class Theme : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
@@ -78,9 +78,9 @@ public:
     static int themeChangeMs() { return kThemeChangeMs; }
 
     // No default constructor: QML would prefer it to create() and make a second theme.
-    explicit WinTheme(QObject* parent);
+    explicit Theme(QObject* parent);
     // QML gets the desktop root's object (see Screens).
-    static WinTheme* create(QQmlEngine* engine, QJSEngine*);
+    static Theme* create(QQmlEngine* engine, QJSEngine*);
 
     static QColor pageInk() { return QColor::fromRgba(0xFF0A0F1E); }
     static QColor titleBar() { return QColor::fromRgba(0xFF090E1C); }

@@ -11,8 +11,8 @@ Item {
         Scale { origin.x: notice.width / 2; origin.y: notice.height / 2; xScale: 0.97 + 0.03 * notice.v; yScale: xScale },
         Translate { y: (1 - notice.v) * 14 }
     ]
-    readonly property color toneColor: WinSnack.tone === "error" ? WinTheme.failureRed
-                                      : WinSnack.tone === "success" ? WinTheme.accent : WinTheme.accentLight
+    readonly property color toneColor: WinSnack.tone === "error" ? Theme.failureRed
+                                      : WinSnack.tone === "success" ? Theme.accent : Theme.accentLight
 
     Accessible.role: Accessible.AlertMessage
     Accessible.name: WinSnack.message
@@ -34,7 +34,7 @@ Item {
     function enter() {
         exit.stop()
         entry.stop()
-        if (WinTheme.reduceMotion) {
+        if (Theme.reduceMotion) {
             v = 1
             return
         }
@@ -51,8 +51,8 @@ Item {
 
     SignatureShape {
         anchors.fill: parent
-        radii: WinTheme.signatureRadius(18)
-        color: WinTheme.noticePlate
+        radii: Theme.signatureRadius(18)
+        color: Theme.noticePlate
         borderColor: Qt.rgba(1, 1, 1, 0.06)
         borderWidth: 1
     }
@@ -66,7 +66,7 @@ Item {
             anchors.centerIn: parent
             text: WinSnack.tone === "error" ? "!" : WinSnack.tone === "success" ? "\u2713" : "i"
             color: notice.toneColor
-            font.family: WinTheme.displayFont
+            font.family: Theme.displayFont
             font.pixelSize: 16
             font.weight: Font.Bold
         }
@@ -79,14 +79,14 @@ Item {
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
         text: WinSnack.message
-        font.family: WinTheme.displayFont
+        font.family: Theme.displayFont
         font.pointSize: 13
         font.weight: Font.Medium
         lineHeight: 1.3
         maximumLineCount: 2
         elide: Text.ElideRight
         wrapMode: Text.Wrap
-        color: WinTheme.brightText
+        color: Theme.brightText
     }
     MouseArea {
         anchors.fill: parent
