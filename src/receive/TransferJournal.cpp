@@ -40,15 +40,37 @@ std::optional<FileSystemError> TransferJournal::create(const FolderHandle& folde
     return _file.create(folder, _name);
 }
 
+QByteArray TransferJournal::encode(const Record& record) {
+    if (record.kind == Record::Kind::part)
+        return "part\t" + field(record.partName) + '\n';
+    const FileIdentity& written = record.written;
+    return "stored\t" + QByteArray::number(written.device) + '\t' + QByteArray::number(written.inode) + '\t' +
+           QByteArray::number(written.size) + '\t' + QByteArray::number(written.modifiedNs) + '\t' +
+           field(record.partName) + '\t' + field(record.finalName) + '\n';
+}
+
+QList<TransferJournal::Record> TransferJournal::decode(const QByteArray& content) {
+    QList<Record> records;
+    for (const QByteArray& line : content.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() == 2 && fields[0] == "part") {
+            records.append({Record::Kind::part, QString::fromUtf8(fields[1]), {}, {}});
+        } else if (fields.size() == 7 && fields[0] == "stored") {
+            const FileIdentity written{fields[1].toULongLong(), fields[2].toULongLong(), fields[3].toLongLong(),
+                                       fields[4].toLongLong()};
+            records.append({Record::Kind::stored, QString::fromUtf8(fields[5]), QString::fromUtf8(fields[6]), written});
+        }
+    }
+    return records;
+}
+
 std::optional<FileSystemError> TransferJournal::notePart(const QString& partName) {
-    return _append("part\t" + field(partName) + '\n');
+    return _append(encode({Record::Kind::part, partName, {}, {}}));
 }
 
 std::optional<FileSystemError> TransferJournal::noteStored(const QString& partName, const QString& finalName,
                                                            const FileIdentity& written) {
-    return _append("stored\t" + QByteArray::number(written.device) + '\t' + QByteArray::number(written.inode) + '\t' +
-                   QByteArray::number(written.size) + '\t' + QByteArray::number(written.modifiedNs) + '\t' +
-                   field(partName) + '\t' + field(finalName) + '\n');
+    return _append(encode({Record::Kind::stored, partName, finalName, written}));
 }
 
 std::optional<FileSystemError> TransferJournal::_append(const QByteArray& record) {
@@ -72,19 +94,16 @@ void TransferJournal::undo(const FolderHandle& folder, const QString& journalNam
     const std::optional<QByteArray> content = folder.readSmallFile(journalName, kMaxJournalBytes);
     if (!content)
         return;
-    for (const QByteArray& line : content->split('\n')) {
-        const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() == 2 && fields[0] == "part") {
+    for (const Record& record : decode(*content)) {
+        if (record.kind == Record::Kind::part) {
             // Created after this record, so a plain file of that name is the transfer's own.
-            const QString part = QString::fromUtf8(fields[1]);
+            const QString& part = record.partName;
             if (isPartFileName(part) && folder.identity(part) && !folder.remove(part))
                 qCWarning(lcReceive) << "part file of an interrupted transfer left behind:" << part;
-        } else if (fields.size() == 7 && fields[0] == "stored") {
-            const FileIdentity written{fields[1].toULongLong(), fields[2].toULongLong(), fields[3].toLongLong(),
-                                       fields[4].toLongLong()};
+        } else {
             // The record comes before the rename: the file is under one of its two names.
-            folder.removeIfUnchanged(QString::fromUtf8(fields[6]), written);
-            folder.removeIfUnchanged(QString::fromUtf8(fields[5]), written);
+            folder.removeIfUnchanged(record.finalName, record.written);
+            folder.removeIfUnchanged(record.partName, record.written);
         }
     }
     if (!folder.remove(journalName))

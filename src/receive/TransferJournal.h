@@ -4,6 +4,8 @@
 #include "platform/FileIdentity.h"
 #include "platform/PartFile.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -21,6 +23,22 @@ class TransferJournal {
 public:
     // Undoing a journal that names more than this many files is not attempted: no transfer has them.
     static constexpr qint64 kMaxJournalBytes = 8 * 1024 * 1024;
+
+    // One line of a journal: a part file about to be created, or a written part file about to be
+    // renamed to its final name.
+    struct Record {
+        enum class Kind { part, stored };
+        Kind kind = Kind::part;
+        QString partName;
+        QString finalName; // stored only
+        FileIdentity written;
+
+        bool operator==(const Record&) const = default;
+    };
+    static QByteArray encode(const Record& record);
+    // The records of a journal's content, in order; lines that are no record (a torn last line
+    // included) are skipped.
+    static QList<Record> decode(const QByteArray& content);
 
     static QString fileName(const QString& transferId);
     static bool isJournalName(const QString& name);

@@ -12,6 +12,7 @@
 #include "receive/TransferJournal.h"
 #include "receive/TransferRequestDecoder.h"
 #include "receive/http/HttpServerConnection.h"
+#include "receive/http/RequestRoute.h"
 #include "receive/http/TransferTcpServer.h"
 
 #include <QDir>
@@ -139,23 +140,18 @@ void WinLocalServerService::_onAccepted(qintptr descriptor) {
 }
 
 void WinLocalServerService::_onRequest(HttpServerConnection* connection) {
-    const HttpRequestHead& head = connection->head();
-    QByteArray path = head.target;
-    if (const qsizetype query = path.indexOf('?'); query >= 0)
-        path.truncate(query);
-    const QList<QByteArray> segments = path.split('/');
-    const bool post = head.method == "POST";
-    const bool get = head.method == "GET";
-    if (segments.size() >= 3 && segments[0].isEmpty() && segments[1] == "transfer") {
-        const QByteArray& route = segments[2];
-        if (post && route == "request" && segments.size() == 3)
-            return _handleTransferRequest(connection);
-        if (get && route == "result" && segments.size() == 4)
-            return _handleResult(connection, QString::fromLatin1(segments[3]));
-        if (post && route == "cancel" && segments.size() == 4)
-            return _handleCancel(connection, QString::fromLatin1(segments[3]));
-        if (post && route == "send" && segments.size() == 5)
-            return _handleFileReceive(connection, segments[3], segments[4]);
+    const RequestRoute route = RequestRoute::of(connection->head().method, connection->head().target);
+    switch (route.kind) {
+    case RequestRoute::Kind::transferRequest:
+        return _handleTransferRequest(connection);
+    case RequestRoute::Kind::result:
+        return _handleResult(connection, QString::fromLatin1(route.transferId));
+    case RequestRoute::Kind::cancel:
+        return _handleCancel(connection, QString::fromLatin1(route.transferId));
+    case RequestRoute::Kind::fileReceive:
+        return _handleFileReceive(connection, route.transferId, route.encodedName);
+    case RequestRoute::Kind::notFound:
+        break;
     }
     connection->respondText(404, "Route not found");
 }

@@ -5,9 +5,9 @@
 
 namespace lumadrop {
 
-PeerConnection::PeerConnection(const TlsCertService& identity, Clock& clock, PeerCancelNotifier& cancels)
+// The clock is part of every send service's set of collaborators; nothing here is timed yet.
+PeerConnection::PeerConnection(const TlsCertService& identity, Clock& /*clock*/, PeerCancelNotifier& cancels)
     : _identity(identity)
-    , _clock(clock)
     , _cancels(cancels) {}
 
 PeerConnection::~PeerConnection() { drop(); }

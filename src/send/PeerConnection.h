@@ -48,7 +48,6 @@ public:
 
 private:
     const TlsCertService& _identity;
-    Clock& _clock;
     PeerCancelNotifier& _cancels;
     std::unique_ptr<PinnedHttpsClient> _client;
     std::optional<LocalDevice> _device;

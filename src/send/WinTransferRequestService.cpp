@@ -75,7 +75,7 @@ Result<QByteArray> requestBody(const QList<TransferFileInfo>& files, const QStri
 Manifest hashFiles(const QList<PickedFile>& files) {
     QList<TransferFileInfo> entries;
     entries.reserve(files.size());
-    std::vector<char> block(std::size_t(SendLimits::kHashBlockBytes));
+    std::vector<char> block(static_cast<std::size_t>(SendLimits::kHashBlockBytes));
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!context)
         return Manifest::failure("hash_unavailable", QStringLiteral("SHA-256 is unavailable"));

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <limits>
 
 namespace lumadrop {
@@ -23,7 +24,8 @@ Result<void> JsonPreferencesStore::_load() {
     QFile file(_filePath);
     if (!file.open(QIODevice::ReadOnly))
         return Result<void>::failure("preferences_unreadable", file.errorString());
-    const QByteArray bytes = file.read(kMaxPreferencesFileBytes + 1);
+    // Sized by the file that was opened, not by the cap: a small file never costs the cap's worth of memory.
+    const QByteArray bytes = file.read(std::min(file.size(), kMaxPreferencesFileBytes) + 1);
     auto parsed = JsonParser::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
     if (!parsed || !parsed->is_object())
         return Result<void>::failure("preferences_corrupt", "The preferences file is not a JSON object.");

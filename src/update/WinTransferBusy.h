@@ -3,7 +3,7 @@
 namespace lumadrop {
 
 class WinReceiveState;
-class WinSendBatchState;
+struct WinSendBatchState;
 
 // A send batch runs, or a request waits for an answer, or files are arriving: installing an update now
 // would cut a transfer off.

@@ -1,5 +1,9 @@
 #include "update/WinUpdateInfo.h"
 
+#include "core/Utf8.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -52,6 +56,16 @@ std::optional<WinUpdateInfo> WinUpdateInfo::fromManifest(const QVariantMap& mani
         info._sha256 = sha256->toLower();
     }
     return info;
+}
+
+std::optional<WinUpdateInfo> WinUpdateInfo::fromManifestBody(const QByteArray& body, const QString& updateHost) {
+    if (!Utf8::isValid(body))
+        return std::nullopt;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return fromManifest(document.object().toVariantMap(), updateHost);
 }
 
 QString WinUpdateInfo::displayVersion() const {

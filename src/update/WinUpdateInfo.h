@@ -27,6 +27,8 @@ public:
     // None when "version" or "url" breaks its rule; an untrusted "installer" or a malformed "sha256"
     // drops both. Other keys are ignored.
     static std::optional<WinUpdateInfo> fromManifest(const QVariantMap& manifest, const QString& updateHost);
+    // The manifest as the host sends it: one JSON object in well-formed UTF-8, then as fromManifest.
+    static std::optional<WinUpdateInfo> fromManifestBody(const QByteArray& body, const QString& updateHost);
 
     const QString& version() const { return _version; }
     // The release page, in its normalised form.

@@ -1,7 +1,6 @@
 #include "update/WinUpdateService.h"
 
 #include "core/Clock.h"
-#include "core/Utf8.h"
 #include "l10n/AppLocalizations.h"
 #include "platform/AlertWindow.h"
 #include "platform/ConnectivityMonitor.h"
@@ -15,8 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSslConfiguration>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -170,14 +167,7 @@ void WinUpdateService::_finishCheck(UpdateHttpGet* get, const QByteArray& body, 
     const auto result = [&]() {
         if (!complete)
             return WinUpdateCheckResult::error;
-        if (!Utf8::isValid(body))
-            return WinUpdateCheckResult::error;
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-        if (parseError.error != QJsonParseError::NoError || !document.isObject())
-            return WinUpdateCheckResult::error;
-        const std::optional<WinUpdateInfo> info =
-            WinUpdateInfo::fromManifest(document.object().toVariantMap(), _options.host);
+        const std::optional<WinUpdateInfo> info = WinUpdateInfo::fromManifestBody(body, _options.host);
         if (!info)
             return WinUpdateCheckResult::error;
         if (!isNewer(info->version(), _options.currentVersion)) {
