@@ -85,6 +85,13 @@ void AppEntry::main(const QStringList& arguments) {
             DesktopRoot::Options rootOptions;
             rootOptions.updates = _options.updates;
             _root = std::make_unique<DesktopRoot>(services, services ? services->clock() : _clock, rootOptions);
+            if (_feedback) {
+                QPointer<ShellController> shell(&_root->shell());
+                _feedback->setReceivedOpener([shell](const QString& path) {
+                    if (shell)
+                        shell->openReceivedLocation(path);
+                });
+            }
             done();
         });
     };

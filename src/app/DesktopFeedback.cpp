@@ -41,9 +41,13 @@ DesktopFeedback::DesktopFeedback(AppServices& services, QWindow& window, QObject
     , _sound(std::make_unique<WinNotificationSound>(services.preferences(), &SoundPlayer::createDefault)) {
     _soundService->init();
     const PreferencesStore* preferences = &services.preferences();
-    _alerts = std::make_unique<WinTransferAlerts>(
-        services.receiveState(), services.sendBatch(), *_gate, *_toasts, *_taskbar, *_front,
-        [preferences](const QString& path) { ReceivedLocationOpener(preferences).open(path); });
+    _alerts = std::make_unique<WinTransferAlerts>(services.receiveState(), services.sendBatch(), *_gate, *_toasts,
+                                                  *_taskbar, *_front, [this, preferences](const QString& path) {
+                                                      if (_openReceived)
+                                                          _openReceived(path);
+                                                      else
+                                                          ReceivedLocationOpener(preferences).open(path);
+                                                  });
     // Leaving the event loop is the exit: the services then stop as at any other end.
     _tray = std::make_unique<WinTrayService>(services.preferences(), *_gate, *_trayIcon, *_closable, *_front, *_toasts,
                                              [] { QCoreApplication::exit(0); });

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QWindow;
@@ -32,6 +33,9 @@ public:
     void initTray();
     // The first update check, and the checks when the network comes back.
     void startUpdateChecks();
+    // What a toast's "Show in folder" calls (the window's, which says when it fails); until set, the
+    // desktop's opener with no word on failure.
+    void setReceivedOpener(std::function<void(const QString& path)> open) { _openReceived = std::move(open); }
 
     WinTrayService& tray() { return *_tray; }
     WinNotificationSound& sound() { return *_sound; }
@@ -48,6 +52,7 @@ private:
     std::unique_ptr<WinNotificationSound> _sound;
     std::unique_ptr<WinTransferAlerts> _alerts;
     std::unique_ptr<WinTrayService> _tray;
+    std::function<void(const QString&)> _openReceived;
 };
 
 } // namespace lumadrop

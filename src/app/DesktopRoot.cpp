@@ -49,10 +49,11 @@ SettingsScreenController::Holders settingsHolders(AppServices* s, AppStateHolder
             &s->trustedDevices(), &s->autoAccept(),  &s->preferences()};
 }
 
-SettingsScreenController::Loaded settingsLoaded(AppServices* s) {
+SettingsScreenController::Loaded settingsLoaded(AppServices* s, const UpdateCardSource* updates) {
     SettingsScreenController::Loaded loaded;
     loaded.version = QStringLiteral(LUMADROP_VERSION);
-    loaded.webHost = WinUpdateService::configuredHost();
+    // The help pages live on the update host: one setting shows or hides both.
+    loaded.webHost = updates ? updates->updateHost() : QString();
     if (const std::optional<FirewallTool::Launch> tool = FirewallTool().find())
         loaded.firewall = std::pair(tool->program, tool->arguments);
     if (!s)
@@ -81,11 +82,11 @@ DesktopRoot::DesktopRoot(AppServices* services, Clock& clock, Options options, Q
         updates = _updateCard.get();
     }
     const ScreenTexts texts(*_texts);
-    _shell =
-        std::make_unique<ShellController>(_holders->receive(), &_holders->general(), s ? &s->preferences() : nullptr);
+    _shell = std::make_unique<ShellController>(_holders->receive(), &_holders->general(),
+                                               s ? &s->preferences() : nullptr, texts);
     _transfer = std::make_unique<LocalScreenController>(transferHolders(s), clock, texts);
     _receiveDesk = std::make_unique<ReceiveDeskController>(_holders->receive(), texts);
-    _settings = std::make_unique<SettingsScreenController>(settingsHolders(s, *_holders), settingsLoaded(s),
+    _settings = std::make_unique<SettingsScreenController>(settingsHolders(s, *_holders), settingsLoaded(s, updates),
                                                            SettingsDesktop::system(), texts);
     _about = std::make_unique<AboutUpdateController>(updates, texts);
     _updateBanner = std::make_unique<UpdateBannerController>(

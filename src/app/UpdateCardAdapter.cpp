@@ -22,6 +22,8 @@ UpdateCardAdapter::UpdateCardAdapter(WinUpdateService& service, WinUpdateActions
     connect(&_send, &WinSendBatchNotifier::changed, this, &UpdateCardSource::changed);
 }
 
+QString UpdateCardAdapter::updateHost() const { return _service.options().host; }
+
 std::optional<UpdateCardSource::Offer> UpdateCardAdapter::available() const {
     if (!_service.available())
         return std::nullopt;
@@ -62,6 +64,25 @@ void UpdateCardAdapter::download(std::function<void(bool ok)> done) {
     _actions.download(*_service.available(), std::move(done));
 }
 
-bool UpdateCardAdapter::restart() { return _actions.restart(); }
+void UpdateCardAdapter::restart(std::function<void(RestartResult)> done) {
+    _actions.restart([done = std::move(done)](WinUpdateService::RestartOutcome outcome) {
+        if (!done)
+            return;
+        switch (outcome) {
+        case WinUpdateService::RestartOutcome::Started:
+            done(RestartResult::Started);
+            break;
+        case WinUpdateService::RestartOutcome::Failed:
+            done(RestartResult::Failed);
+            break;
+        case WinUpdateService::RestartOutcome::InstallerChanged:
+            done(RestartResult::InstallerChanged);
+            break;
+        case WinUpdateService::RestartOutcome::Checking:
+            done(RestartResult::Checking);
+            break;
+        }
+    });
+}
 
 } // namespace lumadrop

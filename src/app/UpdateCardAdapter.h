@@ -17,13 +17,14 @@ public:
     UpdateCardAdapter(WinUpdateService& service, WinUpdateActions& actions, WinReceiveNotifier& receive,
                       WinSendBatchNotifier& send, QObject* parent = nullptr);
 
+    QString updateHost() const override;
     std::optional<Offer> available() const override;
     std::optional<double> downloadProgress() const override;
     bool installerDownloaded() const override;
     bool transferBusy() const override;
     void checkForUpdate(std::function<void(CheckResult)> done) override;
     void download(std::function<void(bool ok)> done) override;
-    bool restart() override;
+    void restart(std::function<void(RestartResult)> done) override;
 
 private:
     WinUpdateService& _service;

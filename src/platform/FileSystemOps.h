@@ -18,6 +18,9 @@ public:
     static bool entryExists(const QString& path);
     // Removes a file or symbolic link (not its target); false when nothing was removed.
     static bool removeEntry(const QString& path);
+    // Makes the folder (only the user may enter it) when it is missing, then true only when it is a real
+    // folder of this user that nobody else can reach: never a link planted in its place.
+    static bool ensurePrivateFolder(const QString& path);
 };
 
 } // namespace lumadrop

@@ -48,8 +48,12 @@ QString AboutUpdateController::status() const {
     return {};
 }
 
+bool AboutUpdateController::updatesOffered() const { return _source && !_source->updateHost().isEmpty(); }
+
 QString AboutUpdateController::statusText() const {
     const AppLocalizations& t = _texts();
+    if (!updatesOffered())
+        return t.wsUpdatesFromPackageManager();
     switch (_status) {
     case Status::Idle:
         return {};
@@ -95,6 +99,8 @@ QString AboutUpdateController::buttonLabel() const {
 }
 
 bool AboutUpdateController::buttonEnabled() const {
+    if (!updatesOffered())
+        return false;
     const bool downloading = _source && _source->downloadProgress().has_value();
     if (!_offerShown())
         return _status != Status::Checking && !downloading;
@@ -106,10 +112,6 @@ void AboutUpdateController::press() {
         return;
     if (!_offerShown()) {
         _setStatus(Status::Checking);
-        if (!_source) {
-            _setStatus(Status::Failed);
-            return;
-        }
         _source->checkForUpdate([self = QPointer<AboutUpdateController>(this)](UpdateCardSource::CheckResult result) {
             if (!self)
                 return;
@@ -129,8 +131,15 @@ void AboutUpdateController::press() {
     }
     const QString failed = _texts().wuFailed();
     if (_source->installerDownloaded()) {
-        if (!_source->restart())
-            Q_EMIT notice(failed, QStringLiteral("error"), kErrorNoticeMs);
+        _source->restart([self = QPointer<AboutUpdateController>(this)](UpdateCardSource::RestartResult result) {
+            if (!self)
+                return;
+            const AppLocalizations& t = self->_texts();
+            if (result == UpdateCardSource::RestartResult::Failed)
+                Q_EMIT self->notice(t.wuFailed(), QStringLiteral("error"), kErrorNoticeMs);
+            else if (result == UpdateCardSource::RestartResult::InstallerChanged)
+                Q_EMIT self->notice(t.wuInstallerChanged(), QStringLiteral("error"), kErrorNoticeMs);
+        });
         return;
     }
     _source->download([self = QPointer<AboutUpdateController>(this), failed](bool ok) {

@@ -14,6 +14,7 @@ class AppLocalizations;
 
 // The about card's update line and its one button. The status starts idle, becomes "available" as soon
 // as the service holds an offer, and otherwise follows the checks made here; it never returns to idle.
+// A build without an update host has no button: the line says that the package manager brings updates.
 class AboutUpdateController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -23,6 +24,7 @@ class AboutUpdateController : public QObject {
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     // "idle" (grey), "checking" (light blue-grey), "success" (green), "accent" or "failure" (red).
     Q_PROPERTY(QString statusTone READ statusTone NOTIFY changed)
+    Q_PROPERTY(bool updatesOffered READ updatesOffered NOTIFY changed)
     Q_PROPERTY(QString buttonLabel READ buttonLabel NOTIFY changed)
     Q_PROPERTY(bool buttonEnabled READ buttonEnabled NOTIFY changed)
 
@@ -31,13 +33,15 @@ public:
 
     static constexpr int kErrorNoticeMs = 4000;
 
-    // source null: every check fails.
+    // source null: no update host, so no checks.
     AboutUpdateController(UpdateCardSource* source, ScreenTexts texts, QObject* parent = nullptr);
 
     Status statusValue() const { return _status; }
     QString status() const;
     QString statusText() const;
     QString statusTone() const;
+    // An update host is configured: the button and the help links show.
+    bool updatesOffered() const;
     QString buttonLabel() const;
     bool buttonEnabled() const;
 

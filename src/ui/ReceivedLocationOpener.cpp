@@ -31,7 +31,7 @@ ReceivedLocationOpener::Desktop ReceivedLocationOpener::systemDesktop() {
         call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
         return bus.send(call);
     };
-    desktop.openFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+    desktop.openFolder = [](const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
     return desktop;
 }
 
@@ -49,20 +49,18 @@ QString ReceivedLocationOpener::saveFolder() const {
         .filePath(QStringLiteral("Lumadrop"));
 }
 
-void ReceivedLocationOpener::open(const QString& path) const {
+bool ReceivedLocationOpener::open(const QString& path) const {
+    const auto openFolder = [this](const QString& folder) {
+        return _desktop.openFolder && _desktop.openFolder(folder);
+    };
     const QFileInfo info(path);
-    if (!path.isEmpty() && info.isFile()) {
-        if (!_desktop.showItem(info.absoluteFilePath()))
-            _desktop.openFolder(info.absolutePath());
-        return;
-    }
-    if (!path.isEmpty() && info.isDir()) {
-        _desktop.openFolder(info.absoluteFilePath());
-        return;
-    }
+    if (!path.isEmpty() && info.isFile())
+        return (_desktop.showItem && _desktop.showItem(info.absoluteFilePath())) || openFolder(info.absolutePath());
+    if (!path.isEmpty() && info.isDir())
+        return openFolder(info.absoluteFilePath());
     const QString folder = saveFolder();
     QDir().mkpath(folder);
-    _desktop.openFolder(folder);
+    return openFolder(folder);
 }
 
 } // namespace lumadrop

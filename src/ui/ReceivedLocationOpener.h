@@ -9,13 +9,14 @@ namespace lumadrop {
 class PreferencesStore;
 
 // Shows what was received: a file selected in the file manager, a folder opened, and anything that
-// is gone replaced by the save folder. Failures are ignored.
+// is gone replaced by the save folder. Says whether the desktop took the request.
 class ReceivedLocationOpener {
 public:
     struct Desktop {
         // Selects the file in the file manager; false when no file manager offers that.
         std::function<bool(const QString& file)> showItem;
-        std::function<void(const QString& folder)> openFolder;
+        // False when the desktop's opener refused.
+        std::function<bool(const QString& folder)> openFolder;
     };
 
     // The desktop's own facilities: FileManager1 over D-Bus, else the desktop's opener.
@@ -23,7 +24,8 @@ public:
 
     ReceivedLocationOpener(const PreferencesStore* preferences, Desktop desktop = systemDesktop());
 
-    void open(const QString& path) const;
+    // False when nothing could be shown.
+    bool open(const QString& path) const;
     // "win_save_path" when set, else Lumadrop in the user's Downloads folder.
     QString saveFolder() const;
 

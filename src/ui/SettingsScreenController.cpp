@@ -415,8 +415,10 @@ void SettingsScreenController::setReduceMotion(bool reduce) {
 }
 
 void SettingsScreenController::openHelpLink(const QString& path) {
+    if (!helpLinksShown())
+        return;
     const QUrl address(QStringLiteral("https://") + _loaded.webHost + path);
-    if (_loaded.webHost.isEmpty() || !address.isValid() || !_desktop.openUrl || !_desktop.openUrl(address))
+    if (!address.isValid() || !_desktop.openUrl || !_desktop.openUrl(address))
         _error(_texts().couldNotOpenLink());
 }
 

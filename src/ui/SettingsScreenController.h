@@ -60,6 +60,8 @@ class SettingsScreenController : public QObject {
     Q_PROPERTY(QVariantList trustedDevices READ trustedDevices NOTIFY trustedDevicesChanged)
     Q_PROPERTY(QString fingerprint READ fingerprint CONSTANT)
     Q_PROPERTY(bool firewallAvailable READ firewallAvailable CONSTANT)
+    // The help links open pages of the update host: without one they are not shown.
+    Q_PROPERTY(bool helpLinksShown READ helpLinksShown CONSTANT)
     Q_PROPERTY(bool liveBackground READ liveBackground NOTIFY liveBackgroundChanged)
     Q_PROPERTY(QString motionStrength READ motionStrength NOTIFY motionStrengthChanged)
     Q_PROPERTY(QString motionStrengthShown READ motionStrengthShown NOTIFY motionStrengthShownChanged)
@@ -91,7 +93,7 @@ public:
         QString version;
         QString fingerprint;
         QString saveFolder;
-        // The site the help links open (the update host); empty: the links cannot open.
+        // The site the help links open (the update host); empty: the links are hidden and open nothing.
         QString webHost;
         // The firewall tool's command; none hides its button.
         std::optional<std::pair<QString, QStringList>> firewall;
@@ -131,6 +133,7 @@ public:
     QVariantList trustedDevices() const;
     QString fingerprint() const { return _loaded.fingerprint; }
     bool firewallAvailable() const { return _loaded.firewall.has_value(); }
+    bool helpLinksShown() const { return !_loaded.webHost.isEmpty(); }
     bool liveBackground() const;
     QString motionStrength() const;
     QString motionStrengthShown() const;

@@ -1,20 +1,25 @@
 #include "ui/ShellController.h"
 
+#include "l10n/AppLocalizations.h"
 #include "receive/WinReceiveNotifier.h"
 #include "settings/GeneralPrefsNotifier.h"
-#include "ui/ReceivedLocationOpener.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
 namespace lumadrop {
 
 ShellController::ShellController(WinReceiveNotifier* receive, GeneralPrefsNotifier* general,
-                                 const PreferencesStore* preferences, QObject* parent)
+                                 const PreferencesStore* preferences, ScreenTexts texts, QObject* parent)
     : QObject(parent)
     , _general(general)
-    , _preferences(preferences) {
-    if (receive)
+    , _preferences(preferences)
+    , _textSource(texts) {
+    if (receive) {
+        _incoming = receive->state();
         connect(receive, &WinReceiveNotifier::changed, this, &ShellController::onReceiveChanged);
+    }
 }
 
 ShellController::~ShellController() = default;
@@ -59,6 +64,7 @@ bool ShellController::handleEscape(QQuickItem* focused, bool dialogOpen) {
 }
 
 void ShellController::onReceiveChanged(const WinReceiveState& previous, const WinReceiveState& next) {
+    _incoming = next;
     if (next.phase() == WinReceivePhase::PendingRequest && previous.phase() != WinReceivePhase::PendingRequest) {
         backToTransfer();
         // The arrival sound joins here once sounds exist.
@@ -72,11 +78,23 @@ void ShellController::onReceiveChanged(const WinReceiveState& previous, const Wi
 }
 
 void ShellController::openReceivedLocation(const QString& path) {
-    if (_opener) {
-        _opener(path);
+    if (!ReceivedLocationOpener(_preferences, _desktop).open(path))
+        Q_EMIT notice(_textSource.catalogue().wtReceivedOpenFailed(), QStringLiteral("error"), kNoticeMs);
+}
+
+void ShellController::showReceivedItem() {
+    const AppLocalizations& texts = _textSource.catalogue();
+    const QString path = _incoming.savedPathText();
+    if (path.isEmpty()) {
+        Q_EMIT notice(texts.wtReceivedLocationUnavailable(), QStringLiteral("error"), kNoticeMs);
         return;
     }
-    ReceivedLocationOpener(_preferences).open(path);
+    if (!QFileInfo::exists(path)) {
+        Q_EMIT notice(texts.wtReceivedMoved(), QStringLiteral("info"), kNoticeMs);
+        return;
+    }
+    // An item still in place is shown as it is, never replaced by the save folder.
+    openReceivedLocation(path);
 }
 
 } // namespace lumadrop

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "receive/WinReceiveState.h"
+#include "ui/ReceivedLocationOpener.h"
+#include "ui/ScreenTexts.h"
+
 #include <QObject>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
@@ -11,11 +15,11 @@ namespace lumadrop {
 class GeneralPrefsNotifier;
 class PreferencesStore;
 class WinReceiveNotifier;
-class WinReceiveState;
 
 // The shell's page index and its long-lived reactions: a new request brings the transfer page forward,
-// and a finished transfer may open what was received. The start-up runs the server; the shell shows
-// whether it runs.
+// and a finished transfer may open what was received. Showing what was received is the shell's too, and
+// a desktop that cannot show it ends in a notice. The start-up runs the server; the shell shows whether
+// it runs.
 class ShellController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -24,9 +28,11 @@ class ShellController : public QObject {
     Q_PROPERTY(bool serverRunning READ serverRunning NOTIFY serverRunningChanged)
 
 public:
+    static constexpr int kNoticeMs = 4000;
+
     // Any of them may be null (a window without services): then nothing follows the transfers.
     ShellController(WinReceiveNotifier* receive, GeneralPrefsNotifier* general, const PreferencesStore* preferences,
-                    QObject* parent = nullptr);
+                    ScreenTexts texts = {}, QObject* parent = nullptr);
     ~ShellController() override;
 
     // The page a newly built shell opens on: 0 transfer, 1 settings (larger values are settings).
@@ -44,25 +50,32 @@ public:
     // The item is a text field or lies inside one.
     static bool isInTextInput(const QQuickItem* item);
     Q_INVOKABLE void openReceivedLocation(const QString& path);
+    // "Show in folder" of the last transfer received: its file selected, or why not.
+    Q_INVOKABLE void showReceivedItem();
 
     // After the alerts have seen it.
     void onReceiveChanged(const WinReceiveState& previous, const WinReceiveState& next);
 
-    // What opens the received location; the default opens it on the desktop.
-    void setOpener(std::function<void(const QString& path)> opener) { _opener = std::move(opener); }
+    // The file manager and opener that show received items; the system's by default.
+    void setDesktop(ReceivedLocationOpener::Desktop desktop) { _desktop = std::move(desktop); }
 
 Q_SIGNALS:
     void pageIndexChanged();
     void serverRunningChanged();
+    // tone: "info" or "error".
+    void notice(const QString& message, const QString& tone, int durationMs);
 
 private:
     void _setPage(int index);
 
     GeneralPrefsNotifier* _general;
     const PreferencesStore* _preferences;
+    ScreenTexts _textSource;
+    // The incoming transfer as last announced: "Show in folder" shows what it saved.
+    WinReceiveState _incoming;
+    ReceivedLocationOpener::Desktop _desktop = ReceivedLocationOpener::systemDesktop();
     int _pageIndex = 0;
     bool _serverRunning = false;
-    std::function<void(const QString&)> _opener;
 };
 
 } // namespace lumadrop

@@ -123,10 +123,21 @@ void UpdateBannerController::activate() {
     if (!_view.buttonEnabled || !_inputs.available)
         return;
     switch (_view.row) {
-    case Row::ready:
-        if (!_actions || !_actions->restart())
+    case Row::ready: {
+        if (!_actions) {
             _setFailed(true);
+            break;
+        }
+        // A changed installer is gone by now: the failed row offers the release page instead.
+        QPointer<UpdateBannerController> self(this);
+        _actions->restart([self](WinUpdateService::RestartOutcome outcome) {
+            const bool failed = outcome == WinUpdateService::RestartOutcome::Failed ||
+                                outcome == WinUpdateService::RestartOutcome::InstallerChanged;
+            if (self && failed)
+                self->_setFailed(true);
+        });
         break;
+    }
     case Row::failed:
         if (_actions)
             _actions->openReleasePage(*_inputs.available);

@@ -20,7 +20,7 @@ void WinUpdateActions::download(const WinUpdateInfo& info, Done done) {
         done(true);
 }
 
-bool WinUpdateActions::restart() { return _service.restartToUpdate(_quit); }
+void WinUpdateActions::restart(WinUpdateService::RestartDone done) { _service.restartToUpdate(_quit, std::move(done)); }
 
 bool WinUpdateActions::openReleasePage(const WinUpdateInfo& info) {
     return _openUrl && _openUrl(QUrl(info.url(), QUrl::StrictMode));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/WinUpdateService.h"
+
 #include <QUrl>
 
 #include <functional>
@@ -7,7 +9,6 @@
 namespace lumadrop {
 
 class WinUpdateInfo;
-class WinUpdateService;
 
 // What the banner and the settings screen do on "Update" and "Restart". The browser and the process exit
 // belong to the desktop, which hands them in once it has them; until then both report failure.
@@ -24,8 +25,8 @@ public:
 
     // Downloads a verified installer when the update offers one, else opens its release page.
     void download(const WinUpdateInfo& info, Done done);
-    // Starts the downloaded installer and quits; false when that could not start.
-    bool restart();
+    // Checks the downloaded installer again, starts it and quits; done says why not when it did not start.
+    void restart(WinUpdateService::RestartDone done);
     // Opens the update's release page; false when the browser could not be asked.
     bool openReleasePage(const WinUpdateInfo& info);
 

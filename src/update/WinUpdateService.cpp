@@ -5,6 +5,7 @@
 #include "platform/AlertWindow.h"
 #include "platform/ConnectivityMonitor.h"
 #include "platform/DesktopNotifications.h"
+#include "platform/FileSystemOps.h"
 #include "platform/InstallerLauncher.h"
 #include "settings/LanguageNotifier.h"
 #include "update/UpdateHttpGet.h"
@@ -14,7 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QRandomGenerator>
 #include <QSslConfiguration>
+#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
@@ -45,14 +48,25 @@ VersionKey versionKey(const QString& text) {
     return key;
 }
 
-QByteArray sha256Hex(const QString& path) {
+// Bytes of the random part of an installer's file name.
+constexpr int kInstallerNameRandomBytes = 16;
+
+struct FileDigest {
+    qint64 size = -1;
+    QString sha256; // lower-case hex; empty when the file could not be read
+};
+
+// A regular file only: a link put in the installer's place is not followed.
+FileDigest digestOf(const QString& path) {
+    if (QFileInfo(path).isSymLink())
+        return {};
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || !QFileInfo(path).isFile())
         return {};
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&file))
         return {};
-    return hash.result().toHex();
+    return {file.pos(), QString::fromLatin1(hash.result().toHex())};
 }
 
 } // namespace
@@ -65,8 +79,8 @@ WinUpdateService::WinUpdateService(Clock& clock, ConnectivityMonitor* connectivi
     , _language(language)
     , _launcher(launcher)
     , _options(std::move(options)) {
-    if (_options.tempDir.isEmpty())
-        _options.tempDir = QDir::tempPath();
+    if (_options.downloadDir.isEmpty())
+        _options.downloadDir = defaultDownloadDir();
 }
 
 WinUpdateService::WinUpdateService(Clock& clock, ConnectivityMonitor* connectivity, const LanguageNotifier* language,
@@ -81,6 +95,11 @@ void WinUpdateService::setDesktop(DesktopNotifications* toasts, AlertWindow* win
 }
 
 QString WinUpdateService::configuredHost() { return QStringLiteral(LUMADROP_UPDATE_HOST); }
+
+QString WinUpdateService::defaultDownloadDir() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+        .filePath(QStringLiteral("lumadrop/updates"));
+}
 
 QString WinUpdateService::runningVersion() {
     const QString build = QStringLiteral(LUMADROP_BUILD_NUMBER);
@@ -118,9 +137,13 @@ QNetworkRequest WinUpdateService::_request(const QUrl& address) const {
     return request;
 }
 
-QString WinUpdateService::installerPath(const QString& version) const {
-    return QDir(_options.tempDir)
-        .filePath(QLatin1String(kInstallerPrefix) + version + InstallerLauncher::fileExtension());
+QString WinUpdateService::newInstallerPath(const QString& version) const {
+    QByteArray random(kInstallerNameRandomBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(random.data()),
+                                         reinterpret_cast<quint32*>(random.data() + random.size()));
+    return QDir(_options.downloadDir)
+        .filePath(QLatin1String(kInstallerPrefix) + version + QLatin1Char('-') + QString::fromLatin1(random.toHex()) +
+                  InstallerLauncher::fileExtension());
 }
 
 void WinUpdateService::checkForUpdate(bool force, CheckDone done) {
@@ -247,6 +270,11 @@ void WinUpdateService::download(DownloadDone done) {
             done(true);
         return;
     }
+    // The installer later runs with the administrator's rights: no other user may reach its folder.
+    if (!FileSystemOps::ensurePrivateFolder(_options.downloadDir)) {
+        fail();
+        return;
+    }
     const WinUpdateInfo info = *_available;
     _setProgress(0.0);
 
@@ -256,14 +284,15 @@ void WinUpdateService::download(DownloadDone done) {
         qint64 expected = 0;
     };
     auto transfer = std::make_shared<Transfer>();
-    transfer->file.setFileName(installerPath(info.version()));
+    transfer->file.setFileName(newInstallerPath(info.version()));
     auto get = std::make_shared<UpdateHttpGet*>(nullptr);
     UpdateHttpGet::Handlers handlers;
     handlers.head = [transfer](const UpdateHttpGet::Head& head) {
         transfer->expected = head.contentLength.value_or(0);
         if (head.status != 200 || transfer->expected > kMaxInstallerBytes)
             return false;
-        return transfer->file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        // Never an existing file or a link planted under that name.
+        return transfer->file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
     };
     handlers.chunk = [this, transfer](const QByteArray& chunk) {
         transfer->received += chunk.size();
@@ -277,10 +306,13 @@ void WinUpdateService::download(DownloadDone done) {
     };
     handlers.ended = [this, transfer, get, info, done](bool complete) {
         (*get)->deleteLater();
-        const bool flushed = transfer->file.isOpen() && transfer->file.flush();
+        const bool opened = transfer->file.isOpen();
+        const bool flushed = opened && transfer->file.flush();
         transfer->file.close();
         if (!complete || !flushed) {
-            // The partial file stays; the next attempt overwrites it.
+            // Each attempt writes a new file: a partial one is of no further use.
+            if (opened)
+                QFile::remove(transfer->file.fileName());
             _endDownload(false, done);
             return;
         }
@@ -294,20 +326,22 @@ void WinUpdateService::download(DownloadDone done) {
 void WinUpdateService::_verify(const QString& path, const QString& expected, const DownloadDone& done) {
     // Hashing 300 MiB takes long enough to freeze the window: it runs on a worker, and its answer is
     // dropped if this service is gone by then.
-    auto* watcher = new QFutureWatcher<QByteArray>(this);
-    connect(watcher, &QFutureWatcher<QByteArray>::finished, this, [this, watcher, path, expected, done] {
+    auto* watcher = new QFutureWatcher<FileDigest>(this);
+    connect(watcher, &QFutureWatcher<FileDigest>::finished, this, [this, watcher, path, expected, done] {
         watcher->deleteLater();
-        const QByteArray actual = watcher->result();
-        if (actual.isEmpty() || QString::fromLatin1(actual) != expected) {
+        const FileDigest actual = watcher->result();
+        if (actual.sha256.isEmpty() || actual.sha256 != expected) {
             QFile::remove(path);
             _endDownload(false, done);
             return;
         }
         _downloadedInstaller = path;
+        _installerSize = actual.size;
+        _installerSha256 = actual.sha256;
         Q_EMIT downloadedInstallerChanged();
         _endDownload(true, done);
     });
-    watcher->setFuture(QtConcurrent::run(sha256Hex, path));
+    watcher->setFuture(QtConcurrent::run(digestOf, path));
 }
 
 void WinUpdateService::_endDownload(bool ok, const DownloadDone& done) {
@@ -316,14 +350,61 @@ void WinUpdateService::_endDownload(bool ok, const DownloadDone& done) {
         done(ok);
 }
 
-bool WinUpdateService::restartToUpdate(const std::function<void()>& quit) {
+void WinUpdateService::restartToUpdate(std::function<void()> quit, RestartDone done) {
+    auto finish = [done](RestartOutcome outcome) {
+        if (done)
+            done(outcome);
+    };
     // Without a way to quit, the installer would replace a running app: start nothing.
-    if (!quit || !_downloadedInstaller || !QFileInfo::exists(*_downloadedInstaller))
-        return false;
-    if (!_launcher.launch(*_downloadedInstaller))
-        return false;
-    quit();
-    return true;
+    if (!quit || !_downloadedInstaller) {
+        finish(RestartOutcome::Failed);
+        return;
+    }
+    if (_restartChecking) {
+        finish(RestartOutcome::Checking);
+        return;
+    }
+    // The file waited on disk since it was verified: whatever is there now is what the installer would run.
+    const QString path = *_downloadedInstaller;
+    if (!FileSystemOps::ensurePrivateFolder(QFileInfo(path).absolutePath())) {
+        // Nothing is removed through a folder that is no longer ours.
+        _dropInstaller(false);
+        finish(RestartOutcome::InstallerChanged);
+        return;
+    }
+    _restartChecking = true;
+    auto* watcher = new QFutureWatcher<FileDigest>(this);
+    connect(watcher, &QFutureWatcher<FileDigest>::finished, this, [this, watcher, path, quit, finish] {
+        watcher->deleteLater();
+        _restartChecking = false;
+        const FileDigest actual = watcher->result();
+        if (_downloadedInstaller != path) {
+            finish(RestartOutcome::Failed);
+            return;
+        }
+        if (actual.size != _installerSize || actual.sha256.isEmpty() || actual.sha256 != _installerSha256) {
+            _dropInstaller(true);
+            finish(RestartOutcome::InstallerChanged);
+            return;
+        }
+        if (!_launcher.launch(path)) {
+            finish(RestartOutcome::Failed);
+            return;
+        }
+        quit();
+        finish(RestartOutcome::Started);
+    });
+    watcher->setFuture(QtConcurrent::run(digestOf, path));
+}
+
+void WinUpdateService::_dropInstaller(bool removeFile) {
+    // Only the entry goes: a link in the installer's place is removed, never what it points at.
+    if (removeFile && _downloadedInstaller)
+        FileSystemOps::removeEntry(*_downloadedInstaller);
+    _downloadedInstaller.reset();
+    _installerSize = 0;
+    _installerSha256.clear();
+    Q_EMIT downloadedInstallerChanged();
 }
 
 } // namespace lumadrop

@@ -27,9 +27,10 @@ class LanguageNotifier;
 class UpdateHttpGet;
 
 // Keeps the app up to date from the update host: a small manifest says which version is out, the
-// installer it names is downloaded to the temporary folder and checked against its digest, and on the
-// user's word it is handed to the system's installer before the app quits. Nothing is fetched when no
-// update host is configured. Failures are results, never exceptions.
+// installer it names is downloaded into a folder only this user can reach, under a fresh name nobody can
+// guess, and checked against its digest; on the user's word it is checked again and only then handed to
+// the system's installer, which runs it with the administrator's rights, before the app quits. Nothing is
+// fetched when no update host is configured. Failures are results, never exceptions.
 class WinUpdateService : public QObject {
     Q_OBJECT
     // The three observable values, for QML: available (hasUpdate, update), download progress
@@ -43,6 +44,10 @@ class WinUpdateService : public QObject {
 public:
     using CheckDone = std::function<void(WinUpdateCheckResult)>;
     using DownloadDone = std::function<void(bool ok)>;
+    // InstallerChanged: the file no longer had the size and digest it was verified with (it is removed and
+    // nothing is installed); Checking: a restart's check already runs.
+    enum class RestartOutcome { Started, Failed, InstallerChanged, Checking };
+    using RestartDone = std::function<void(RestartOutcome)>;
 
     static constexpr std::chrono::seconds kCheckThrottle{300};
     static constexpr std::chrono::seconds kManifestHeadTimeout{6};
@@ -56,8 +61,8 @@ public:
         // Host name only; empty: every check reports error and nothing is fetched.
         QString host = configuredHost();
         QString currentVersion = runningVersion();
-        // Empty: the system's temporary folder.
-        QString tempDir;
+        // Where installers are downloaded, made private to the user; empty: defaultDownloadDir().
+        QString downloadDir;
         // Trusted on top of the system's certificate authorities (tests bring their own).
         QList<QSslCertificate> extraCaCertificates;
     };
@@ -75,6 +80,8 @@ public:
     // The update host of this build and the running version ("0.1.0", or "0.1.0+21" with a build number).
     static QString configuredHost();
     static QString runningVersion();
+    // The user's own cache folder for installers (never the shared temporary folder).
+    static QString defaultDownloadDir();
 
     const std::optional<WinUpdateInfo>& available() const { return _available; }
     const std::optional<double>& downloadProgress() const { return _downloadProgress; }
@@ -93,16 +100,16 @@ public:
     void startConnectivityWatch();
     // Downloads and verifies the installer of the available update; true at once when it is already here.
     void download(DownloadDone done = {});
-    // Starts the verified installer and then calls quit; false (and no quit) when there is no installer
-    // or it could not be started.
-    bool restartToUpdate(const std::function<void()>& quit);
+    // Checks the downloaded installer's size and digest again off the event loop, then starts it and calls
+    // quit; no quit when there is no installer, it changed, or it could not be started.
+    void restartToUpdate(std::function<void()> quit, RestartDone done = {});
 
     // Whether candidate is a later version than current (major.minor.patch, then the build number).
     static bool isNewer(const QString& candidate, const QString& current);
     // A GET without body that does not follow redirects.
     static QNetworkRequest createManifestRequest(const QUrl& address);
-    // Where the installer of a version is downloaded to.
-    QString installerPath(const QString& version) const;
+    // A fresh, unpredictable file name in the download folder for the installer of a version.
+    QString newInstallerPath(const QString& version) const;
 
 Q_SIGNALS:
     void availableChanged();
@@ -120,6 +127,7 @@ private:
     void _setProgress(std::optional<double> progress);
     void _verify(const QString& path, const QString& expected, const DownloadDone& done);
     void _endDownload(bool ok, const DownloadDone& done);
+    void _dropInstaller(bool removeFile);
 
     Clock& _clock;
     ConnectivityMonitor* _connectivity;
@@ -131,6 +139,10 @@ private:
     std::optional<WinUpdateInfo> _available;
     std::optional<double> _downloadProgress;
     std::optional<QString> _downloadedInstaller;
+    // What the installer was verified as: checked again before it is handed over.
+    qint64 _installerSize = 0;
+    QString _installerSha256;
+    bool _restartChecking = false;
     std::optional<qint64> _lastCheckMs;
     bool _wasOffline = false;
     QMetaObject::Connection _connectivitySubscription;

@@ -137,11 +137,11 @@ class TestUpdateHost : public QObject {
     VirtualClock _clock;
     RecordingLauncher _launcher;
 
-    std::unique_ptr<WinUpdateService> service(bool trustTestCa = true) {
+    std::unique_ptr<WinUpdateService> service(bool trustTestCa = true, const QString& downloadDir = {}) {
         WinUpdateService::Options options;
         options.host = kUpdateHost;
         options.currentVersion = kCurrent;
-        options.tempDir = _temp.path();
+        options.downloadDir = downloadDir.isEmpty() ? _temp.path() : downloadDir;
         if (trustTestCa)
             options.extraCaCertificates = {_ca};
         return std::make_unique<WinUpdateService>(_clock, nullptr, nullptr, _launcher, options);
@@ -160,6 +160,8 @@ class TestUpdateHost : public QObject {
         [&] { QTRY_VERIFY_WITH_TIMEOUT(result->has_value(), 30000); }();
         return *result;
     }
+
+    QStringList installers() const { return QDir(_temp.path()).entryList(QDir::Files); }
 
     QString installerUrl(const QString& name) const { return QStringLiteral("https://%1/%2").arg(kUpdateHost, name); }
 
@@ -323,10 +325,9 @@ private Q_SLOTS:
         QVERIFY(_mirror->paths.isEmpty());
     }
 
-    // Download failures: nothing verified is kept, progress ends, and a wrong file is deleted.
+    // Download failures: nothing verified is kept, progress ends, and no file is left behind.
     void downloadFailures() {
         auto updates = service();
-        const QString target = updates->installerPath("1.0.2");
         const QByteArray body(4096, 'x');
         const QByteArray wrong = QByteArray(64, 'a');
 
@@ -335,20 +336,19 @@ private Q_SLOTS:
         QCOMPARE(check(*updates), WinUpdateCheckResult::updateFound);
         _updates->answers["/setup.deb"] = UpdateHost::ok(body);
         QCOMPARE(download(*updates), false);
-        QVERIFY(!QFile::exists(target));
+        QVERIFY(installers().isEmpty());
         QVERIFY(!updates->downloading());
         QVERIFY(!updates->installerReady());
 
         // 300 MiB + 1 declared: refused before anything is written.
         _updates->answers["/setup.deb"] = {UpdateHost::head(200, WinUpdateService::kMaxInstallerBytes + 1) + body};
         QCOMPARE(download(*updates), false);
-        QVERIFY(!QFile::exists(target));
+        QVERIFY(installers().isEmpty());
 
-        // 300 MiB declared is accepted (the file is opened), then the stream ends early: the partial file stays.
+        // 300 MiB declared is accepted (the file is opened), then the stream ends early: the partial file goes.
         _updates->answers["/setup.deb"] = {UpdateHost::head(200, WinUpdateService::kMaxInstallerBytes) + body, true};
         QCOMPARE(download(*updates), false);
-        QVERIFY(QFile::exists(target));
-        QCOMPARE(QFileInfo(target).size(), body.size());
+        QVERIFY(installers().isEmpty());
 
         // A redirect is not followed.
         _updates->answers["/setup.deb"] = {UpdateHost::head(302, 0, "Location: /other.deb\r\n")};
@@ -410,7 +410,8 @@ private Q_SLOTS:
         QCOMPARE(progress.last(), 1.0);
         QVERIFY(std::is_sorted(progress.begin(), progress.end()));
         const QString path = *updates->downloadedInstaller();
-        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("Lumadrop-Setup-1.0.2+30.deb"));
+        QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("Lumadrop-Setup-1.0.2+30-")));
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(_temp.path()).absoluteFilePath());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), body);
@@ -421,9 +422,73 @@ private Q_SLOTS:
 
         int quits = 0;
         WinUpdateActions actions(*updates, {}, [&] { ++quits; });
-        QVERIFY(actions.restart());
+        std::optional<WinUpdateService::RestartOutcome> restarted;
+        actions.restart([&](WinUpdateService::RestartOutcome outcome) { restarted = outcome; });
+        QTRY_VERIFY(restarted.has_value());
+        QCOMPARE(*restarted, WinUpdateService::RestartOutcome::Started);
         QCOMPARE(_launcher.launched, QStringList{path});
         QCOMPARE(quits, 1);
+        QFile::remove(path);
+    }
+
+    // The installer runs as administrator, so only the file that was verified may reach the installer:
+    // one swapped after the download, a folder swapped for a link, or a link planted where the folder
+    // belongs is refused, and nothing is handed over.
+    void changedInstallerIsNeverHandedOver() {
+        QByteArray body(64 * 1024, Qt::Uninitialized);
+        for (char& c : body)
+            c = char(QRandomGenerator::global()->generate());
+        const QByteArray sha = QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+        offer("1.0.2", "/setup.deb", sha);
+        _updates->answers["/setup.deb"] = UpdateHost::ok(body);
+        const QString folder = _temp.filePath("private");
+        auto updates = service(true, folder);
+        QCOMPARE(check(*updates), WinUpdateCheckResult::updateFound);
+        int quits = 0;
+        WinUpdateActions actions(*updates, {}, [&] { ++quits; });
+        const auto restart = [&] {
+            std::optional<WinUpdateService::RestartOutcome> outcome;
+            actions.restart([&](WinUpdateService::RestartOutcome o) { outcome = o; });
+            [&] { QTRY_VERIFY(outcome.has_value()); }();
+            return outcome.value_or(WinUpdateService::RestartOutcome::Started);
+        };
+        _launcher.launched.clear();
+
+        // The same size, other bytes, put in place after the check.
+        QCOMPARE(download(*updates), true);
+        QFileInfo folderInfo(folder);
+        QCOMPARE(folderInfo.permissions() &
+                     (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+        const QString path = *updates->downloadedInstaller();
+        QByteArray swapped = body;
+        swapped[0] = char(swapped[0] ^ 1);
+        QVERIFY(QFile::remove(path));
+        QFile replacement(path);
+        QVERIFY(replacement.open(QIODevice::WriteOnly));
+        replacement.write(swapped);
+        replacement.close();
+        QCOMPARE(restart(), WinUpdateService::RestartOutcome::InstallerChanged);
+        QVERIFY(!updates->installerReady());
+        QVERIFY(!QFileInfo::exists(path));
+
+        // The folder moved away and a link to it put in its place: the file itself is intact.
+        QCOMPARE(download(*updates), true);
+        const QString moved = _temp.filePath("moved");
+        QVERIFY(QDir().rename(folder, moved));
+        QVERIFY(QFile::link(moved, folder));
+        QCOMPARE(restart(), WinUpdateService::RestartOutcome::InstallerChanged);
+        QVERIFY(!updates->installerReady());
+
+        // A link where the folder belongs before the download: the installer is not even asked for.
+        const qsizetype asked = _updates->paths.count("/setup.deb");
+        QCOMPARE(download(*updates), false);
+        QCOMPARE(_updates->paths.count("/setup.deb"), asked);
+        QVERIFY(QDir(moved).entryList(QDir::Files).size() == 1); // only the intact one moved there earlier
+
+        QVERIFY(_launcher.launched.isEmpty());
+        QCOMPARE(quits, 0);
+        QFile::remove(folder);
     }
 
     // The real launcher asks pkexec to have apt-get install the package file (a recording pkexec here).

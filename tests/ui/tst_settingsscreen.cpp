@@ -40,7 +40,7 @@ const QString kFingerprint = QStringLiteral("AB:CD:01:23:45:67:89:EF");
 // The screen on real holders over in-memory stores, a real discovery service on a fake network, the
 // autostart entry in a temporary config folder and a desktop whose every facility can be made to fail.
 struct Screen {
-    explicit Screen(QString fingerprint = kFingerprint) {
+    explicit Screen(QString fingerprint = kFingerprint, QString webHost = QStringLiteral("lumadrop.example")) {
         preferences.setString(DeviceNameUtils::kNameKey, QStringLiteral("SWIFT-TIGER"));
         preferences.setInt(DeviceNameUtils::kColorKey, 0);
         secrets.open([](Result<void>) {});
@@ -66,8 +66,7 @@ struct Screen {
             return !failDesktop;
         };
         SettingsScreenController::Loaded loaded{QStringLiteral("1.0.1"), fingerprint, temp.path() + "/Lumadrop",
-                                                QStringLiteral("lumadrop.example"),
-                                                std::pair(QStringLiteral("/usr/bin/gufw"), QStringList())};
+                                                webHost, std::pair(QStringLiteral("/usr/bin/gufw"), QStringList())};
         screen = std::make_unique<SettingsScreenController>(
             SettingsScreenController::Holders{&general, &language, &accent, &appearance, &deviceName, &deviceColor,
                                               &names, discovery.get(), &trusted, &autoAccept, &preferences},
@@ -117,6 +116,7 @@ struct Screen {
 // The update service as the about card sees it, driven by the test.
 class FakeUpdates : public UpdateCardSource {
 public:
+    QString updateHost() const override { return host; }
     std::optional<Offer> available() const override { return offer; }
     std::optional<double> downloadProgress() const override { return progress; }
     bool installerDownloaded() const override { return downloaded; }
@@ -129,21 +129,22 @@ public:
         ++downloads;
         done(downloadWorks);
     }
-    bool restart() override {
+    void restart(std::function<void(RestartResult)> done) override {
         ++restarts;
-        return restartWorks;
+        done(restartResult);
     }
     void set(const std::function<void(FakeUpdates&)>& change) {
         change(*this);
         Q_EMIT changed();
     }
 
+    QString host = QStringLiteral("lumadrop.example");
     std::optional<Offer> offer;
     std::optional<double> progress;
     bool downloaded = false;
     bool busy = false;
     bool downloadWorks = true;
-    bool restartWorks = true;
+    RestartResult restartResult = RestartResult::Started;
     int checks = 0;
     int downloads = 0;
     int restarts = 0;
@@ -557,19 +558,68 @@ private Q_SLOTS:
         QCOMPARE(updates.restarts, 0);
         updates.set([](FakeUpdates& u) {
             u.busy = false;
-            u.restartWorks = false;
+            u.restartResult = UpdateCardSource::RestartResult::Failed;
         });
         QCOMPARE(cardLine(card), QStringLiteral("available|Update downloaded.|accent|Restart|on"));
         card.press();
         QCOMPARE(updates.restarts, 1);
         QCOMPARE(notices.size(), 2);
+        // The installer changed on disk after its check: said plainly, nothing installed.
+        updates.restartResult = UpdateCardSource::RestartResult::InstallerChanged;
+        card.press();
+        QCOMPARE(notices.last(),
+                 QStringLiteral("error: The downloaded update failed its check, so nothing was installed."));
+        updates.restartResult = UpdateCardSource::RestartResult::Checking;
+        card.press();
+        QCOMPARE(notices.size(), 3);
 
-        // A card made while an offer is known starts on it; one without a service fails its checks.
+        // A card made while an offer is known starts on it.
         AboutUpdateController later(&updates, &AppLocalizations::english());
         QCOMPARE(later.status(), QStringLiteral("available"));
-        AboutUpdateController alone(nullptr, &AppLocalizations::english());
-        alone.press();
-        QCOMPARE(alone.status(), QStringLiteral("failed"));
+    }
+
+    // One update host shows the update button and the help links; a build without one says where updates
+    // come from instead of failing a check, and its links open nothing.
+    void updatesFollowTheHost_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("withSource");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("checks");
+        QTest::addColumn<QStringList>("calls");
+        const QString packaged =
+            QStringLiteral("idle|Updates come from your package manager|idle|Check for updates|off");
+        QTest::newRow("no host") << QString() << true << packaged << 0 << QStringList();
+        QTest::newRow("no update service") << QString() << false << packaged << 0 << QStringList();
+        QTest::newRow("host") << QStringLiteral("lumadrop.example") << true
+                              << QStringLiteral("idle||idle|Check for updates|on") << 1
+                              << QStringList{"url https://lumadrop.example/privacy"};
+    }
+    void updatesFollowTheHost() {
+        QFETCH(QString, host);
+        QFETCH(bool, withSource);
+        QFETCH(QString, line);
+        QFETCH(int, checks);
+        QFETCH(QStringList, calls);
+        FakeUpdates updates;
+        updates.host = host;
+        AboutUpdateController card(withSource ? &updates : nullptr, &AppLocalizations::english());
+        QCOMPARE(cardLine(card), line);
+        QCOMPARE(card.updatesOffered(), !host.isEmpty());
+        card.press();
+        QCOMPARE(updates.checks, checks);
+        if (checks > 0) {
+            // A host that cannot be reached is the one case that speaks of the connection.
+            updates.pendingCheck(UpdateCardSource::CheckResult::Error);
+            QCOMPARE(card.statusText(), QStringLiteral("Couldn’t check for updates. Check your connection."));
+        } else {
+            QCOMPARE(cardLine(card), line);
+        }
+
+        Screen s{kFingerprint, host};
+        QCOMPARE(s.screen->helpLinksShown(), !host.isEmpty());
+        s.screen->openHelpLink("/privacy");
+        QCOMPARE(s.calls, calls);
+        QVERIFY(s.notices.isEmpty());
     }
 
     // The firewall tool: the desktop entry's program first, then the program on PATH; none when neither.

@@ -56,11 +56,11 @@ private Q_SLOTS:
         QCOMPARE(shown("settingsSidebar"), sidebar);
         QCOMPARE(shown("settingsStrip"), !sidebar);
 
-        // Without a web host a help link cannot open: an error notice, 28 above the bottom.
-        QMetaObject::invokeMethod(settings(), "openHelpLink", Q_ARG(QString, "/terms"));
+        // An error notice sits 28 above the bottom.
+        QMetaObject::invokeMethod(settings(), "saveFolderPickerFailed");
         SnackController* snack = &AppRootView::rootOf(_view.get()).snack();
         QVERIFY(snack->present());
-        QCOMPARE(snack->message(), QStringLiteral("Could not open link."));
+        QCOMPARE(snack->message(), QStringLiteral("Couldn’t open the folder picker."));
         QCOMPARE(snack->tone(), QStringLiteral("error"));
         QCOMPARE(snack->bottom(), 28.0);
         QCOMPARE(snack->left(), noticeLeft);
@@ -76,6 +76,37 @@ private Q_SLOTS:
         QVERIFY(shown("appearancePage"));
         QVERIFY(!shown("generalPage"));
         QCOMPARE(find("categoryTitle")->property("text").toString(), QStringLiteral("Appearance"));
+    }
+
+    // A build without an update host: no update button and no help links, and the about card says where
+    // updates come from.
+    void aboutWithoutAnUpdateHost() {
+        settings()->setProperty("category", 4);
+        QTRY_VERIFY(shown("aboutPage"));
+        QVERIFY(!shown("helpLinks"));
+        QVERIFY(!shown("updateButton"));
+        QCOMPARE(find("updateStatus")->property("text").toString(),
+                 QStringLiteral("Updates come from your package manager"));
+    }
+
+    // The save-folder picker: shown when it can be, and a notice when the platform's dialog does not open
+    // (here it has no window to open in).
+    void folderPickerThatCannotOpenSaysSo() {
+        QObject* picker = find("folderPicker");
+        QVERIFY(picker);
+        QMetaObject::invokeMethod(find("settingsPage"), "pickFolder");
+        QTRY_VERIFY(picker->property("visible").toBool());
+        QVERIFY(!AppRootView::rootOf(_view.get()).snack().present());
+        QMetaObject::invokeMethod(picker, "close");
+        QTRY_VERIFY(!picker->property("visible").toBool());
+
+        picker->setProperty("parentWindow", QVariant::fromValue<QWindow*>(nullptr));
+        QMetaObject::invokeMethod(find("settingsPage"), "pickFolder");
+        QVERIFY(!picker->property("visible").toBool());
+        SnackController& snack = AppRootView::rootOf(_view.get()).snack();
+        QVERIFY(snack.present());
+        QCOMPARE(snack.message(), QStringLiteral("Couldn’t open the folder picker."));
+        QCOMPARE(snack.tone(), QStringLiteral("error"));
     }
 
     // Escape closes an open dialog first, and leaves a text field alone; only then does it go back.

@@ -1,6 +1,7 @@
 #include "TempDir.h"
 #include "core/VirtualClock.h"
 #include "host/SingleInstance.h"
+#include "l10n/AppLocalizations.h"
 #include "receive/WinReceiveState.h"
 #include "storage/InMemoryPreferencesStore.h"
 #include "ui/AtmosphereClock.h"
@@ -112,7 +113,13 @@ private Q_SLOTS:
         ShellController shell(nullptr, nullptr, nullptr);
         shell.enter(1);
         QStringList opened;
-        shell.setOpener([&](const QString& path) { opened << path; });
+        ReceivedLocationOpener::Desktop desktop;
+        desktop.showItem = [&](const QString& path) {
+            opened << path;
+            return true;
+        };
+        desktop.openFolder = desktop.showItem;
+        shell.setDesktop(desktop);
         shell.onReceiveChanged(stateIn(WinReceivePhase::Idle), stateIn(WinReceivePhase::PendingRequest));
         QCOMPARE(shell.pageIndex(), 0);
         // A change within the same phase (the countdown) does not move pages again.
@@ -152,13 +159,16 @@ private Q_SLOTS:
                 calls << "show " + f;
             return fileManager;
         };
-        desktop.openFolder = [&](const QString& f) { calls << "open " + f; };
+        desktop.openFolder = [&](const QString& f) {
+            calls << "open " + f;
+            return true;
+        };
         ReceivedLocationOpener opener(&prefs, desktop);
         const QString path = what == "file"      ? dir.file("got/a.txt")
                              : what == "folder"  ? dir.file("got/folder")
                              : what == "missing" ? dir.file("got/gone.txt")
                                                  : QString();
-        opener.open(path);
+        QVERIFY(opener.open(path));
         const QHash<QString, QString> want{
             {"show file", "show " + dir.file("got/a.txt")},
             {"open folder-of-file", "open " + dir.file("got")},
@@ -168,6 +178,80 @@ private Q_SLOTS:
         QCOMPARE(calls, QStringList{want.value(expected)});
         // The save folder is made when it is opened.
         QCOMPARE(QFileInfo(dir.file("save/here")).isDir(), expected == "open save");
+    }
+
+    // "Show in folder" and opening what arrived: a desktop that cannot show it ends in a notice, never in
+    // silence; an item that is gone or was never saved says so without asking the desktop.
+    void receivedItemNotices_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("fileManager");
+        QTest::addColumn<bool>("opener");
+        QTest::addColumn<int>("calls");
+        QTest::addColumn<QString>("notice");
+        const QString failed = QStringLiteral("error: Couldn’t open the received item.");
+        QTest::newRow("shown") << "show"
+                               << "file" << true << false << 1 << "";
+        QTest::newRow("folder of the file opened") << "show"
+                                                   << "file" << false << true << 2 << "";
+        QTest::newRow("neither works") << "show"
+                                       << "file" << false << false << 2 << failed;
+        QTest::newRow("folder not opened") << "show"
+                                           << "folder" << true << false << 1 << failed;
+        QTest::newRow("moved away") << "show"
+                                    << "missing" << true << true << 0
+                                    << "info: The received item is no longer at that location.";
+        QTest::newRow("never saved") << "show"
+                                     << "" << true << true << 0
+                                     << "error: The received item’s location is unavailable.";
+        QTest::newRow("open on completion fails") << "open"
+                                                  << "file" << false << false << 2 << failed;
+        QTest::newRow("save folder not opened") << "open"
+                                                << "missing" << true << false << 1 << failed;
+    }
+    void receivedItemNotices() {
+        QFETCH(QString, action);
+        QFETCH(QString, what);
+        QFETCH(bool, fileManager);
+        QFETCH(bool, opener);
+        QFETCH(int, calls);
+        QFETCH(QString, notice);
+        TempDir dir;
+        QDir(dir.path()).mkpath("got/folder");
+        QFile file(dir.file("got/a.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        InMemoryPreferencesStore prefs;
+        prefs.setString("win_save_path", dir.file("save"));
+        ShellController shell(nullptr, nullptr, &prefs, &AppLocalizations::english());
+        int asked = 0;
+        ReceivedLocationOpener::Desktop desktop;
+        desktop.showItem = [&](const QString&) {
+            ++asked;
+            return fileManager;
+        };
+        desktop.openFolder = [&](const QString&) {
+            ++asked;
+            return opener;
+        };
+        shell.setDesktop(desktop);
+        QStringList notices;
+        connect(&shell, &ShellController::notice, [&](const QString& message, const QString& tone, int ms) {
+            QCOMPARE(ms, ShellController::kNoticeMs);
+            notices << tone + ": " + message;
+        });
+        const QString path = what == "file"      ? dir.file("got/a.txt")
+                             : what == "folder"  ? dir.file("got/folder")
+                             : what == "missing" ? dir.file("got/gone.txt")
+                                                 : QString();
+        if (action == "show") {
+            shell.onReceiveChanged(stateIn(WinReceivePhase::Receiving), stateIn(WinReceivePhase::Done, true, path));
+            shell.showReceivedItem();
+        } else {
+            shell.openReceivedLocation(path);
+        }
+        QCOMPARE(asked, calls);
+        QCOMPARE(notices, notice.isEmpty() ? QStringList() : QStringList{notice});
     }
 
     void saveFolderFallsBackToDownloads() {

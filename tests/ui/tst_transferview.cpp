@@ -5,6 +5,7 @@
 #include "send/WinSelectionNotifier.h"
 #include "ui/SettingsScreenController.h"
 #include "ui/ShellController.h"
+#include "ui/SnackController.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -170,6 +171,31 @@ private Q_SLOTS:
 
     // The message field counts user-perceived characters: an emoji with its skin tone or a letter with
     // its combining accent is one, and the 10001st is refused whole.
+    // A platform picker that does not open (here: it has no window to open in) ends in a notice.
+    void pickersThatCannotOpenSaySo_data() {
+        QTest::addColumn<QByteArray>("picker");
+        QTest::addColumn<QByteArray>("pick");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("files") << QByteArray("filePicker") << QByteArray("pickFiles")
+                               << QStringLiteral("Couldn’t open the file picker. Please try again.");
+        QTest::newRow("folder") << QByteArray("folderPicker") << QByteArray("pickFolder")
+                                << QStringLiteral("Couldn’t open the folder picker. Please try again.");
+    }
+    void pickersThatCannotOpenSaySo() {
+        QFETCH(QByteArray, picker);
+        QFETCH(QByteArray, pick);
+        QFETCH(QString, notice);
+        QObject* dialog = find(picker.constData());
+        QVERIFY(dialog);
+        dialog->setProperty("parentWindow", QVariant::fromValue<QWindow*>(nullptr));
+        QVERIFY(QMetaObject::invokeMethod(find("transferPage"), pick.constData()));
+        QVERIFY(!dialog->property("visible").toBool());
+        SnackController& snack = AppRootView::rootOf(_view.get()).snack();
+        QVERIFY(snack.present());
+        QCOMPARE(snack.message(), notice);
+        QCOMPARE(snack.tone(), QStringLiteral("error"));
+    }
+
     void composerLimitCountsWhatTheEyeSees_data() {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("typed");

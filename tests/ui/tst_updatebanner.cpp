@@ -52,7 +52,7 @@ class TestUpdate : public QObject {
         WinUpdateService::Options o;
         o.host = kHost;
         o.currentVersion = QStringLiteral("1.0.1+21");
-        o.tempDir = _temp.path();
+        o.downloadDir = _temp.path();
         return o;
     }
 
@@ -185,11 +185,14 @@ private Q_SLOTS:
         QCOMPARE(banner.progress(), 0.5);
         QVERIFY(!banner.closable());
 
-        const QString path = service.installerPath("1.2.0");
+        const QString path = service.newInstallerPath("1.2.0");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         service._downloadedInstaller = path;
+        service._installerSize = 0;
+        service._installerSha256 =
+            QString::fromLatin1(QCryptographicHash::hash({}, QCryptographicHash::Sha256).toHex());
         Q_EMIT service.downloadedInstallerChanged();
         service._setProgress(std::nullopt);
         QCOMPARE(banner.row(), Row::ready);
@@ -212,16 +215,16 @@ private Q_SLOTS:
         // The installer cannot start: the card offers the release page instead.
         launcher.starts = false;
         banner.activate();
-        QCOMPARE(launcher.launched, QStringList{path});
+        QTRY_COMPARE(launcher.launched, QStringList{path});
         QCOMPARE(quits, 0);
-        QCOMPARE(banner.row(), Row::failed);
+        QTRY_COMPARE(banner.row(), Row::failed);
         QCOMPARE(banner.buttonText(), QStringLiteral("Download"));
 
         // In a fresh card it starts, and the app quits.
         launcher.starts = true;
         UpdateBannerController again(&service, &actions, nullptr, nullptr, &en());
         again.activate();
-        QCOMPARE(launcher.launched.size(), 2);
+        QTRY_COMPARE(launcher.launched.size(), 2);
         QCOMPARE(quits, 1);
         QCOMPARE(again.row(), Row::ready);
     }

@@ -46,7 +46,7 @@ class TestUpdate : public QObject {
         WinUpdateService::Options o;
         o.host = host;
         o.currentVersion = QStringLiteral("1.0.1+21");
-        o.tempDir = _temp.path();
+        o.downloadDir = _temp.path();
         return o;
     }
 
@@ -311,18 +311,69 @@ private Q_SLOTS:
         QVERIFY(!service.downloading());
     }
 
-    void installerNamedAfterTheFullVersion() {
+    // The installer runs as administrator: a download folder that another user could reach, or a link
+    // planted in its place, is refused before anything is fetched or written.
+    void downloadFolderMustBePrivate_data() {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("link to a private folder") << "link";
+        QTest::newRow("folder others can enter") << "open";
+        QTest::newRow("file") << "file";
+    }
+    void downloadFolderMustBePrivate() {
+        QFETCH(QString, planted);
+        const QString folder = _temp.filePath(QStringLiteral("updates-") + planted);
+        const QString elsewhere = _temp.filePath(QStringLiteral("elsewhere-") + planted);
+        QVERIFY(QDir().mkpath(elsewhere));
+        if (planted == "link") {
+            QVERIFY(QFile::link(elsewhere, folder));
+        } else if (planted == "open") {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                      QFile::ExeOther));
+        } else {
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        VirtualClock clock;
+        RecordingLauncher launcher;
+        WinUpdateService::Options o = options();
+        o.downloadDir = folder;
+        WinUpdateService service(clock, nullptr, nullptr, launcher, o);
+        service._available = WinUpdateInfo::fromManifest(manifest({{"version", "9.0.0"},
+                                                                   {"url", "https://127.0.0.1/"},
+                                                                   {"installer", "https://127.0.0.1/setup"},
+                                                                   {"sha256", QString(64, QLatin1Char('a'))}}),
+                                                         kHost);
+        QVERIFY(service._available->installer());
+        std::optional<bool> result;
+        service.download([&](bool ok) { result = ok; });
+        QCOMPARE(result, false);
+        QVERIFY(!service.downloading());
+        QVERIFY(QDir(elsewhere).isEmpty());
+        QVERIFY(launcher.launched.isEmpty());
+    }
+
+    // Each download gets a name of its own that nobody can guess, in the private download folder.
+    void installerNamesAreFresh() {
         VirtualClock clock;
         RecordingLauncher launcher;
         WinUpdateService service(clock, nullptr, nullptr, launcher, options());
-        QCOMPARE(QFileInfo(service.installerPath(QStringLiteral("1.2.0+30"))).fileName(),
-                 QStringLiteral("Lumadrop-Setup-1.2.0+30") + InstallerLauncher::fileExtension());
-        QCOMPARE(QFileInfo(service.installerPath(QStringLiteral("1.2.0"))).absolutePath(),
-                 QFileInfo(_temp.path()).absoluteFilePath());
+        const QString first = service.newInstallerPath(QStringLiteral("1.2.0+30"));
+        const QString second = service.newInstallerPath(QStringLiteral("1.2.0+30"));
+        QVERIFY(first != second);
+        const QRegularExpression name(QStringLiteral("^Lumadrop-Setup-1\\.2\\.0\\+30-[0-9a-f]{32}") +
+                                      QRegularExpression::escape(InstallerLauncher::fileExtension()) + "$");
+        QVERIFY2(name.match(QFileInfo(first).fileName()).hasMatch(), qPrintable(first));
+        QCOMPARE(QFileInfo(first).absolutePath(), QFileInfo(_temp.path()).absoluteFilePath());
+        // Without a folder of its own the service uses the user's cache, never the shared temporary folder.
+        WinUpdateService plain(clock, nullptr, nullptr, launcher);
+        QVERIFY(!plain.options().downloadDir.startsWith(QDir::tempPath()));
     }
 
-    // The installer starts before the quit; nothing quits when it does not start or is gone.
-    void restartHandsOverThenQuits() {
+    // The installer is checked again before it starts, then starts before the quit; nothing quits when it
+    // is missing, changed, or does not start.
+    void restartChecksThenHandsOverThenQuits() {
         VirtualClock clock;
         RecordingLauncher launcher;
         WinUpdateService service(clock, nullptr, nullptr, launcher, options());
@@ -331,30 +382,59 @@ private Q_SLOTS:
             QCOMPARE(launcher.launched.size(), 1);
             ++quits;
         };
-        QVERIFY(!service.restartToUpdate(quit));
+        const auto restart = [&service](std::function<void()> quitWith) {
+            std::optional<WinUpdateService::RestartOutcome> outcome;
+            service.restartToUpdate(std::move(quitWith), [&](WinUpdateService::RestartOutcome o) { outcome = o; });
+            [&] { QTRY_VERIFY(outcome.has_value()); }();
+            return outcome.value_or(WinUpdateService::RestartOutcome::Checking);
+        };
+        using Outcome = WinUpdateService::RestartOutcome;
+        QCOMPARE(restart(quit), Outcome::Failed);
         QVERIFY(launcher.launched.isEmpty());
 
-        const QString path = service.installerPath(QStringLiteral("9.0.0"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        service._downloadedInstaller = path;
-        QVERIFY(!service.restartToUpdate({})); // no way to quit: nothing starts
+        const QByteArray content("a verified installer");
+        const QString path = service.newInstallerPath(QStringLiteral("9.0.0"));
+        const auto place = [&](const QByteArray& bytes) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        };
+        const auto verified = [&] {
+            place(content);
+            service._downloadedInstaller = path;
+            service._installerSize = content.size();
+            service._installerSha256 =
+                QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+        };
+        verified();
+        QCOMPARE(restart({}), Outcome::Failed); // no way to quit: nothing starts
         QVERIFY(launcher.launched.isEmpty());
 
         launcher.starts = false;
-        QVERIFY(!service.restartToUpdate(quit));
+        QCOMPARE(restart(quit), Outcome::Failed);
         QCOMPARE(quits, 0);
         launcher.launched.clear();
         launcher.starts = true;
-        QVERIFY(service.restartToUpdate(quit));
+        QCOMPARE(restart(quit), Outcome::Started);
         QCOMPARE(launcher.launched, QStringList{path});
         QCOMPARE(quits, 1);
-
-        QFile::remove(path);
         launcher.launched.clear();
-        QVERIFY(!service.restartToUpdate(quit));
-        QVERIFY(launcher.launched.isEmpty());
+
+        // Changed after its check (same size or not), or gone: refused, and the installer is forgotten.
+        for (const QByteArray& changed : {QByteArray("a verified installeR"), QByteArray("other"), QByteArray()}) {
+            verified();
+            if (changed.isEmpty())
+                QFile::remove(path);
+            else
+                place(changed);
+            QSignalSpy forgotten(&service, &WinUpdateService::downloadedInstallerChanged);
+            QCOMPARE(restart(quit), Outcome::InstallerChanged);
+            QVERIFY(launcher.launched.isEmpty());
+            QCOMPARE(quits, 1);
+            QVERIFY(!service.installerReady());
+            QCOMPARE(forgotten.size(), 1);
+            QVERIFY(!QFileInfo::exists(path));
+        }
     }
 
     // Without a verified installer "Update" opens the release page and counts as done.
@@ -373,7 +453,9 @@ private Q_SLOTS:
         actions.download(*info, [&](bool ok) { result = ok; });
         QCOMPARE(result, true);
         QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://127.0.0.1/notes"))});
-        QVERIFY(!actions.restart()); // nothing downloaded, and no quit handed in
+        std::optional<WinUpdateService::RestartOutcome> restarted;
+        actions.restart([&](WinUpdateService::RestartOutcome outcome) { restarted = outcome; });
+        QCOMPARE(restarted, WinUpdateService::RestartOutcome::Failed); // nothing downloaded, and no quit handed in
     }
 
     void transferBusy_data() {

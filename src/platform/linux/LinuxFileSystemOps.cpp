@@ -1,6 +1,8 @@
 #include "platform/FileSystemOps.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -38,5 +40,16 @@ bool FileSystemOps::entryExists(const QString& path) {
 }
 
 bool FileSystemOps::removeEntry(const QString& path) { return ::unlink(QFile::encodeName(path).constData()) == 0; }
+
+bool FileSystemOps::ensurePrivateFolder(const QString& path) {
+    // Cleaned: a trailing slash would make lstat follow a link.
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QByteArray name = QFile::encodeName(clean);
+    if (::mkdir(name.constData(), 0700) != 0 && errno == ENOENT && QDir().mkpath(QFileInfo(clean).absolutePath()))
+        ::mkdir(name.constData(), 0700);
+    struct stat info {};
+    return ::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
 
 } // namespace lumadrop

@@ -1,5 +1,8 @@
 #include "platform/FileSystemOps.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <windows.h>
 
 namespace lumadrop {
@@ -30,6 +33,18 @@ bool FileSystemOps::entryExists(const QString& path) {
 bool FileSystemOps::removeEntry(const QString& path) {
     SetFileAttributesW(wide(path), FILE_ATTRIBUTE_NORMAL);
     return DeleteFileW(wide(path)) != 0;
+}
+
+bool FileSystemOps::ensurePrivateFolder(const QString& path) {
+    const QString native = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    // Under the user's local application data the folder inherits an access list of that user alone.
+    if (!CreateDirectoryW(wide(native), nullptr) && GetLastError() == ERROR_PATH_NOT_FOUND &&
+        QDir().mkpath(QFileInfo(native).absolutePath()))
+        CreateDirectoryW(wide(native), nullptr);
+    const DWORD attributes = GetFileAttributesW(wide(native));
+    // A junction or symbolic link in its place could lead the installer's bytes elsewhere.
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
 } // namespace lumadrop

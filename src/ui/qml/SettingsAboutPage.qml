@@ -25,7 +25,7 @@ Column {
         }
         Column {
             x: 82
-            width: parent.width - 82 - updateButton.width - 36
+            width: parent.width - 82 - (updateButton.visible ? updateButton.width + 36 : 20)
             anchors.verticalCenter: parent.verticalCenter
             spacing: 3
             ReadableText {
@@ -60,6 +60,7 @@ Column {
         SettingsSmallButton {
             id: updateButton
             objectName: "updateButton"
+            visible: page.updates.updatesOffered
             anchors.right: parent.right
             anchors.rightMargin: 20
             anchors.verticalCenter: parent.verticalCenter
@@ -69,6 +70,8 @@ Column {
         }
     }
     SettingsSection {
+        objectName: "helpLinks"
+        visible: page.screen.helpLinksShown
         header: Texts.s.wsHelpLegal
         Repeater {
             model: [

@@ -147,7 +147,7 @@ FocusScope {
                 anchors.fill: parent
                 visible: page.desk.view !== "none"
                 controller: page.desk
-                onShowInFolder: page.screen.showReceivedItem()
+                onShowInFolder: Screens.shell.showReceivedItem()
                 onCopyText: page.screen.copyReceivedText()
             }
         }
@@ -193,13 +193,18 @@ FocusScope {
         if (!page.screen.basketEditable)
             return
         page.screen.closeOptions()
+        // A dialog that could not be shown stays invisible and says nothing: say it here.
         filePicker.open()
+        if (!filePicker.visible)
+            page.screen.filePickerFailed()
     }
     function pickFolder() {
         if (!page.screen.basketEditable)
             return
         page.screen.closeOptions()
         folderPicker.open()
+        if (!folderPicker.visible)
+            page.screen.folderPickerFailed()
     }
     function composeText() {
         if (!page.screen.basketEditable)
@@ -211,6 +216,7 @@ FocusScope {
     // The dialogs are made before the page is in a window: without a window they never show.
     FileDialog {
         id: filePicker
+        objectName: "filePicker"
         parentWindow: page.Window.window
         fileMode: FileDialog.OpenFiles
         onAccepted: {
@@ -222,6 +228,7 @@ FocusScope {
     }
     FolderDialog {
         id: folderPicker
+        objectName: "folderPicker"
         parentWindow: page.Window.window
         title: Texts.s.wtChooseFolderToSend
         onAccepted: page.screen.addFolder(decodeURIComponent(String(selectedFolder).replace(/^file:\/\//, "")))

@@ -154,15 +154,15 @@ FocusScope {
     }
 
     function pickFolder() {
-        try {
-            folderPicker.currentFolder = "file://" + page.screen.saveFolder()
-            folderPicker.open()
-        } catch (error) {
+        // A dialog that could not be shown stays invisible and says nothing: say it here.
+        folderPicker.currentFolder = "file://" + page.screen.saveFolder()
+        folderPicker.open()
+        if (!folderPicker.visible)
             page.screen.saveFolderPickerFailed()
-        }
     }
     FolderDialog {
         id: folderPicker
+        objectName: "folderPicker"
         // Made before the page is in a window: without one it never shows.
         parentWindow: page.Window.window
         title: Texts.s.wsChooseSaveFolder

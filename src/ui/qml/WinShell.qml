@@ -14,6 +14,10 @@ FocusScope {
     readonly property ShellController controller: Screens.shell
 
     Component.onCompleted: shell.controller.enter(initialIndex)
+    Connections {
+        target: shell.controller
+        function onNotice(message, tone, durationMs) { WinSnack.show(message, durationMs, tone) }
+    }
     WindowControls {
         id: windowControls
         objectName: "windowControls"

@@ -79,13 +79,14 @@ WinReceiveState incoming(WinReceivePhase phase, const QString& sender,
 // The update service as the about card sees it, set to each state in turn.
 class GalleryUpdates : public UpdateCardSource {
 public:
+    QString updateHost() const override { return QStringLiteral("lumadrop.example"); }
     std::optional<Offer> available() const override { return offer; }
     std::optional<double> downloadProgress() const override { return progress; }
     bool installerDownloaded() const override { return downloaded; }
     bool transferBusy() const override { return busy; }
     void checkForUpdate(std::function<void(CheckResult)> done) override { pending = std::move(done); }
     void download(std::function<void(bool)> done) override { done(true); }
-    bool restart() override { return true; }
+    void restart(std::function<void(RestartResult)> done) override { done(RestartResult::Started); }
     void announce() { Q_EMIT changed(); }
 
     std::optional<Offer> offer;
