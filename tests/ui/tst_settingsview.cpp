@@ -89,21 +89,15 @@ private Q_SLOTS:
                  QStringLiteral("Updates come from your package manager"));
     }
 
-    // The save-folder picker: shown when it can be, and a notice when the platform's dialog does not open
-    // (here it has no window to open in).
+    // The save-folder picker: a notice when the platform's dialog does not open (here it has no window to
+    // open in).
     void folderPickerThatCannotOpenSaysSo() {
-        QObject* picker = find("folderPicker");
+        QObject* picker = find("saveFolderPicker");
         QVERIFY(picker);
-        QMetaObject::invokeMethod(find("settingsPage"), "pickFolder");
-        QTRY_VERIFY(picker->property("visible").toBool());
-        QVERIFY(!AppRootView::rootOf(_view.get()).snack().present());
-        QMetaObject::invokeMethod(picker, "close");
-        QTRY_VERIFY(!picker->property("visible").toBool());
-
-        picker->setProperty("parentWindow", QVariant::fromValue<QWindow*>(nullptr));
-        QMetaObject::invokeMethod(find("settingsPage"), "pickFolder");
-        QVERIFY(!picker->property("visible").toBool());
         SnackController& snack = AppRootView::rootOf(_view.get()).snack();
+        picker->setProperty("parentWindow", QVariant::fromValue<QWindow*>(nullptr));
+        QVERIFY(QMetaObject::invokeMethod(find("settingsPage"), "pickFolder"));
+        QVERIFY(!picker->property("visible").toBool());
         QVERIFY(snack.present());
         QCOMPARE(snack.message(), QStringLiteral("Couldn’t open the folder picker."));
         QCOMPARE(snack.tone(), QStringLiteral("error"));

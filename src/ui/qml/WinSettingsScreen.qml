@@ -162,7 +162,7 @@ FocusScope {
     }
     FolderDialog {
         id: folderPicker
-        objectName: "folderPicker"
+        objectName: "saveFolderPicker"
         // Made before the page is in a window: without one it never shows.
         parentWindow: page.Window.window
         title: Texts.s.wsChooseSaveFolder
