@@ -29,7 +29,10 @@ public:
     static constexpr double kStartB = 0.37;
     static constexpr double kPeriodA = 83; // seconds
     static constexpr double kPeriodB = 127;
-    static constexpr int kTickMs = 50;
+    // The light drifts so slowly that a step every 750 ms keeps it continuous: a step then changes no pixel
+    // by more than 0.82 of one 8-bit level (every accent, motion strength and intensity); at 1 s it reaches
+    // 1.04, at 2 s 2 levels (bench/README.md). Each step repaints the whole page, so fewer is cheaper.
+    static constexpr int kTickMs = 750;
 
     AtmosphereClock(Clock& clock, QObject* parent = nullptr);
     ~AtmosphereClock() override;

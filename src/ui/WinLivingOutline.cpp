@@ -1,14 +1,48 @@
 #include "ui/WinLivingOutline.h"
 
 #include <QConicalGradient>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace lumadrop {
 
+namespace {
+
+// One timer for every outline that turns, so that the outlines on screen step in the same frame, and none
+// at all while no outline turns.
+struct StepTimer {
+    QPointer<QTimer> timer;
+    QElapsedTimer clock;
+    int users = 0;
+};
+
+StepTimer& stepTimer() {
+    static StepTimer shared;
+    if (!shared.timer) {
+        shared.timer = new QTimer(QCoreApplication::instance());
+        shared.timer->setTimerType(Qt::PreciseTimer);
+        shared.timer->setInterval(WinLivingOutline::kStepMs);
+        shared.clock.start();
+        shared.users = 0;
+    }
+    return shared;
+}
+
+} // namespace
+
 WinLivingOutline::WinLivingOutline(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+
+WinLivingOutline::~WinLivingOutline() {
+    _running = false;
+    _updateTicking();
+}
 
 void WinLivingOutline::setColor(const QColor& color) {
     if (color == _color)
@@ -24,6 +58,50 @@ void WinLivingOutline::setPhase(double phase) {
     _phase = phase;
     update();
     Q_EMIT phaseChanged();
+}
+
+void WinLivingOutline::setRunning(bool running) {
+    if (running == _running)
+        return;
+    _running = running;
+    _updateTicking();
+    Q_EMIT runningChanged();
+}
+
+double WinLivingOutline::advanced(double phase, qint64 elapsedMs) {
+    return std::fmod(phase + double(elapsedMs) / kPeriodMs, 1.0);
+}
+
+void WinLivingOutline::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged)
+        _updateTicking();
+}
+
+// An outline that cannot be seen (its control hidden) asks for no frames either.
+void WinLivingOutline::_updateTicking() {
+    const bool ticking = _running && isVisible();
+    if (ticking == bool(_ticks))
+        return;
+    StepTimer& steps = stepTimer();
+    if (ticking) {
+        _steppedAtMs = steps.clock.elapsed();
+        _ticks = connect(steps.timer, &QTimer::timeout, this, &WinLivingOutline::_step);
+        if (steps.users++ == 0)
+            steps.timer->start();
+    } else {
+        disconnect(_ticks);
+        _ticks = {};
+        if (--steps.users == 0)
+            steps.timer->stop();
+    }
+}
+
+// The phase follows the time that passed, so a late step does not slow the turn down.
+void WinLivingOutline::_step() {
+    const qint64 now = stepTimer().clock.elapsed();
+    setPhase(advanced(_phase, now - _steppedAtMs));
+    _steppedAtMs = now;
 }
 
 double WinLivingOutline::cornerRadius(double height, double phase) {

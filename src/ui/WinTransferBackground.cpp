@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QRadialGradient>
+#include <QTimerEvent>
 #include <QtMath>
 
 #include <algorithm>
@@ -41,8 +42,8 @@ void drawVolume(QPainter* p, const Volume& v) {
 
 WinTransferBackground::WinTransferBackground(QQuickItem* parent) : QQuickPaintedItem(parent) {
     connect(this, &WinTransferBackground::inputsChanged, this, [this] { update(); });
-    // The light is soft: painted at a fraction of the size and scaled up smoothly, it repaints every
-    // 50 ms at a ninth of the cost.
+    // The light is soft: painted at a fraction of the size and scaled up smoothly, it repaints at every
+    // atmosphere step at a ninth of the cost.
     const auto resizeTexture = [this] {
         setTextureSize(QSize(qCeil(width() / kTextureDivisor), qCeil(height() / kTextureDivisor)));
     };
@@ -50,7 +51,29 @@ WinTransferBackground::WinTransferBackground(QQuickItem* parent) : QQuickPainted
     connect(this, &QQuickItem::heightChanged, this, resizeTexture);
 }
 
+void WinTransferBackground::setIntensity(double intensity) {
+    if (intensity == _intensity)
+        return;
+    _intensity = intensity;
+    if (std::abs(_intensity - _paintedIntensity) >= kIntensityStep)
+        update();
+    else
+        _settle.start(kSettleMs, this);
+    Q_EMIT intensityChanged();
+}
+
+void WinTransferBackground::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != _settle.timerId()) {
+        QQuickPaintedItem::timerEvent(event);
+        return;
+    }
+    _settle.stop();
+    if (_intensity != _paintedIntensity)
+        update();
+}
+
 void WinTransferBackground::paint(QPainter* painter) {
+    _paintedIntensity = _intensity;
     const double w = width(), h = height();
     QLinearGradient vertical(0, 0, 0, h);
     vertical.setColorAt(0, QColor(0x09, 0x10, 0x1E));

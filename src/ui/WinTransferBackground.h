@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QColor>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
@@ -16,7 +17,7 @@ class WinTransferBackground : public QQuickPaintedItem {
     Q_PROPERTY(double phaseB MEMBER _phaseB NOTIFY inputsChanged)
     Q_PROPERTY(double pointerX MEMBER _pointerX NOTIFY inputsChanged)
     Q_PROPERTY(double pointerY MEMBER _pointerY NOTIFY inputsChanged)
-    Q_PROPERTY(double intensity MEMBER _intensity NOTIFY inputsChanged)
+    Q_PROPERTY(double intensity READ intensity WRITE setIntensity NOTIFY intensityChanged)
     Q_PROPERTY(double strength MEMBER _strength NOTIFY inputsChanged)
     Q_PROPERTY(QColor accent MEMBER _accent NOTIFY inputsChanged)
     Q_PROPERTY(QColor accentSoft MEMBER _accentSoft NOTIFY inputsChanged)
@@ -25,13 +26,26 @@ class WinTransferBackground : public QQuickPaintedItem {
 
 public:
     static constexpr double kTextureDivisor = 3;
+    // The page glides its intensity over 700 ms on every display frame, but a whole unit of intensity changes
+    // the light by at most 8.4 levels (any accent, vivid strength): the light repaints only once the intensity
+    // has moved this far from what it shows (0.84 of a level at most, like a step of its drift),
+    static constexpr double kIntensityStep = 0.1;
+    // and once more, exactly, when the glide has been still this long.
+    static constexpr int kSettleMs = 100;
 
     explicit WinTransferBackground(QQuickItem* parent = nullptr);
+
+    double intensity() const { return _intensity; }
+    void setIntensity(double intensity);
 
     void paint(QPainter* painter) override;
 
 Q_SIGNALS:
     void inputsChanged();
+    void intensityChanged();
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     bool _live = true;
@@ -45,6 +59,8 @@ private:
     QColor _accentSoft;
     QColor _accentMid;
     QColor _accentDeep;
+    double _paintedIntensity = 0;
+    QBasicTimer _settle;
 };
 
 } // namespace lumadrop

@@ -278,8 +278,8 @@ private Q_SLOTS:
         atmosphere.setActive(true);
         QCOMPARE(atmosphere.phaseA(), stood);
         QSignalSpy ticks(&atmosphere, &AtmosphereClock::phasesChanged);
-        clock.advance(500ms);
-        QCOMPARE(ticks.size(), 10); // every 50 ms
+        clock.advance(std::chrono::milliseconds(10 * AtmosphereClock::kTickMs));
+        QCOMPARE(ticks.size(), 10); // one a step
     }
 
     void atmosphereUnderReducedMotionStandsStill() {

@@ -2,8 +2,10 @@
 #include "app/PortalColorScheme.h"
 #include "app/WindowGeometry.h"
 #include "core/SystemClock.h"
+#include "core/VirtualClock.h"
 #include "ui/AccentBackground.h"
 #include "ui/AppRouter.h"
+#include "ui/AtmosphereClock.h"
 #include "ui/GrainLayer.h"
 #include "ui/Motion.h"
 #include "ui/SignatureRadius.h"
@@ -12,8 +14,10 @@
 #include "ui/Theme.h"
 #include "ui/WinAccent.h"
 #include "ui/WinLivingOutline.h"
+#include "ui/WinTransferBackground.h"
 
 #include <QDBusVariant>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -24,6 +28,25 @@
 Q_IMPORT_QML_PLUGIN(LumadropPlugin)
 
 using namespace lumadrop;
+
+namespace {
+
+// The largest change of any colour channel between two pictures drawn at 16 bits a channel, in 8-bit
+// levels, within columns [from, to): what one step of an ambient motion does to the screen before rounding.
+double largestChange(const QImage& a, const QImage& b, int from = 0, int to = -1) {
+    double largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* pa = reinterpret_cast<const QRgba64*>(a.constScanLine(y));
+        const auto* pb = reinterpret_cast<const QRgba64*>(b.constScanLine(y));
+        for (int x = from; x < (to < 0 ? a.width() : to); ++x)
+            largest = std::max({largest, std::abs(pa[x].red() - pb[x].red()) / 257.0,
+                                std::abs(pa[x].green() - pb[x].green()) / 257.0,
+                                std::abs(pa[x].blue() - pb[x].blue()) / 257.0});
+    }
+    return largest;
+}
+
+} // namespace
 
 class TestTheme : public QObject {
     Q_OBJECT
@@ -239,6 +262,98 @@ private Q_SLOTS:
         QCOMPARE(WinLivingOutline::cornerRadius(40, 0), 0.46 * 40);
         QCOMPARE(WinLivingOutline::cornerRadius(72, 0), 28.0);
         QCOMPARE(WinLivingOutline::cornerRadius(72, 0.25), 29.5);
+    }
+
+    // The outlines and the light step a few times a second instead of on every frame; a step must change
+    // no pixel by a whole 8-bit level and move no edge by a visible part of a pixel, or the motion would jump.
+    void ambientStepsStayBelowOneLevel_data() {
+        QTest::addColumn<quint32>("accent");
+        QTest::newRow("Blue") << WinAccent::kDefaultAccent;
+        QTest::newRow("Emerald") << 0xFF53FBABu;
+    }
+    void ambientStepsStayBelowOneLevel() {
+        QFETCH(quint32, accent);
+        const WinAccent family = WinAccent::of(accent);
+        const auto outline = [&](double phase) {
+            WinLivingOutline item;
+            item.setSize(QSizeF(320, 72)); // the mode dock
+            item.setColor(QColor::fromRgba(family.base));
+            item.setPhase(phase);
+            QImage image(320, 72, QImage::Format_RGBA64_Premultiplied);
+            image.fill(Theme::surface());
+            QPainter painter(&image);
+            item.paint(&painter);
+            return image;
+        };
+        // The sweep's colour along the straight sides; the corners, whose edges move, by their distance.
+        const double step = double(WinLivingOutline::kStepMs) / WinLivingOutline::kPeriodMs;
+        const int corner = 33;
+        for (double phase = 0; phase + step < 1; phase += 0.05) {
+            QVERIFY2(largestChange(outline(phase), outline(phase + step), corner, 320 - corner) < 1,
+                     qPrintable(QString::number(phase)));
+            QVERIFY(std::abs(WinLivingOutline::cornerRadius(72, phase + step) -
+                             WinLivingOutline::cornerRadius(72, phase)) < 0.3);
+        }
+
+        // The light at vivid strength and full intensity (its fastest), as the page's texture holds it; and a
+        // step of a glide between intensities.
+        VirtualClock clock;
+        AtmosphereClock atmosphere(clock);
+        atmosphere.setActive(true);
+        const QSize page(1140, 672);
+        const auto light = [&](double intensity) {
+            WinTransferBackground item;
+            item.setSize(page);
+            item.setProperty("phaseA", atmosphere.phaseA());
+            item.setProperty("phaseB", atmosphere.phaseB());
+            item.setIntensity(intensity);
+            item.setProperty("strength", 1.28);
+            item.setProperty("accent", QColor::fromRgba(family.base));
+            item.setProperty("accentSoft", QColor::fromRgba(family.soft));
+            item.setProperty("accentMid", QColor::fromRgba(family.mid));
+            item.setProperty("accentDeep", QColor::fromRgba(family.deep));
+            QImage image(page / WinTransferBackground::kTextureDivisor, QImage::Format_RGBA64_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.scale(1 / WinTransferBackground::kTextureDivisor, 1 / WinTransferBackground::kTextureDivisor);
+            item.paint(&painter);
+            return image;
+        };
+        for (int i = 0; i < 12; ++i) {
+            clock.advance(std::chrono::milliseconds(853'000)); // anywhere in the two slow cycles
+            const QImage before = light(1);
+            QVERIFY(largestChange(light(1 - WinTransferBackground::kIntensityStep), before) < 1);
+            clock.advance(std::chrono::milliseconds(AtmosphereClock::kTickMs));
+            QVERIFY2(largestChange(before, light(1)) < 1, qPrintable(QString::number(i)));
+        }
+    }
+
+    // The outline asks for a frame at most every kStepMs, and for none while stopped (hidden window, reduced
+    // motion) or invisible (a hidden control); stopped, its phase stands, and it later continues from there.
+    void livingOutlineStepsOnlyWhileRunningAndVisible() {
+        WinLivingOutline outline;
+        QSignalSpy steps(&outline, &WinLivingOutline::phaseChanged);
+        QElapsedTimer running;
+        running.start();
+        outline.setRunning(true);
+        QTRY_VERIFY_WITH_TIMEOUT(steps.size() >= 3, 10'000);
+        const qint64 ran = running.elapsed();
+        QVERIFY(steps.size() <= ran / WinLivingOutline::kStepMs + 1);
+        QVERIFY(outline.phase() > 0 && outline.phase() <= double(ran) / WinLivingOutline::kPeriodMs);
+
+        outline.setVisible(false);
+        const auto stepped = steps.size();
+        QTest::qWait(3 * WinLivingOutline::kStepMs);
+        QCOMPARE(steps.size(), stepped);
+        outline.setRunning(false);
+        outline.setVisible(true);
+        const double stood = outline.phase();
+        QTest::qWait(3 * WinLivingOutline::kStepMs);
+        QCOMPARE(steps.size(), stepped);
+
+        outline.setRunning(true);
+        QTRY_VERIFY_WITH_TIMEOUT(steps.size() > stepped, 10'000);
+        QVERIFY(outline.phase() > stood);
     }
 };
 

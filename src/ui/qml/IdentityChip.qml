@@ -20,11 +20,8 @@ Item {
     WinLivingOutline {
         anchors.fill: parent
         color: Theme.accent
-        NumberAnimation on phase {
-            from: 0; to: 1; duration: 9000
-            loops: Animation.Infinite
-            running: chip.animate && !Theme.reduceMotion
-        }
+        // Steps a few times a second on its own timer (WinLivingOutline::kStepMs), not on every frame.
+        running: chip.animate && !Theme.reduceMotion
     }
     Row {
         id: row

@@ -54,11 +54,8 @@ Item {
     WinLivingOutline {
         anchors.fill: parent
         color: bar.tone
-        NumberAnimation on phase {
-            from: 0; to: 1; duration: 9000
-            loops: Animation.Infinite
-            running: bar.animate && !Theme.reduceMotion
-        }
+        // Steps a few times a second on its own timer (WinLivingOutline::kStepMs), not on every frame.
+        running: bar.animate && !Theme.reduceMotion
     }
     Row {
         id: content
