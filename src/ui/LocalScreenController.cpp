@@ -8,6 +8,7 @@
 #include "identity/DeviceNameUtils.h"
 #include "l10n/AppLocalizations.h"
 #include "l10n/CatalogueTexts.h"
+#include "protocol/TransferLimits.h"
 #include "receive/WinReceiveNotifier.h"
 #include "send/SendFailureText.h"
 #include "send/TextLimits.h"
@@ -90,10 +91,10 @@ void LocalScreenController::_notify(const QString& message, const QString& tone)
     Q_EMIT notice(message, tone, kNoticeMs);
 }
 
-QString LocalScreenController::stageFor(bool receiveView, bool sendContent) {
+LocalScreenController::Stage LocalScreenController::stageFor(bool receiveView, bool sendContent) {
     if (receiveView)
-        return QStringLiteral("receive");
-    return sendContent ? QStringLiteral("deck") : QStringLiteral("empty");
+        return ReceiveStage;
+    return sendContent ? DeckStage : EmptyStage;
 }
 
 double LocalScreenController::intensityFor(bool receiveView, const WinReceiveState& incoming,
@@ -134,7 +135,7 @@ bool LocalScreenController::modeDockEnabled() const {
     return !_preparing && !_batch.isRunning() && _incoming.phase() == WinReceivePhase::Idle;
 }
 
-QString LocalScreenController::stage() const { return stageFor(receiveView(), sendContent()); }
+LocalScreenController::Stage LocalScreenController::stage() const { return stageFor(receiveView(), sendContent()); }
 
 double LocalScreenController::backgroundIntensity() const {
     return intensityFor(receiveView(), _incoming, _batch, sendContent());
@@ -160,28 +161,16 @@ QString LocalScreenController::itemsReady() const { return _texts().wtItemsReady
 
 QString LocalScreenController::itemsDetail() const { return SendDeckTexts::itemsDetail(_texts(), _basket); }
 
-QString LocalScreenController::footerKind() const {
+LocalScreenController::FooterKind LocalScreenController::footerKind() const {
     if (_batch.isActive())
-        return QStringLiteral("batch");
-    return _selection.isEmpty() ? QStringLiteral("empty") : QStringLiteral("send");
+        return BatchFooterKind;
+    return _selection.isEmpty() ? SpacerFooterKind : SendFooterKind;
 }
 
-QVariantMap LocalScreenController::footer() const {
-    const SendDeckTexts::Footer footer = SendDeckTexts::footer(_texts(), _batch);
-    return {{QStringLiteral("main"), footer.main},           {QStringLiteral("second"), footer.second},
-            {QStringLiteral("colour"), footer.colour},       {QStringLiteral("icon"), footer.icon},
-            {QStringLiteral("fill"), footer.fill},           {QStringLiteral("fillValue"), footer.fillValue},
-            {QStringLiteral("showRetry"), footer.showRetry}, {QStringLiteral("showDone"), footer.showDone},
-            {QStringLiteral("showStop"), footer.showStop},   {QStringLiteral("key"), footer.key}};
-}
+BatchFooter LocalScreenController::footer() const { return SendDeckTexts::footer(_texts(), _batch); }
 
-QVariantMap LocalScreenController::batchLine() const {
-    if (!_batch.isActive())
-        return {};
-    const SendDeckTexts::Line line = SendDeckTexts::batchLine(_texts(), _batch);
-    return {{QStringLiteral("text"), line.text},
-            {QStringLiteral("icon"), line.icon},
-            {QStringLiteral("colour"), line.colour}};
+BatchLine LocalScreenController::batchLine() const {
+    return _batch.isActive() ? SendDeckTexts::batchLine(_texts(), _batch) : BatchLine{};
 }
 
 QList<DeviceOrbRow> LocalScreenController::orbs() const {
@@ -254,10 +243,9 @@ QString LocalScreenController::badgeLetterFor(const QString& name) {
 }
 
 void LocalScreenController::_rebuild() {
-    const QString now = stage();
+    const Stage now = stage();
     if (now != _lastStage) {
-        const QString receive = QStringLiteral("receive");
-        _stageDirection = now == receive ? 1 : (_lastStage == receive ? -1 : 0);
+        _stageDirection = now == ReceiveStage ? 1 : (_lastStage == ReceiveStage ? -1 : 0);
         _lastStage = now;
     }
     _orbModel.show(orbs());
@@ -321,10 +309,10 @@ void LocalScreenController::basketChanged(const WinSendBasket& basket) {
     _rebuild();
 }
 
-void LocalScreenController::setMode(const QString& mode) {
+void LocalScreenController::setMode(Mode mode) {
     if (!modeDockEnabled())
         return;
-    _receiveMode = mode == QStringLiteral("receive");
+    _receiveMode = mode == ReceiveMode;
     _sendOptions = _addOptions = false;
     _rebuild();
 }
@@ -426,6 +414,8 @@ void LocalScreenController::_addFilesNow(const QList<PickedFile>& files) {
 }
 
 void LocalScreenController::addPickedFiles(const QStringList& paths) {
+    if (_refusedAsTooMany(paths.size()))
+        return;
     QList<PickedFile> files;
     for (const QString& path : paths) {
         if (path.isEmpty())
@@ -456,21 +446,35 @@ void LocalScreenController::addComposedText(const QString& name, const QString& 
 void LocalScreenController::pasteText(const QString& clipboardText) {
     if (!basketEditable() || !_holders.selection)
         return;
-    QString text = clipboardText.trimmed();
+    // Trimmed and cut as a view: a paste of a gigabyte costs what is kept, not a copy of all of it.
+    const QStringView pasted = QStringView(clipboardText).trimmed();
     const AppLocalizations& texts = _texts();
-    if (text.isEmpty()) {
+    if (pasted.isEmpty()) {
         _notify(texts.wtClipboardEmpty());
         return;
     }
     _switchToSend();
-    if (const std::optional<QString> shortened = TextLimits::shortenedToLimit(text)) {
-        text = *shortened;
+    QString text;
+    if (std::optional<QString> shortened = TextLimits::shortenedToLimit(pasted)) {
+        text = std::move(*shortened);
         _notify(CatalogueTexts::textShortenedMessage(texts));
     } else {
+        text = pasted.toString();
         _notify(texts.wtClipboardAdded(), QStringLiteral("success"));
     }
     _holders.selection->addText(text);
     _rebuild();
+}
+
+// More paths than one transfer can carry are refused whole, before any of them is looked at: a drop of a
+// hundred thousand paths would otherwise stat each on this thread and fill the basket with what can never
+// be sent.
+bool LocalScreenController::_refusedAsTooMany(qsizetype adding) {
+    const qsizetype count = _basket.itemCount() + adding;
+    if (count <= TransferLimits::kMaxFilesPerManifest)
+        return false;
+    _notify(_texts().wtTooManyFiles(count, TransferLimits::kMaxFilesPerManifest), QStringLiteral("error"));
+    return true;
 }
 
 void LocalScreenController::pasteClipboard() {
@@ -484,7 +488,7 @@ void LocalScreenController::pasteClipboard() {
 }
 
 void LocalScreenController::drop(const QStringList& paths) {
-    if (!basketEditable() || paths.isEmpty())
+    if (!basketEditable() || paths.isEmpty() || _refusedAsTooMany(paths.size()))
         return;
     QStringList folders;
     QList<PickedFile> files;

@@ -5,6 +5,8 @@
 #include "send/PickedFile.h"
 #include "send/WinSendBasket.h"
 #include "send/WinSendBatchState.h"
+#include "ui/BatchFooter.h"
+#include "ui/BatchLine.h"
 #include "ui/DeviceOrbListModel.h"
 #include "ui/PropertyPublisher.h"
 #include "ui/ScreenTexts.h"
@@ -41,10 +43,9 @@ class LocalScreenController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the desktop root makes it: use Screens.transfer")
-    Q_PROPERTY(QString mode READ mode NOTIFY modeChanged)
-    // "empty", "deck" or "receive".
-    Q_PROPERTY(QString stage READ stage NOTIFY stageChanged)
-    // +1 into "receive", -1 out of it, 0 between "deck" and "empty"; set when the stage last changed.
+    Q_PROPERTY(Mode mode READ mode NOTIFY modeChanged)
+    Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
+    // +1 into the receive stage, -1 out of it, 0 between deck and empty; set when the stage last changed.
     Q_PROPERTY(int stageDirection READ stageDirection NOTIFY stageDirectionChanged)
     Q_PROPERTY(QStringList selection READ selection NOTIFY selectionChanged)
     Q_PROPERTY(bool sendOptions READ sendOptions NOTIFY sendOptionsChanged)
@@ -61,12 +62,10 @@ class LocalScreenController : public QObject {
     Q_PROPERTY(QString sendLabel READ sendLabel NOTIFY sendLabelChanged)
     Q_PROPERTY(QString itemsReady READ itemsReady NOTIFY itemsReadyChanged)
     Q_PROPERTY(QString itemsDetail READ itemsDetail NOTIFY itemsDetailChanged)
-    // "batch", "empty" (the button's height of empty space) or "send".
-    Q_PROPERTY(QString footerKind READ footerKind NOTIFY footerKindChanged)
-    // The batch footer and line while a batch exists (see SendDeckTexts::Footer, ::Line): maps, held in
-    // variants so that QML tools read their keys as members.
-    Q_PROPERTY(QVariant footer READ footerVariant NOTIFY footerChanged)
-    Q_PROPERTY(QVariant batchLine READ batchLineVariant NOTIFY batchLineChanged)
+    Q_PROPERTY(FooterKind footerKind READ footerKind NOTIFY footerKindChanged)
+    // The batch footer and line while a batch exists.
+    Q_PROPERTY(lumadrop::BatchFooter footer READ footer NOTIFY footerChanged)
+    Q_PROPERTY(lumadrop::BatchLine batchLine READ batchLine NOTIFY batchLineChanged)
     // The shown device orbs, updated in place.
     Q_PROPERTY(lumadrop::DeviceOrbListModel* orbModel READ orbModel CONSTANT)
     // The shown devices' addresses joined with "|": a change cross-fades the device row.
@@ -80,6 +79,16 @@ class LocalScreenController : public QObject {
     Q_PROPERTY(QStringList largeFileLines READ largeFileLines NOTIFY largeFileLinesChanged)
 
 public:
+    // Plain enums, so that QML reads their values off the type (LocalScreenController.DeckStage); the
+    // suffixes keep the names apart in that one scope.
+    enum Mode { SendMode, ReceiveMode };
+    Q_ENUM(Mode)
+    enum Stage { EmptyStage, DeckStage, ReceiveStage };
+    Q_ENUM(Stage)
+    // The deck's foot: the batch footer, the send button's height of empty space, or the send button.
+    enum FooterKind { BatchFooterKind, SpacerFooterKind, SendFooterKind };
+    Q_ENUM(FooterKind)
+
     static constexpr int kNoticeMs = 4000;
     static constexpr int kDiscoveryWindowMs = 3200;
     static constexpr int kRefreshSettleMs = 900;
@@ -99,15 +108,15 @@ public:
     ~LocalScreenController() override;
 
     // The stage of a page in this situation.
-    static QString stageFor(bool receiveView, bool sendContent);
+    static Stage stageFor(bool receiveView, bool sendContent);
     static double intensityFor(bool receiveView, const WinReceiveState& incoming, const WinSendBatchState& batch,
                                bool sendContent);
 
     // Where the payloads' temporary folders are made (the system's by default).
     void setTempRoot(const QString& root) { _tempRoot = root; }
 
-    QString mode() const { return _receiveMode ? QStringLiteral("receive") : QStringLiteral("send"); }
-    QString stage() const;
+    Mode mode() const { return _receiveMode ? ReceiveMode : SendMode; }
+    Stage stage() const;
     int stageDirection() const { return _stageDirection; }
     QStringList selection() const { return _selection; }
     bool sendOptions() const { return _sendOptions; }
@@ -126,11 +135,9 @@ public:
     QString sendLabel() const;
     QString itemsReady() const;
     QString itemsDetail() const;
-    QString footerKind() const;
-    QVariantMap footer() const;
-    QVariantMap batchLine() const;
-    QVariant footerVariant() const { return footer(); }
-    QVariant batchLineVariant() const { return batchLine(); }
+    FooterKind footerKind() const;
+    BatchFooter footer() const;
+    BatchLine batchLine() const;
     QList<DeviceOrbRow> orbs() const;
     DeviceOrbListModel* orbModel() { return &_orbModel; }
     QString orbRowKey() const;
@@ -143,7 +150,7 @@ public:
     QString largeFileBody() const { return _largeBody; }
     QStringList largeFileLines() const { return _largeLines; }
 
-    Q_INVOKABLE void setMode(const QString& mode);
+    Q_INVOKABLE void setMode(lumadrop::LocalScreenController::Mode mode);
     Q_INVOKABLE void toggleSendOptions();
     Q_INVOKABLE void toggleAddOptions();
     // Escape: true when it closed a tray.
@@ -218,6 +225,7 @@ private:
     void _rebuild();
     // Announces each property whose value differs from what was last announced.
     void _publish();
+    bool _refusedAsTooMany(qsizetype adding);
     void _addFilesNow(const QList<PickedFile>& files);
     void _onPayload(const WinSendPayload& payload, const QList<LocalDevice>& targets, int itemCount);
 
@@ -234,7 +242,7 @@ private:
     bool _scanning = true;
     bool _refreshing = false;
     std::unique_ptr<Timer> _windowTimer;
-    QString _lastStage;
+    Stage _lastStage = EmptyStage;
     int _stageDirection = 0;
 
     WinSendBasket _basket;

@@ -18,7 +18,7 @@ ReceiveDeskController::ReceiveDeskController(WinReceiveNotifier* receive, Screen
     : QObject(parent)
     , _receive(receive)
     , _textSource(texts) {
-    _textSource.follow(this, [this] { Q_EMIT changed(); });
+    _textSource.follow(this, [this] { _publisher.publish(*this); });
     if (_receive) {
         _state = _receive->state();
         connect(_receive, &WinReceiveNotifier::changed, this,
@@ -36,7 +36,7 @@ void ReceiveDeskController::show(const WinReceiveState& state) {
     if (!samePending)
         _remember = false;
     _state = state;
-    Q_EMIT changed();
+    _publisher.publish(*this);
 }
 
 QString ReceiveDeskController::durationText(const AppLocalizations& texts, std::chrono::milliseconds elapsed) {
@@ -77,18 +77,18 @@ bool ReceiveDeskController::isTextTransfer(const WinReceiveState& state) {
            state.request()->files.first().type == QStringLiteral("text/plain");
 }
 
-QString ReceiveDeskController::view() const {
+ReceiveDeskController::View ReceiveDeskController::view() const {
     switch (_state.phase()) {
     case WinReceivePhase::PendingRequest:
-        return QStringLiteral("pending");
+        return PendingView;
     case WinReceivePhase::Receiving:
-        return QStringLiteral("progress");
+        return ProgressView;
     case WinReceivePhase::Done:
-        return QStringLiteral("done");
+        return DoneView;
     case WinReceivePhase::Idle:
         break;
     }
-    return QStringLiteral("none");
+    return NoView;
 }
 
 QString ReceiveDeskController::_senderPlain() const {
@@ -178,7 +178,7 @@ void ReceiveDeskController::setRemember(bool remember) {
     if (remember == _remember)
         return;
     _remember = remember;
-    Q_EMIT changed();
+    _publisher.publish(*this);
 }
 
 void ReceiveDeskController::accept() {

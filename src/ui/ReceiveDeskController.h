@@ -1,6 +1,7 @@
 #pragma once
 
 #include "receive/WinReceiveState.h"
+#include "ui/PropertyPublisher.h"
 #include "ui/ScreenTexts.h"
 
 #include <QObject>
@@ -21,26 +22,29 @@ class ReceiveDeskController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the desktop root makes it: use Screens.receiveDesk")
-    // "none", "pending", "progress" or "done".
-    Q_PROPERTY(QString view READ view NOTIFY changed)
+    Q_PROPERTY(View view READ view NOTIFY viewChanged)
     // The sender as an isolated run, "Nearby device" when unnamed.
-    Q_PROPERTY(QString sender READ sender NOTIFY changed)
-    Q_PROPERTY(QString initials READ initials NOTIFY changed)
-    Q_PROPERTY(int senderColor READ senderColor NOTIFY changed)
-    Q_PROPERTY(double ringValue READ ringValue NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString summary READ summary NOTIFY changed)
-    Q_PROPERTY(QString totalSize READ totalSize NOTIFY changed)
-    Q_PROPERTY(QString currentFile READ currentFile NOTIFY changed)
-    Q_PROPERTY(QString figures READ figures NOTIFY changed)
-    Q_PROPERTY(QString detail READ detail NOTIFY changed)
-    Q_PROPERTY(QString savedPath READ shownSavedPath NOTIFY changed)
-    Q_PROPERTY(bool succeeded READ succeeded NOTIFY changed)
-    Q_PROPERTY(bool textTransfer READ isTextTransfer NOTIFY changed)
-    Q_PROPERTY(bool showRemember READ showRemember NOTIFY changed)
-    Q_PROPERTY(bool remember READ remember WRITE setRemember NOTIFY changed)
+    Q_PROPERTY(QString sender READ sender NOTIFY senderChanged)
+    Q_PROPERTY(QString initials READ initials NOTIFY initialsChanged)
+    Q_PROPERTY(int senderColor READ senderColor NOTIFY senderColorChanged)
+    Q_PROPERTY(double ringValue READ ringValue NOTIFY ringValueChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(QString summary READ summary NOTIFY summaryChanged)
+    Q_PROPERTY(QString totalSize READ totalSize NOTIFY totalSizeChanged)
+    Q_PROPERTY(QString currentFile READ currentFile NOTIFY currentFileChanged)
+    Q_PROPERTY(QString figures READ figures NOTIFY figuresChanged)
+    Q_PROPERTY(QString detail READ detail NOTIFY detailChanged)
+    Q_PROPERTY(QString savedPath READ shownSavedPath NOTIFY savedPathChanged)
+    Q_PROPERTY(bool succeeded READ succeeded NOTIFY succeededChanged)
+    Q_PROPERTY(bool textTransfer READ isTextTransfer NOTIFY textTransferChanged)
+    Q_PROPERTY(bool showRemember READ showRemember NOTIFY showRememberChanged)
+    Q_PROPERTY(bool remember READ remember WRITE setRemember NOTIFY rememberChanged)
 
 public:
+    // Which view the desk shows: none (ready to receive), the pending request, progress or the outcome.
+    enum View { NoView, PendingView, ProgressView, DoneView };
+    Q_ENUM(View)
+
     ReceiveDeskController(WinReceiveNotifier* receive, ScreenTexts texts, QObject* parent = nullptr);
 
     // Plain texts of the outcome view.
@@ -53,7 +57,7 @@ public:
     // Shows a state without a holder (a holder's changes arrive here too).
     void show(const WinReceiveState& state);
 
-    QString view() const;
+    View view() const;
     QString sender() const;
     QString initials() const;
     int senderColor() const;
@@ -81,7 +85,22 @@ public:
     Q_INVOKABLE void done();
 
 Q_SIGNALS:
-    void changed();
+    void viewChanged();
+    void senderChanged();
+    void initialsChanged();
+    void senderColorChanged();
+    void ringValueChanged();
+    void titleChanged();
+    void summaryChanged();
+    void totalSizeChanged();
+    void currentFileChanged();
+    void figuresChanged();
+    void detailChanged();
+    void savedPathChanged();
+    void succeededChanged();
+    void textTransferChanged();
+    void showRememberChanged();
+    void rememberChanged();
 
 private:
     const AppLocalizations& _texts() const;
@@ -91,6 +110,8 @@ private:
     ScreenTexts _textSource;
     WinReceiveState _state;
     bool _remember = false;
+    // Announces each property that changed, so a progress tick re-evaluates only what shows progress.
+    PropertyPublisher _publisher;
 };
 
 } // namespace lumadrop

@@ -2,6 +2,8 @@
 
 #include "send/WinDeviceSend.h"
 #include "send/WinSendBatchState.h"
+#include "ui/BatchFooter.h"
+#include "ui/BatchLine.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,26 +22,8 @@ class SendDeckTexts {
 public:
     static constexpr int kMaxDevices = 20;
 
-    struct Line {
-        QString text;
-        QString icon;
-        QString colour;
-    };
-
-    struct Footer {
-        QString main;
-        QString second;
-        QString colour;
-        QString icon;
-        // "countdown", "progress" or "none".
-        QString fill;
-        double fillValue = 0;
-        bool showRetry = false;
-        bool showDone = false;
-        bool showStop = false;
-        // "live" while running, "done" once finished: a change of it cross-fades the footer.
-        QString key;
-    };
+    using Line = BatchLine;
+    using Footer = BatchFooter;
 
     // 0 B, 512 B, 1.5 KB, 12.0 MB, 1.25 GB: a point for decimals, no grouping.
     static QString formatBytes(qint64 bytes);

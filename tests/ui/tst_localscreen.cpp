@@ -15,6 +15,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QThreadPool>
@@ -142,26 +143,27 @@ private Q_SLOTS:
         QTest::addColumn<WinReceiveState>("incoming");
         QTest::addColumn<WinSendBatchState>("batch");
         QTest::addColumn<bool>("content");
-        QTest::addColumn<QString>("stage");
+        QTest::addColumn<LocalScreenController::Stage>("stage");
         QTest::addColumn<double>("intensity");
         using R = WinReceivePhase;
         using P = WinDeviceSendPhase;
+        using S = LocalScreenController::Stage;
         const WinSendBatchState none;
         const WinSendBatchState sending{{entry(1, P::Sending), entry(2, P::Waiting)}, 1};
         const WinSendBatchState waiting{{entry(1, P::Preparing), entry(2, P::Waiting)}, 1};
         const WinSendBatchState someSent{{entry(1, P::Sent), entry(2, P::Failed)}, 1};
         const WinSendBatchState noneSent{{entry(1, P::Cancelled)}, 1};
-        QTest::newRow("ready to receive") << true << incoming(R::Idle) << none << true << "receive" << 0.34;
-        QTest::newRow("pending") << true << incoming(R::PendingRequest) << sending << true << "receive" << 0.52;
-        QTest::newRow("receiving") << true << incoming(R::Receiving) << none << false << "receive" << 0.90;
-        QTest::newRow("received") << true << incoming(R::Done, {}, true) << none << false << "receive" << 0.62;
-        QTest::newRow("receive failed") << true << incoming(R::Done) << none << false << "receive" << 0.30;
-        QTest::newRow("sending") << false << incoming(R::Idle) << sending << true << "deck" << 1.0;
-        QTest::newRow("waiting for approval") << false << incoming(R::Idle) << waiting << true << "deck" << 0.45;
-        QTest::newRow("finished, some sent") << false << incoming(R::Idle) << someSent << true << "deck" << 0.58;
-        QTest::newRow("finished, none sent") << false << incoming(R::Idle) << noneSent << true << "deck" << 0.28;
-        QTest::newRow("collected") << false << incoming(R::Idle) << none << true << "deck" << 0.42;
-        QTest::newRow("nothing") << false << incoming(R::Idle) << none << false << "empty" << 0.05;
+        QTest::newRow("ready to receive") << true << incoming(R::Idle) << none << true << S::ReceiveStage << 0.34;
+        QTest::newRow("pending") << true << incoming(R::PendingRequest) << sending << true << S::ReceiveStage << 0.52;
+        QTest::newRow("receiving") << true << incoming(R::Receiving) << none << false << S::ReceiveStage << 0.90;
+        QTest::newRow("received") << true << incoming(R::Done, {}, true) << none << false << S::ReceiveStage << 0.62;
+        QTest::newRow("receive failed") << true << incoming(R::Done) << none << false << S::ReceiveStage << 0.30;
+        QTest::newRow("sending") << false << incoming(R::Idle) << sending << true << S::DeckStage << 1.0;
+        QTest::newRow("waiting for approval") << false << incoming(R::Idle) << waiting << true << S::DeckStage << 0.45;
+        QTest::newRow("finished, some sent") << false << incoming(R::Idle) << someSent << true << S::DeckStage << 0.58;
+        QTest::newRow("finished, none sent") << false << incoming(R::Idle) << noneSent << true << S::DeckStage << 0.28;
+        QTest::newRow("collected") << false << incoming(R::Idle) << none << true << S::DeckStage << 0.42;
+        QTest::newRow("nothing") << false << incoming(R::Idle) << none << false << S::EmptyStage << 0.05;
     }
     void stageAndIntensity() {
         QFETCH(bool, receiveView);
@@ -175,41 +177,41 @@ private Q_SLOTS:
     void modeAndIncomingRequest() {
         Page p;
         LocalScreenController& page = *p.page;
-        QCOMPARE(page.stage(), QStringLiteral("empty"));
+        QCOMPARE(page.stage(), LocalScreenController::EmptyStage);
         page.toggleSendOptions();
         QVERIFY(page.sendOptions());
         QVERIFY(page.closeOptions()); // Escape
         QVERIFY(!page.closeOptions());
 
         page.addComposedText(QStringLiteral("  list "), QStringLiteral("  milk  "));
-        QCOMPARE(page.stage(), QStringLiteral("deck"));
+        QCOMPARE(page.stage(), LocalScreenController::DeckStage);
         QCOMPARE(page.stageDirection(), 0);
         QCOMPARE(p.selection.state().texts().first().text(), QStringLiteral("milk"));
 
         // A request arriving in send mode takes the page to receive; the basket stays untouched.
         page.toggleAddOptions();
         page.incomingChanged(incoming(WinReceivePhase::PendingRequest));
-        QCOMPARE(page.mode(), QStringLiteral("receive"));
-        QCOMPARE(page.stage(), QStringLiteral("receive"));
+        QCOMPARE(page.mode(), LocalScreenController::ReceiveMode);
+        QCOMPARE(page.stage(), LocalScreenController::ReceiveStage);
         QCOMPARE(page.stageDirection(), 1);
         QVERIFY(!page.addOptions());
         QVERIFY(!page.modeDockEnabled());
-        page.setMode(QStringLiteral("send"));
-        QCOMPARE(page.mode(), QStringLiteral("receive"));
+        page.setMode(LocalScreenController::SendMode);
+        QCOMPARE(page.mode(), LocalScreenController::ReceiveMode);
         page.addComposedText({}, QStringLiteral("more")); // not editable now
         QCOMPARE(p.selection.state().itemCount(), 1);
 
         page.incomingChanged(incoming(WinReceivePhase::Idle));
-        QCOMPARE(page.stage(), QStringLiteral("receive"));
-        page.setMode(QStringLiteral("send"));
-        QCOMPARE(page.stage(), QStringLiteral("deck"));
+        QCOMPARE(page.stage(), LocalScreenController::ReceiveStage);
+        page.setMode(LocalScreenController::SendMode);
+        QCOMPARE(page.stage(), LocalScreenController::DeckStage);
         QCOMPARE(page.stageDirection(), -1);
         QCOMPARE(p.selection.state().itemCount(), 1);
 
         // Adding items leaves receive mode.
-        page.setMode(QStringLiteral("receive"));
+        page.setMode(LocalScreenController::ReceiveMode);
         page.addComposedText({}, QStringLiteral("x"));
-        QCOMPARE(page.mode(), QStringLiteral("send"));
+        QCOMPARE(page.mode(), LocalScreenController::SendMode);
     }
 
     void deviceSelection() {
@@ -263,8 +265,8 @@ private Q_SLOTS:
         QCOMPARE(failedOrb.failureText, QStringLiteral("Couldn’t connect. Is Lumadrop open on the other device?"));
         QCOMPARE(failedOrb.accessibleName, QStringLiteral("\u2068Device 3\u2069, Failed"));
         QVERIFY(!failedOrb.tappable);
-        QCOMPARE(page.footer().value("main").toString(), QStringLiteral("1 sent · 1 failed"));
-        QCOMPARE(page.batchLine().value("text").toString(), QStringLiteral("Transfer finished · 1/2 sent"));
+        QCOMPARE(page.footer().main, QStringLiteral("1 sent · 1 failed"));
+        QCOMPARE(page.batchLine().text, QStringLiteral("Transfer finished · 1/2 sent"));
         QCOMPARE(page.countPill(), QStringLiteral("Selected 2/20"));
     }
 
@@ -350,14 +352,56 @@ private Q_SLOTS:
         QCOMPARE(p.notices.last(), QStringLiteral("success: Clipboard text added."));
 
         // A folder and a missing path: the folder goes in, no notice; only missing paths: an error.
-        page.setMode(QStringLiteral("receive"));
+        page.setMode(LocalScreenController::ReceiveMode);
         p.notices.clear();
         page.drop({p.temp.path(), p.temp.file(QStringLiteral("missing"))});
         QCOMPARE(p.selection.state().folders(), QStringList{p.temp.path()});
-        QCOMPARE(page.mode(), QStringLiteral("send"));
+        QCOMPARE(page.mode(), LocalScreenController::SendMode);
         QVERIFY(p.notices.isEmpty());
         page.drop({p.temp.file(QStringLiteral("missing"))});
         QCOMPARE(p.notices, QStringList{"error: None of the dropped items could be opened."});
+    }
+
+    // Hostile sizes at the page's edges: each is answered with a notice at once and the basket keeps what
+    // it had. The page works on the GUI thread, so each call's duration is how long the window froze.
+    void hostileDropsAndPastes() {
+        constexpr qint64 kLongestFreezeMs = 100;
+        Page p;
+        LocalScreenController& page = *p.page;
+        QElapsedTimer took;
+        const auto frozeMs = [&took] { return took.elapsed(); };
+
+        QStringList many;
+        for (int i = 0; i < 100'000; ++i)
+            many << p.temp.file(QStringLiteral("dropped-%1").arg(i));
+        const QString tooMany =
+            QStringLiteral("error: Too many files to send at once (100000; the limit is 1024). Send them in smaller "
+                           "groups or as a zip archive.");
+        took.start();
+        page.drop(many);
+        QVERIFY2(frozeMs() < kLongestFreezeMs, qPrintable(QString::number(frozeMs())));
+        took.start();
+        page.addPickedFiles(many);
+        QVERIFY2(frozeMs() < kLongestFreezeMs, qPrintable(QString::number(frozeMs())));
+        QCOMPARE(p.notices, QStringList({tooMany, tooMany}));
+        QVERIFY(p.selection.state().isEmpty());
+
+        // Paths no file system entry can have (a NUL), or that this build cannot name: nothing is added.
+        p.notices.clear();
+        page.drop({QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QString::fromUtf8("\xff\xfe")});
+        QCOMPARE(p.notices, QStringList{"error: None of the dropped items could be opened."});
+
+        // A gigabyte of clipboard text keeps its first 10 000 characters, without copying the rest.
+        p.notices.clear();
+        QString huge(512 * 1024 * 1024, QLatin1Char('y'));
+        huge[0] = QLatin1Char(' ');
+        took.start();
+        page.pasteText(huge);
+        QVERIFY2(frozeMs() < kLongestFreezeMs, qPrintable(QString::number(frozeMs())));
+        huge.clear();
+        QCOMPARE(p.selection.state().texts().size(), 1);
+        QCOMPARE(p.selection.state().texts().first().text(), QString(10000, QLatin1Char('y')));
+        QCOMPARE(p.notices, QStringList{"info: Text shortened to 10,000 characters"});
     }
 
     void sendStartsTheBatch() {
@@ -369,7 +413,7 @@ private Q_SLOTS:
         QVERIFY(!page.preparing());
         page.addComposedText({}, QStringLiteral("hello"));
         page.toggleDevice(QStringLiteral("127.0.0.2"));
-        QCOMPARE(page.footerKind(), QStringLiteral("send"));
+        QCOMPARE(page.footerKind(), LocalScreenController::SendFooterKind);
         QCOMPARE(page.sendLabel(), QStringLiteral("Send to \u2068Device 2\u2069"));
         page.send();
         QVERIFY(page.preparing());
@@ -381,7 +425,7 @@ private Q_SLOTS:
         QVERIFY(!page.preparing());
         QVERIFY(p.batch->state().isActive());
         QCOMPARE(p.batch->state().sends.first().device.ip, QStringLiteral("127.0.0.2"));
-        QCOMPARE(page.footerKind(), QStringLiteral("batch"));
+        QCOMPARE(page.footerKind(), LocalScreenController::BatchFooterKind);
         QCOMPARE(p.selection.state().itemCount(), 1); // the basket stays
         QVERIFY(!page.basketEditable());
     }

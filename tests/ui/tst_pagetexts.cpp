@@ -382,7 +382,7 @@ private Q_SLOTS:
 
     void receiveDeskViews() {
         ReceiveDeskController desk(nullptr, &en());
-        QCOMPARE(desk.view(), QStringLiteral("none"));
+        QCOMPARE(desk.view(), ReceiveDeskController::NoView);
 
         // No sender name, no fingerprint: "Nearby device", no toggle, accept never remembers.
         desk.show(incoming([&](WinReceiveState::Fields& f) {
@@ -390,7 +390,7 @@ private Q_SLOTS:
             f.request = request(QStringLiteral(" "), {fileInfo("a.jpg", 2048)});
             f.secondsLeft = 30;
         }));
-        QCOMPARE(desk.view(), QStringLiteral("pending"));
+        QCOMPARE(desk.view(), ReceiveDeskController::PendingView);
         QCOMPARE(desk.title(), iso("Nearby device") + QStringLiteral(" wants to send"));
         QCOMPARE(desk.initials(), DeviceNameUtils::initials(QStringLiteral("Nearby device")).toUpper());
         QCOMPARE(desk.ringValue(), 0.25);
@@ -447,7 +447,7 @@ private Q_SLOTS:
             f.request = file;
             f.note = WinReceiveNote::Declined;
         }));
-        QCOMPARE(desk.view(), QStringLiteral("done"));
+        QCOMPARE(desk.view(), ReceiveDeskController::DoneView);
         QCOMPARE(desk.title(), QStringLiteral("Transfer ended"));
         QCOMPARE(desk.detail(), QStringLiteral("You declined the transfer."));
     }

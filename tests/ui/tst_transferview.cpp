@@ -3,6 +3,7 @@
 #include "discovery/DiscoveredDevicesState.h"
 #include "qml/AppStateTypes.h"
 #include "send/WinSelectionNotifier.h"
+#include "ui/LocalScreenController.h"
 #include "ui/SettingsScreenController.h"
 #include "ui/ShellController.h"
 #include "ui/SnackController.h"
@@ -60,7 +61,8 @@ private Q_SLOTS:
         QString error;
         _view = showAppRoot(&error, _services.get());
         QVERIFY2(_view, qPrintable(error));
-        QTRY_COMPARE(screen()->property("stage").toString(), QStringLiteral("empty"));
+        QTRY_COMPARE(screen()->property("stage").value<LocalScreenController::Stage>(),
+                     LocalScreenController::EmptyStage);
     }
     void cleanup() {
         // The services live across the suite: each test starts from an empty basket and no devices.
@@ -107,7 +109,7 @@ private Q_SLOTS:
     void pasteGoesToTheFocusedField() {
         QGuiApplication::clipboard()->setText(QStringLiteral("   "));
         QSignalSpy notices(screen(), SIGNAL(notice(QString, QString, int)));
-        QCOMPARE(screen()->property("stage").toString(), QStringLiteral("empty"));
+        QCOMPARE(screen()->property("stage").value<LocalScreenController::Stage>(), LocalScreenController::EmptyStage);
 
         QMetaObject::invokeMethod(find("textComposer"), "open");
         QTRY_VERIFY(messageField() && messageField()->hasActiveFocus());
@@ -132,7 +134,8 @@ private Q_SLOTS:
         QTRY_VERIFY(find("transferPage")->property("visible").toBool());
         QGuiApplication::clipboard()->setText(QStringLiteral("The door code is 4711."));
         QTest::keyClick(_view.get(), Qt::Key_V, Qt::ControlModifier);
-        QTRY_COMPARE(screen()->property("stage").toString(), QStringLiteral("deck"));
+        QTRY_COMPARE(screen()->property("stage").value<LocalScreenController::Stage>(),
+                     LocalScreenController::DeckStage);
         QMetaObject::invokeMethod(screen(), "clearBasket");
     }
 
@@ -140,7 +143,8 @@ private Q_SLOTS:
     // not made again.
     void deviceRowKeepsItsDelegates() {
         _services->selection().addText(QStringLiteral("The door code is 4711."), QStringLiteral("door"));
-        QTRY_COMPARE(screen()->property("stage").toString(), QStringLiteral("deck"));
+        QTRY_COMPARE(screen()->property("stage").value<LocalScreenController::Stage>(),
+                     LocalScreenController::DeckStage);
         QList<LocalDevice> devices;
         for (int i = 1; i <= 2; ++i) {
             LocalDevice device;

@@ -13,7 +13,7 @@ Item {
     signal composeText
     signal showQr
 
-    readonly property bool inBatch: page.footerKind === "batch"
+    readonly property bool inBatch: page.footerKind === LocalScreenController.BatchFooterKind
     readonly property real footerGap: column.compact ? 8 : 16
 
     Flickable {
@@ -150,8 +150,8 @@ Item {
                 id: footerBox
                 anchors.bottom: parent.bottom
                 anchors.horizontalCenter: parent.horizontalCenter
-                readonly property string key: deck.page.footerKind === "batch" ? "batch:" + (deck.page.footer.key || "")
-                                                                             : deck.page.footerKind
+                readonly property string key: deck.page.footerKind === LocalScreenController.BatchFooterKind
+                                              ? "batch:" + (deck.page.footer.key || "") : String(deck.page.footerKind)
                 width: column.width
                 height: Math.max(46, footer.visible ? footer.implicitHeight : 46)
                 onKeyChanged: { opacity = 0; footerFade.restart() }
@@ -165,7 +165,7 @@ Item {
                 SendButton {
                     objectName: "sendButton"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: deck.page.footerKind === "send"
+                    visible: deck.page.footerKind === LocalScreenController.SendFooterKind
                     label: deck.page.sendLabel
                     preparing: deck.page.preparing
                     onActivated: deck.page.send()

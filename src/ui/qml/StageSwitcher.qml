@@ -1,15 +1,16 @@
 import QtQuick
 import Lumadrop
 
-// Cross-fades the page's stages: each child names its stage in objectName and is drawn by the motion of
-// entering (the current stage) or leaving (the one before); the others are hidden. Each runs on its own
+// Cross-fades the page's stages (any int keys, the page's LocalScreenController.Stage values): each child
+// is drawn by the motion of entering (the current stage) or leaving (the one before); the others are hidden. Each runs on its own
 // clock: the entering stage's goes from 0 to 1, the leaving stage's from 1 (fully shown) down to 0.
 Item {
     id: switcher
-    property string stage
+    property int stage
     property int direction: 0
-    property string current: stage
-    property string previous: ""
+    property int current: stage
+    // -1 while no stage is leaving.
+    property int previous: -1
     property real enterT: 1
     property real leaveT: 0
 
@@ -38,7 +39,7 @@ Item {
             to: 0
             duration: Theme.motion(StageSwitchMotion.durationMs)
         }
-        onFinished: switcher.previous = ""
+        onFinished: switcher.previous = -1
     }
 
     function shown(name) { return name === current || (name === previous && leaveT > 0) }

@@ -60,7 +60,7 @@ FocusScope {
     WinPressable {
         objectName: "sendOptionsArea"
         anchors.fill: parent
-        visible: page.screen.stage === "empty"
+        visible: page.screen.stage === LocalScreenController.EmptyStage
         focusPolicy: Qt.NoFocus
         label: page.screen.sendOptions ? Texts.s.wtCloseSendOptions : Texts.s.wtChooseWhatToSend
         onActivated: page.screen.toggleSendOptions()
@@ -106,10 +106,10 @@ FocusScope {
         EmptyStage {
             objectName: "emptyStage"
             anchors.fill: parent
-            visible: stages.shown("empty")
-            enabled: stages.current === "empty"
-            opacity: stages.opacityOf("empty")
-            transform: Translate { x: stages.offsetOf("empty").x; y: stages.offsetOf("empty").y }
+            visible: stages.shown(LocalScreenController.EmptyStage)
+            enabled: stages.current === LocalScreenController.EmptyStage
+            opacity: stages.opacityOf(LocalScreenController.EmptyStage)
+            transform: Translate { x: stages.offsetOf(LocalScreenController.EmptyStage).x; y: stages.offsetOf(LocalScreenController.EmptyStage).y }
             trayOpen: page.screen.sendOptions
             onPickFiles: page.pickFiles()
             onPickFolder: page.pickFolder()
@@ -118,10 +118,10 @@ FocusScope {
         SendDeck {
             objectName: "sendDeck"
             anchors.fill: parent
-            visible: stages.shown("deck")
-            enabled: stages.current === "deck"
-            opacity: stages.opacityOf("deck")
-            transform: Translate { x: stages.offsetOf("deck").x; y: stages.offsetOf("deck").y }
+            visible: stages.shown(LocalScreenController.DeckStage)
+            enabled: stages.current === LocalScreenController.DeckStage
+            opacity: stages.opacityOf(LocalScreenController.DeckStage)
+            transform: Translate { x: stages.offsetOf(LocalScreenController.DeckStage).x; y: stages.offsetOf(LocalScreenController.DeckStage).y }
             page: page.screen
             animate: page.animate
             onPickFiles: page.pickFiles()
@@ -131,21 +131,21 @@ FocusScope {
         }
         Item {
             anchors.fill: parent
-            visible: stages.shown("receive")
-            enabled: stages.current === "receive"
-            opacity: stages.opacityOf("receive")
-            transform: Translate { x: stages.offsetOf("receive").x; y: stages.offsetOf("receive").y }
+            visible: stages.shown(LocalScreenController.ReceiveStage)
+            enabled: stages.current === LocalScreenController.ReceiveStage
+            opacity: stages.opacityOf(LocalScreenController.ReceiveStage)
+            transform: Translate { x: stages.offsetOf(LocalScreenController.ReceiveStage).x; y: stages.offsetOf(LocalScreenController.ReceiveStage).y }
             ReadyToReceiveView {
                 objectName: "readyToReceive"
                 anchors.fill: parent
-                visible: page.desk.view === "none"
+                visible: page.desk.view === ReceiveDeskController.NoView
                 ownName: page.screen.ownName
                 onShowQr: qrDialog.open()
             }
             WinReceiveDesk {
                 objectName: "receiveDesk"
                 anchors.fill: parent
-                visible: page.desk.view !== "none"
+                visible: page.desk.view !== ReceiveDeskController.NoView
                 controller: page.desk
                 onShowInFolder: Screens.shell.showReceivedItem()
                 onCopyText: page.screen.copyReceivedText()
@@ -157,7 +157,8 @@ FocusScope {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: page.compact ? 14 : 25
-        mode: page.screen.stage === "receive" ? "receive" : "send"
+        mode: page.screen.stage === LocalScreenController.ReceiveStage ? LocalScreenController.ReceiveMode
+                                                                     : LocalScreenController.SendMode
         enabled: page.screen.modeDockEnabled
         animate: page.animate
         onModeRequested: newMode => page.screen.setMode(newMode)

@@ -29,11 +29,11 @@ Item {
                 id: view
                 // The view on screen trails the controller's: a change of view fades the old one out
                 // and the new one in (360 ms in all), so the column never shows a mix of both.
-                property string shown: "none"
-                readonly property bool compact: scroller.height < 420 && shown === "pending"
-                readonly property bool pending: shown === "pending"
-                readonly property bool progress: shown === "progress"
-                readonly property bool done: shown === "done"
+                property int shown: ReceiveDeskController.NoView
+                readonly property bool compact: scroller.height < 420 && shown === ReceiveDeskController.PendingView
+                readonly property bool pending: shown === ReceiveDeskController.PendingView
+                readonly property bool progress: shown === ReceiveDeskController.ProgressView
+                readonly property bool done: shown === ReceiveDeskController.DoneView
                 anchors.centerIn: parent
                 width: Math.min(parent.width, 420)
                 spacing: 0
@@ -45,18 +45,18 @@ Item {
                         return
                     swap.target = next
                     // From nothing the new view only fades in, over the whole time.
-                    swap.outMs = view.shown === "none" ? 0 : Theme.motion(180)
-                    swap.inMs = Theme.motion(view.shown === "none" ? 360 : 180)
+                    swap.outMs = view.shown === ReceiveDeskController.NoView ? 0 : Theme.motion(180)
+                    swap.inMs = Theme.motion(view.shown === ReceiveDeskController.NoView ? 360 : 180)
                     swap.restart()
                 }
                 Connections {
                     target: desk.controller
-                    function onChanged() { view.follow() }
+                    function onViewChanged() { view.follow() }
                 }
                 Component.onCompleted: follow()
                 SequentialAnimation {
                     id: swap
-                    property string target: ""
+                    property int target: -1
                     property int outMs: 0
                     property int inMs: 0
                     NumberAnimation {
@@ -70,7 +70,7 @@ Item {
                     NumberAnimation {
                         target: view
                         property: "opacity"
-                        to: swap.target === "none" ? 0 : 1
+                        to: swap.target === ReceiveDeskController.NoView ? 0 : 1
                         duration: swap.inMs
                         easing.type: Easing.OutCubic
                     }

@@ -4,9 +4,9 @@ import Lumadrop
 // The capsule that switches the transfer page between sending and receiving.
 Item {
     id: dock
-    property string mode: "send"
+    property int mode: LocalScreenController.SendMode
     property bool animate: true
-    signal modeRequested(string newMode)
+    signal modeRequested(int newMode)
 
     width: 154 * 2 + 12
     height: 72
@@ -21,15 +21,12 @@ Item {
     WinLivingOutline {
         anchors.fill: parent
         color: Theme.accent
-        NumberAnimation on phase {
-            from: 0; to: 1; duration: 9000
-            loops: Animation.Infinite
-            running: dock.animate && !Theme.reduceMotion
-        }
+        // Steps a few times a second on its own timer (WinLivingOutline::kStepMs), not on every frame.
+        running: dock.animate && !Theme.reduceMotion
     }
     SignatureShape {
         id: highlight
-        x: 6 + (dock.mode === "receive" ? 154 : 0)
+        x: 6 + (dock.mode === LocalScreenController.ReceiveMode ? 154 : 0)
         y: 6
         width: 154
         height: 60
@@ -44,15 +41,15 @@ Item {
             objectName: "sendMode"
             glyph: "up"
             label: Texts.s.wtSend
-            current: dock.mode === "send"
-            onActivated: dock.modeRequested("send")
+            current: dock.mode === LocalScreenController.SendMode
+            onActivated: dock.modeRequested(LocalScreenController.SendMode)
         }
         ModeButton {
             objectName: "receiveMode"
             glyph: "down"
             label: Texts.s.wtReceive
-            current: dock.mode === "receive"
-            onActivated: dock.modeRequested("receive")
+            current: dock.mode === LocalScreenController.ReceiveMode
+            onActivated: dock.modeRequested(LocalScreenController.ReceiveMode)
         }
     }
 }

@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
                 screen->toggleDevice(device.ip);
             services.selection().clear();
 
-            screen->setMode(QStringLiteral("receive"));
+            screen->setMode(LocalScreenController::ReceiveMode);
             shoot("receive-ready" + tag);
             const WinReceiveState pending =
                 incoming(WinReceivePhase::PendingRequest, sender, [](auto& f) { f.secondsLeft = 96; });
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
             Q_EMIT services.receiveState().changed(done, doneText);
             shoot("receive-done-text" + tag);
             Q_EMIT services.receiveState().changed(doneText, WinReceiveState());
-            screen->setMode(QStringLiteral("send"));
+            screen->setMode(LocalScreenController::SendMode);
 
             QObject* composer = root->findChild<QObject*>("textComposer");
             QMetaObject::invokeMethod(composer, "open");

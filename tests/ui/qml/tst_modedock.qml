@@ -35,7 +35,8 @@ Item {
             mouseClick(receive)
             mouseClick(receive)
             mouseClick(send)
-            compare(dock.requests, ["receive", "receive", "send"])
+            compare(dock.requests, [LocalScreenController.ReceiveMode, LocalScreenController.ReceiveMode,
+                                    LocalScreenController.SendMode])
             verify(send.selected && !receive.selected)
             compare(send.Accessible.name, "Send")
         }
