@@ -18,7 +18,6 @@
 #include "send/WinSendPayload.h"
 #include "settings/GeneralPrefsNotifier.h"
 #include "ui/IsolatedText.h"
-#include "ui/ReceivedLocationOpener.h"
 #include "ui/SendDeckTexts.h"
 
 #include <QClipboard>
@@ -604,25 +603,6 @@ void LocalScreenController::retryFailed() {
 void LocalScreenController::stopSending() {
     if (_holders.batch)
         _holders.batch->cancelAll();
-}
-
-void LocalScreenController::showReceivedItem() {
-    const QString path = _incoming.savedPathText();
-    const AppLocalizations& texts = _texts();
-    if (path.isEmpty()) {
-        _notify(texts.wtReceivedLocationUnavailable(), QStringLiteral("error"));
-        return;
-    }
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        _notify(texts.wtReceivedMoved());
-        return;
-    }
-    const ReceivedLocationOpener::Desktop desktop = ReceivedLocationOpener::systemDesktop();
-    if (info.isDir())
-        desktop.openFolder(path);
-    else if (!desktop.showItem(path))
-        desktop.openFolder(info.absolutePath());
 }
 
 void LocalScreenController::copyReceivedText() {

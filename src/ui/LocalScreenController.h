@@ -172,7 +172,6 @@ public:
     Q_INVOKABLE void finishBatch();
     Q_INVOKABLE void retryFailed();
     Q_INVOKABLE void stopSending();
-    Q_INVOKABLE void showReceivedItem();
     Q_INVOKABLE void copyReceivedText();
     Q_INVOKABLE void filePickerFailed();
     Q_INVOKABLE void folderPickerFailed();

@@ -496,10 +496,8 @@ private Q_SLOTS:
     void receivedItemActions() {
         Page p;
         LocalScreenController& page = *p.page;
-        page.showReceivedItem();
         page.copyReceivedText();
         page.incomingChanged(incoming(WinReceivePhase::Done, p.temp.file(QStringLiteral("gone.txt")), true));
-        page.showReceivedItem();
         page.copyReceivedText();
         QFile text(p.temp.file(QStringLiteral("note.txt")));
         QVERIFY(text.open(QIODevice::WriteOnly));
@@ -507,9 +505,7 @@ private Q_SLOTS:
         text.close();
         page.incomingChanged(incoming(WinReceivePhase::Done, text.fileName(), true));
         page.copyReceivedText();
-        QCOMPARE(p.notices, (QStringList{"error: The received item’s location is unavailable.",
-                                         "info: The received text is unavailable.",
-                                         "info: The received item is no longer at that location.",
+        QCOMPARE(p.notices, (QStringList{"info: The received text is unavailable.",
                                          "info: Couldn’t copy the received text.", "info: Text copied to clipboard."}));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Grüße\n"));
     }
