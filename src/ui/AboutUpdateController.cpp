@@ -9,7 +9,7 @@ AboutUpdateController::AboutUpdateController(UpdateCardSource* source, ScreenTex
     : QObject(parent)
     , _source(source)
     , _textSource(texts) {
-    _textSource.follow(this, [this] { Q_EMIT changed(); });
+    _textSource.follow(this, [this] { _publisher.publish(*this); });
     if (_source)
         connect(_source, &UpdateCardSource::changed, this, &AboutUpdateController::_sync);
     _sync();
@@ -20,7 +20,7 @@ const AppLocalizations& AboutUpdateController::_texts() const { return _textSour
 void AboutUpdateController::_sync() {
     if (_source && _source->available())
         _status = Status::Available;
-    Q_EMIT changed();
+    _publisher.publish(*this);
 }
 
 void AboutUpdateController::_setStatus(Status status) {

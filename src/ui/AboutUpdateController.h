@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PropertyPublisher.h"
 #include "ui/ScreenTexts.h"
 #include "ui/UpdateCardSource.h"
 
@@ -20,13 +21,13 @@ class AboutUpdateController : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("the desktop root makes it: use Screens.about")
     // "idle", "checking", "available", "upToDate" or "failed".
-    Q_PROPERTY(QString status READ status NOTIFY changed)
-    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
     // "idle" (grey), "checking" (light blue-grey), "success" (green), "accent" or "failure" (red).
-    Q_PROPERTY(QString statusTone READ statusTone NOTIFY changed)
-    Q_PROPERTY(bool updatesOffered READ updatesOffered NOTIFY changed)
-    Q_PROPERTY(QString buttonLabel READ buttonLabel NOTIFY changed)
-    Q_PROPERTY(bool buttonEnabled READ buttonEnabled NOTIFY changed)
+    Q_PROPERTY(QString statusTone READ statusTone NOTIFY statusToneChanged)
+    Q_PROPERTY(bool updatesOffered READ updatesOffered NOTIFY updatesOfferedChanged)
+    Q_PROPERTY(QString buttonLabel READ buttonLabel NOTIFY buttonLabelChanged)
+    Q_PROPERTY(bool buttonEnabled READ buttonEnabled NOTIFY buttonEnabledChanged)
 
 public:
     enum class Status { Idle, Checking, Available, UpToDate, Failed };
@@ -49,7 +50,12 @@ public:
     Q_INVOKABLE void press();
 
 Q_SIGNALS:
-    void changed();
+    void statusChanged();
+    void statusTextChanged();
+    void statusToneChanged();
+    void updatesOfferedChanged();
+    void buttonLabelChanged();
+    void buttonEnabledChanged();
     void notice(const QString& message, const QString& tone, int durationMs);
 
 private:
@@ -60,6 +66,8 @@ private:
 
     QPointer<UpdateCardSource> _source;
     ScreenTexts _textSource;
+    // Announces each property whose value changed.
+    PropertyPublisher _publisher;
     Status _status = Status::Idle;
 };
 

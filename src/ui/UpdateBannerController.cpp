@@ -104,7 +104,7 @@ void UpdateBannerController::_read() {
 
 void UpdateBannerController::_rebuild() {
     _view = view(_inputs, _dismissed, _failed, _texts());
-    Q_EMIT changed();
+    _publisher.publish(*this);
 }
 
 void UpdateBannerController::_setFailed(bool failed) {

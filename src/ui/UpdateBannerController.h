@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PropertyPublisher.h"
 #include "ui/ScreenTexts.h"
 #include "update/WinUpdateInfo.h"
 
@@ -24,17 +25,17 @@ class UpdateBannerController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the desktop root makes it: use Screens.updateBanner")
-    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
     // "download" or "restart".
-    Q_PROPERTY(QString icon READ icon NOTIFY changed)
-    Q_PROPERTY(QString text READ text NOTIFY changed)
-    Q_PROPERTY(bool hasButton READ hasButton NOTIFY changed)
-    Q_PROPERTY(QString buttonText READ buttonText NOTIFY changed)
-    Q_PROPERTY(bool buttonEnabled READ buttonEnabled NOTIFY changed)
-    Q_PROPERTY(bool closable READ closable NOTIFY changed)
-    Q_PROPERTY(bool showProgress READ showProgress NOTIFY changed)
-    Q_PROPERTY(double progress READ progress NOTIFY changed)
-    Q_PROPERTY(QString closeTip READ closeTip NOTIFY changed)
+    Q_PROPERTY(QString icon READ icon NOTIFY iconChanged)
+    Q_PROPERTY(QString text READ text NOTIFY textChanged)
+    Q_PROPERTY(bool hasButton READ hasButton NOTIFY hasButtonChanged)
+    Q_PROPERTY(QString buttonText READ buttonText NOTIFY buttonTextChanged)
+    Q_PROPERTY(bool buttonEnabled READ buttonEnabled NOTIFY buttonEnabledChanged)
+    Q_PROPERTY(bool closable READ closable NOTIFY closableChanged)
+    Q_PROPERTY(bool showProgress READ showProgress NOTIFY showProgressChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(QString closeTip READ closeTip NOTIFY closeTipChanged)
 
 public:
     static constexpr double kMaxWidth = 380;
@@ -99,7 +100,16 @@ public:
     Q_INVOKABLE void dismiss();
 
 Q_SIGNALS:
-    void changed();
+    void shownChanged();
+    void iconChanged();
+    void textChanged();
+    void hasButtonChanged();
+    void buttonTextChanged();
+    void buttonEnabledChanged();
+    void closableChanged();
+    void showProgressChanged();
+    void progressChanged();
+    void closeTipChanged();
 
 private:
     void _read();
@@ -112,6 +122,8 @@ private:
     QPointer<WinSendBatchNotifier> _send;
     QPointer<WinReceiveNotifier> _receive;
     ScreenTexts _textSource;
+    // Announces each property whose value changed.
+    PropertyPublisher _publisher;
     Inputs _inputs;
     std::optional<QString> _dismissed;
     bool _failed = false;
