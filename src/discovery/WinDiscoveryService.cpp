@@ -233,8 +233,16 @@ QByteArray WinDiscoveryService::announcement() const {
     return DiscoveryDatagram::encode(own);
 }
 
+void WinDiscoveryService::setAnnouncing(bool announcing) {
+    if (announcing == _announcing)
+        return;
+    _announcing = announcing;
+    if (_announcing)
+        _announce();
+}
+
 void WinDiscoveryService::_announce() {
-    if (!_socket)
+    if (!_socket || !_announcing)
         return;
     const QByteArray datagram = announcement();
     const quint16 port = _options.discoveryPort;

@@ -68,6 +68,12 @@ public:
     // The devices heard, in the order their keys were first entered.
     QList<LocalDevice> devices() const;
 
+    // Whether this device announces itself; listening goes on either way. The app turns it off while
+    // its transfer server cannot answer, so that peers are not sent to a device that would refuse them.
+    // Turned on while running, it announces at once.
+    void setAnnouncing(bool announcing);
+    bool isAnnouncing() const { return _announcing; }
+
     bool isRunning() const { return _running; }
     bool isWanted() const { return _wanted; }
     bool isStarting() const { return bool(_pendingStart); }
@@ -125,6 +131,7 @@ private:
     std::unique_ptr<Timer> _cleanupTimer;
     bool _running = false;
     bool _wanted = false;
+    bool _announcing = true;
     std::shared_ptr<Pending> _pendingStart;
     std::shared_ptr<Pending> _pendingStop;
     QString _ownName;

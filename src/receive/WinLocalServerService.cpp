@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace lumadrop {
 
@@ -74,11 +75,16 @@ void WinLocalServerService::_startOperation() {
     // Stays stopped either way; a later recovery tries again.
     if (!context.ok()) {
         qCWarning(lcReceive) << "not started: no TLS identity";
+        _fail({ServerStartFailure::Kind::NoIdentity, _options.port, {}});
         return;
     }
     auto* server = new TransferTcpServer(this);
     if (!server->listen(_options.bindAddress, _options.port)) {
         qCWarning(lcReceive) << "not started: port" << _options.port << "-" << server->errorString();
+        const ServerStartFailure::Kind kind = server->serverError() == QAbstractSocket::AddressInUseError
+                                                  ? ServerStartFailure::Kind::PortInUse
+                                                  : ServerStartFailure::Kind::ListenError;
+        _fail({kind, _options.port, server->errorString()});
         delete server;
         return;
     }
@@ -86,11 +92,19 @@ void WinLocalServerService::_startOperation() {
     connect(server, &TransferTcpServer::accepted, this, &WinLocalServerService::_onAccepted);
     _server = server;
     _running = true;
+    _startFailure.reset();
+    Q_EMIT runningChanged(true);
+}
+
+void WinLocalServerService::_fail(ServerStartFailure failure) {
+    _startFailure = std::move(failure);
+    Q_EMIT startFailed();
 }
 
 void WinLocalServerService::stop(std::function<void()> done) {
     _wanted = false;
-    _running = false;
+    const bool wasRunning = std::exchange(_running, false);
+    _startFailure.reset();
     if (_server) {
         _server->close();
         _server->deleteLater();
@@ -101,6 +115,8 @@ void WinLocalServerService::stop(std::function<void()> done) {
     _registry.clear();
     _replayGuard.clear();
     _requestRate.clear();
+    if (wasRunning)
+        Q_EMIT runningChanged(false);
     if (done)
         done();
 }

@@ -8,6 +8,7 @@
 #include "receive/ReceiveProgress.h"
 #include "receive/RequestRateLimiter.h"
 #include "receive/ServerLimits.h"
+#include "receive/ServerStartFailure.h"
 #include "receive/TransferCancelledEvent.h"
 #include "receive/TransferCompleteEvent.h"
 #include "receive/TransferSessionRegistry.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace lumadrop {
@@ -59,6 +61,8 @@ public:
 
     bool isRunning() const { return _running; }
     bool isWanted() const { return _wanted; }
+    // Why the last start failed; none while running and after a stop.
+    const std::optional<ServerStartFailure>& startFailure() const { return _startFailure; }
     quint16 serverPort() const;
 
     bool registerAcceptedTransfer(const IncomingRequestPtr& request);
@@ -85,6 +89,10 @@ public:
     const StorageCapacityService& capacity() const { return _capacity; }
 
 Q_SIGNALS:
+    // The server began or ceased to listen (a start, a stop, a recovery).
+    void runningChanged(bool running);
+    // A start or recovery failed; startFailure() says why.
+    void startFailed();
     void transferRequest(const lumadrop::IncomingRequestPtr& request);
     void receiveProgress(const lumadrop::ReceiveProgress& progress);
     void transferComplete(const lumadrop::TransferCompleteEvent& event);
@@ -95,6 +103,7 @@ Q_SIGNALS:
 
 private:
     void _startOperation();
+    void _fail(ServerStartFailure failure);
     void _onAccepted(qintptr descriptor);
     void _onRequest(HttpServerConnection* connection);
     void _handleTransferRequest(HttpServerConnection* connection);
@@ -115,6 +124,7 @@ private:
     QSslConfiguration _tlsConfiguration;
     bool _running = false;
     bool _wanted = false;
+    std::optional<ServerStartFailure> _startFailure;
     TransferSessionRegistry _registry;
     LocalTransferReplayGuard _replayGuard;
     RequestRateLimiter _requestRate;

@@ -483,16 +483,50 @@ private Q_SLOTS:
         QCOMPARE(again.request("POST", "/transfer/request", body)->status, 200); // the replay memory is gone too
     }
 
+    // A failed start says why and leaves the server wanted; each retry says it again until one succeeds,
+    // which clears the reason. Running changes are signalled once each way.
     void portTakenLeavesTheServerWantedButStopped() {
         ServerFixture fixture;
         WinLocalServerService clash(fixture.clock, *fixture.identity, *fixture.saveDirectory, *fixture.capacity,
                                     {QHostAddress::LocalHost, fixture.port()});
+        QSignalSpy running(&clash, &WinLocalServerService::runningChanged);
+        QSignalSpy failed(&clash, &WinLocalServerService::startFailed);
         clash.start();
         QVERIFY(clash.isWanted());
         QVERIFY(!clash.isRunning());
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(clash.startFailure().has_value());
+        QCOMPARE(int(clash.startFailure()->kind), int(ServerStartFailure::Kind::PortInUse));
+        QCOMPARE(clash.startFailure()->port, fixture.port());
+        clash.recoverAvailability();
+        QCOMPARE(failed.count(), 2);
+        QVERIFY(running.isEmpty());
+
         fixture.server->stop();
         clash.recoverAvailability();
         QVERIFY(clash.isRunning());
+        QVERIFY(!clash.startFailure().has_value());
+        clash.recoverAvailability();
+        clash.start();
+        clash.stop();
+        QVERIFY(!clash.startFailure().has_value());
+        QCOMPARE(running.count(), 2);
+        QCOMPARE(running.at(0).at(0).toBool(), true);
+        QCOMPARE(running.at(1).at(0).toBool(), false);
+        QCOMPARE(failed.count(), 2);
+    }
+
+    void noIdentityIsAReasonOfItsOwn() {
+        VirtualClock clock;
+        InMemoryEncryptedStore secrets;
+        TlsCertService identity(secrets, clock); // never loaded: nothing to serve with
+        ServerFixture fixture;
+        WinLocalServerService server(clock, identity, *fixture.saveDirectory, *fixture.capacity,
+                                     {QHostAddress::LocalHost, 0});
+        server.start();
+        QVERIFY(!server.isRunning());
+        QVERIFY(server.startFailure().has_value());
+        QCOMPARE(int(server.startFailure()->kind), int(ServerStartFailure::Kind::NoIdentity));
     }
 
     void unknownRoutes_data() {

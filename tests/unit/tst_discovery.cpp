@@ -498,6 +498,43 @@ private Q_SLOTS:
         QCOMPARE(rig.clock.activeTimerCount(), 0);
     }
 
+    // While announcing is off nothing goes out, not even the answer to a direct request, yet devices are
+    // still heard; the switch outlives restarts, and turning it on announces at once, then on the tick.
+    void announcingSwitchSilencesEverySendButNotListening() {
+        Rig rig;
+        QVERIFY(rig.service->isAnnouncing());
+        rig.service->setAnnouncing(false);
+        rig.service->setAnnouncing(true); // while stopped: no socket, nothing sent
+        rig.service->setAnnouncing(false);
+        QCOMPARE(rig.network.created.size(), 0);
+        QVERIFY(rig.start());
+        QVERIFY(rig.service->isRunning());
+        Json asking = announcement("ASKER");
+        asking["direct"] = true;
+        rig.hear(asking, QStringLiteral("10.1.0.1"));
+        rig.flush();
+        QCOMPARE(namesOf(rig.service->devices()), QStringList{"ASKER@10.1.0.1"});
+        rig.clock.advance(3s);
+        bool recovered = false;
+        rig.service->recoverNetwork([&recovered](bool) { recovered = true; });
+        QVERIFY(recovered && rig.service->isRunning());
+        rig.clock.advance(3s);
+        QVERIFY(rig.network.sent.isEmpty());
+
+        const QStringList oneRound = {"255.255.255.255", "10.1.0.1", "192.168.1.255"};
+        rig.service->setAnnouncing(true);
+        QCOMPARE(rig.network.targets(), oneRound);
+        rig.service->setAnnouncing(true); // already on: no extra round
+        QCOMPARE(rig.network.sent.size(), 3);
+        rig.clock.advance(2s);
+        QCOMPARE(rig.network.targets(), oneRound + oneRound);
+
+        rig.service->setAnnouncing(false);
+        rig.hear(asking, QStringLiteral("10.1.0.2"));
+        rig.clock.advance(10s);
+        QCOMPARE(rig.network.sent.size(), 6);
+    }
+
     void failedStartsLeaveItStoppedAndWanted() {
         Rig rig;
         rig.network.refusedPorts = {53317, 0};
