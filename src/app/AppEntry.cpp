@@ -4,6 +4,7 @@
 #include "app/DesktopRoot.h"
 #include "app/FontPreloader.h"
 #include "app/QuickRevealTarget.h"
+#include "app/ReceiveAvailability.h"
 #include "app/StartupSequence.h"
 #include "app/WindowGeometry.h"
 #include "app/WindowResumeWatch.h"
@@ -145,12 +146,12 @@ void AppEntry::_startReceiving() {
     WinHistoryRetirementService(services->secrets(), services->preferences()).clearLegacyData();
     // Incoming requests are answered for the life of the process.
     services->receiveState().watch();
-    // Peers find this device once it can answer them: discovery starts when the server has started, and
-    // watching the nearby list keeps it running until the process ends.
+    // Peers find this device once it can answer them: discovery starts when the server has started (and
+    // announces only while it runs), and watching the nearby list keeps it running until the process ends.
+    _availability = std::make_unique<ReceiveAvailability>(services->server(), services->discovery(), _root->shell());
     services->server().start([this, self = QPointer<AppEntry>(this), services] {
         if (!self)
             return;
-        _root->shell().setServerRunning(services->server().isRunning());
         if (!_resumeWatch) {
             services->discoveredDevices().watch();
             _trace.trace(QStringLiteral("discovery"));

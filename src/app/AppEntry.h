@@ -18,6 +18,7 @@ class DesktopFeedback;
 class DesktopRoot;
 class FontPreloader;
 class QuickRevealTarget;
+class ReceiveAvailability;
 class SleepWatcher;
 class StartupSequence;
 class SystemMotionSetting;
@@ -76,6 +77,8 @@ private:
     std::unique_ptr<DesktopRoot> _root;
     std::unique_ptr<WindowResumeWatch> _resumeWatch;
     std::unique_ptr<SleepWatcher> _sleep;
+    // Last: it follows the server for the shell and discovery, and goes before them.
+    std::unique_ptr<ReceiveAvailability> _availability;
     bool _receiving = false;
 };
 

@@ -20,17 +20,48 @@ ShellController::ShellController(WinReceiveNotifier* receive, GeneralPrefsNotifi
         _incoming = receive->state();
         connect(receive, &WinReceiveNotifier::changed, this, &ShellController::onReceiveChanged);
     }
+    _textSource.follow(this, [this] { Q_EMIT receiveAvailabilityChanged(); });
 }
 
 ShellController::~ShellController() = default;
 
 void ShellController::enter(int index) { _setPage(std::clamp(index, 0, 1)); }
 
-void ShellController::setServerRunning(bool running) {
-    if (running == _serverRunning)
+void ShellController::setServerState(bool running, const std::optional<ServerStartFailure>& failure) {
+    const std::optional<ServerStartFailure> reason = running ? std::optional<ServerStartFailure>() : failure;
+    const bool runningChanged = running != _serverRunning;
+    if (!runningChanged && _serverTried && reason == _serverFailure)
         return;
+    _serverTried = true;
     _serverRunning = running;
-    Q_EMIT serverRunningChanged();
+    _serverFailure = reason;
+    if (runningChanged)
+        Q_EMIT serverRunningChanged();
+    Q_EMIT receiveAvailabilityChanged();
+}
+
+QString ShellController::cantReceiveTitle() const { return _textSource.catalogue().wtCantReceive(); }
+
+QString ShellController::cantReceiveReason() const {
+    if (!cantReceive() || !_serverFailure)
+        return {};
+    const AppLocalizations& texts = _textSource.catalogue();
+    switch (_serverFailure->kind) {
+    case ServerStartFailure::Kind::PortInUse:
+        return texts.wtCantReceivePortInUse(QString::number(_serverFailure->port));
+    case ServerStartFailure::Kind::ListenError:
+        return texts.wtCantReceiveListenError(_serverFailure->systemText);
+    case ServerStartFailure::Kind::NoIdentity:
+        return texts.wtCantReceiveNoIdentity();
+    }
+    return {};
+}
+
+QString ShellController::retryReceivingLabel() const { return _textSource.catalogue().wtTryAgain(); }
+
+void ShellController::retryReceiving() {
+    if (cantReceive() && _retryReceiving)
+        _retryReceiving();
 }
 
 void ShellController::_setPage(int index) {

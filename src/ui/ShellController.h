@@ -1,5 +1,6 @@
 #pragma once
 
+#include "receive/ServerStartFailure.h"
 #include "receive/WinReceiveState.h"
 #include "ui/ReceivedLocationOpener.h"
 #include "ui/ScreenTexts.h"
@@ -9,6 +10,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 
 namespace lumadrop {
 
@@ -19,13 +21,17 @@ class WinReceiveNotifier;
 // The shell's page index and its long-lived reactions: a new request brings the transfer page forward,
 // and a finished transfer may open what was received. Showing what was received is the shell's too, and
 // a desktop that cannot show it ends in a notice. The start-up runs the server; the shell shows whether
-// it runs.
+// it runs, and once a start has been tried and failed, why this device cannot receive and a retry.
 class ShellController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the desktop root makes it: use Screens.shell")
     Q_PROPERTY(int pageIndex READ pageIndex NOTIFY pageIndexChanged)
     Q_PROPERTY(bool serverRunning READ serverRunning NOTIFY serverRunningChanged)
+    Q_PROPERTY(bool cantReceive READ cantReceive NOTIFY receiveAvailabilityChanged)
+    Q_PROPERTY(QString cantReceiveTitle READ cantReceiveTitle NOTIFY receiveAvailabilityChanged)
+    Q_PROPERTY(QString cantReceiveReason READ cantReceiveReason NOTIFY receiveAvailabilityChanged)
+    Q_PROPERTY(QString retryReceivingLabel READ retryReceivingLabel NOTIFY receiveAvailabilityChanged)
 
 public:
     static constexpr int kNoticeMs = 4000;
@@ -39,7 +45,16 @@ public:
     Q_INVOKABLE void enter(int index);
     int pageIndex() const { return _pageIndex; }
     bool serverRunning() const { return _serverRunning; }
-    void setServerRunning(bool running);
+    // What the last start or recovery of the server left: running, or the reason it is not.
+    void setServerState(bool running, const std::optional<ServerStartFailure>& failure);
+    // A start was tried and the server does not run: nothing can be received.
+    bool cantReceive() const { return _serverTried && !_serverRunning; }
+    QString cantReceiveTitle() const;
+    QString cantReceiveReason() const;
+    QString retryReceivingLabel() const;
+    // Asks the server to start again; the answer arrives through setServerState.
+    Q_INVOKABLE void retryReceiving();
+    void setRetryReceiving(std::function<void()> retry) { _retryReceiving = std::move(retry); }
 
     Q_INVOKABLE void openSettings();
     Q_INVOKABLE void backToTransfer();
@@ -62,6 +77,7 @@ public:
 Q_SIGNALS:
     void pageIndexChanged();
     void serverRunningChanged();
+    void receiveAvailabilityChanged();
     // tone: "info" or "error".
     void notice(const QString& message, const QString& tone, int durationMs);
 
@@ -76,6 +92,9 @@ private:
     ReceivedLocationOpener::Desktop _desktop = ReceivedLocationOpener::systemDesktop();
     int _pageIndex = 0;
     bool _serverRunning = false;
+    bool _serverTried = false;
+    std::optional<ServerStartFailure> _serverFailure;
+    std::function<void()> _retryReceiving;
 };
 
 } // namespace lumadrop

@@ -2,6 +2,7 @@
 #include "core/VirtualClock.h"
 #include "host/SingleInstance.h"
 #include "l10n/AppLocalizations.h"
+#include "receive/ServerStartFailure.h"
 #include "receive/WinReceiveState.h"
 #include "storage/InMemoryPreferencesStore.h"
 #include "ui/AtmosphereClock.h"
@@ -129,6 +130,65 @@ private Q_SLOTS:
         // Without the container there is no open-on-complete preference: nothing opens.
         shell.onReceiveChanged(stateIn(WinReceivePhase::Receiving), stateIn(WinReceivePhase::Done, true, "/x"));
         QVERIFY(opened.isEmpty());
+    }
+
+    // Nothing is said before a start has been tried; after a failed one the title, the reason in the
+    // catalogue's language and a retry that reaches the server; a start that succeeds clears them.
+    void cantReceiveState_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("systemText");
+        QTest::addColumn<QString>("reason");
+        using Kind = ServerStartFailure::Kind;
+        QTest::newRow("port in use") << "en" << int(Kind::PortInUse) << ""
+                                     << "Another program is using port 41234. Other devices can’t send here or "
+                                        "see this computer until it’s free.";
+        QTest::newRow("port in use, German") << "de" << int(Kind::PortInUse) << ""
+                                             << "Ein anderes Programm verwendet Port 41234. Bis er frei ist, können "
+                                                "andere Geräte nichts hierher senden und diesen Computer nicht sehen.";
+        QTest::newRow("listen error") << "en" << int(Kind::ListenError) << "The address is not available"
+                                      << "The transfer port couldn’t be opened (The address is not available). "
+                                         "Other devices can’t see this computer until it can receive.";
+        QTest::newRow("no identity") << "en" << int(Kind::NoIdentity) << ""
+                                     << "This computer’s security certificate couldn’t be loaded. Other devices "
+                                        "can’t see it until it can receive.";
+    }
+    void cantReceiveState() {
+        QFETCH(QString, language);
+        QFETCH(int, kind);
+        QFETCH(QString, systemText);
+        QFETCH(QString, reason);
+        const AppLocalizations& texts = AppLocalizations::catalogueFor(language);
+        ShellController shell(nullptr, nullptr, nullptr, &texts);
+        int retries = 0;
+        shell.setRetryReceiving([&retries] { ++retries; });
+        QSignalSpy changed(&shell, &ShellController::receiveAvailabilityChanged);
+        QVERIFY(!shell.cantReceive());
+        QVERIFY(shell.cantReceiveReason().isEmpty());
+        shell.retryReceiving();
+        QCOMPARE(retries, 0);
+
+        const ServerStartFailure failure{ServerStartFailure::Kind(kind), 41234, systemText};
+        shell.setServerState(false, failure);
+        QVERIFY(shell.cantReceive());
+        QVERIFY(!shell.serverRunning());
+        QCOMPARE(shell.cantReceiveTitle(), texts.wtCantReceive());
+        QCOMPARE(shell.cantReceiveReason(), reason);
+        QCOMPARE(shell.retryReceivingLabel(), texts.wtTryAgain());
+        shell.setServerState(false, failure); // the same answer again: nothing new to show
+        QCOMPARE(changed.count(), 1);
+        shell.retryReceiving();
+        QCOMPARE(retries, 1);
+
+        QSignalSpy running(&shell, &ShellController::serverRunningChanged);
+        shell.setServerState(true, failure); // a reason beside a running server is stale
+        QVERIFY(!shell.cantReceive());
+        QVERIFY(shell.serverRunning());
+        QVERIFY(shell.cantReceiveReason().isEmpty());
+        QCOMPARE(running.count(), 1);
+        QCOMPARE(changed.count(), 2);
+        shell.retryReceiving();
+        QCOMPARE(retries, 1);
     }
 
     void receivedLocation_data() {

@@ -2,12 +2,14 @@
 #include "composition/AppServices.h"
 #include "discovery/DiscoveredDevicesState.h"
 #include "qml/AppStateTypes.h"
+#include "receive/ServerStartFailure.h"
 #include "send/WinSelectionNotifier.h"
 #include "ui/LocalScreenController.h"
 #include "ui/SettingsScreenController.h"
 #include "ui/ShellController.h"
 #include "ui/SnackController.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -176,6 +178,44 @@ private Q_SLOTS:
     // The message field counts user-perceived characters: an emoji with its skin tone or a letter with
     // its combining accent is one, and the 10001st is refused whole.
     // A platform picker that does not open (here: it has no window to open in) ends in a notice.
+    // The receive stage while the server cannot run: title, reason and retry are what a screen reader
+    // reads, its press action and a click both retry, and a start that succeeds brings "Ready" back.
+    void cantReceiveStateIsReadAndRetried() {
+        ShellController& shell = AppRootView::rootOf(_view.get()).shell();
+        int retries = 0;
+        shell.setRetryReceiving([&retries] { ++retries; });
+        QVERIFY(QMetaObject::invokeMethod(
+            screen(), "setMode", Q_ARG(lumadrop::LocalScreenController::Mode, LocalScreenController::ReceiveMode)));
+        QTRY_VERIFY(item("readyToReceive")->isVisible());
+        QVERIFY(!item("cantReceive")->isVisible());
+
+        shell.setServerState(false, ServerStartFailure{ServerStartFailure::Kind::PortInUse, 41234, {}});
+        QTRY_VERIFY(item("cantReceive")->isVisible());
+        QVERIFY(!item("readyToReceive")->isVisible());
+        const auto accessible = [this](const char* name) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(item(name));
+            return face ? std::pair(face->role(), face->text(QAccessible::Name))
+                        : std::pair(QAccessible::NoRole, QString());
+        };
+        QCOMPARE(accessible("cantReceiveTitle"),
+                 std::pair(QAccessible::StaticText, QStringLiteral("Can’t receive right now")));
+        QCOMPARE(accessible("cantReceiveReason").first, QAccessible::StaticText);
+        QVERIFY(accessible("cantReceiveReason").second.contains(QStringLiteral("port 41234")));
+        QCOMPARE(accessible("retryReceiving"), std::pair(QAccessible::Button, QStringLiteral("Try again")));
+
+        QAccessibleInterface* retry = QAccessible::queryAccessibleInterface(item("retryReceiving"));
+        QVERIFY(retry && retry->actionInterface());
+        retry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(retries, 1);
+        QTest::mouseClick(_view.get(), Qt::LeftButton, {}, centre(item("retryReceiving")));
+        QCOMPARE(retries, 2);
+
+        shell.setServerState(true, std::nullopt);
+        QTRY_VERIFY(item("readyToReceive")->isVisible());
+        QVERIFY(!item("cantReceive")->isVisible());
+        shell.setRetryReceiving({});
+    }
+
     void pickersThatCannotOpenSaySo_data() {
         QTest::addColumn<QByteArray>("picker");
         QTest::addColumn<QByteArray>("pick");

@@ -138,9 +138,14 @@ FocusScope {
             ReadyToReceiveView {
                 objectName: "readyToReceive"
                 anchors.fill: parent
-                visible: page.desk.view === ReceiveDeskController.NoView
+                visible: page.desk.view === ReceiveDeskController.NoView && !Screens.shell.cantReceive
                 ownName: page.screen.ownName
                 onShowQr: qrDialog.open()
+            }
+            CantReceiveView {
+                objectName: "cantReceive"
+                anchors.fill: parent
+                visible: page.desk.view === ReceiveDeskController.NoView && Screens.shell.cantReceive
             }
             WinReceiveDesk {
                 objectName: "receiveDesk"
