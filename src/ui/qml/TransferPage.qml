@@ -8,7 +8,6 @@ import Lumadrop
 FocusScope {
     id: page
     property bool animate: true
-    property bool serverRunning: false
     signal openSettings
 
     readonly property bool compact: height < 620

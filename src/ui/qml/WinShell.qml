@@ -49,7 +49,6 @@ FocusScope {
             visible: shell.controller.pageIndex === 0
             focus: visible
             animate: visible && shell.windowShown
-            serverRunning: shell.controller.serverRunning
             onOpenSettings: shell.controller.openSettings()
         }
         WinSettingsScreen {
