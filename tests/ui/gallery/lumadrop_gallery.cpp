@@ -9,6 +9,7 @@
 #include "host/HostWindow.h"
 #include "l10n/CatalogueTexts.h"
 #include "receive/KnownDevicesService.h"
+#include "receive/ServerStartFailure.h"
 #include "receive/WinReceiveNotifier.h"
 #include "receive/WinTrustedDevicesNotifier.h"
 #include "send/PickedFile.h"
@@ -183,6 +184,11 @@ int main(int argc, char** argv) {
 
             screen->setMode(LocalScreenController::ReceiveMode);
             shoot("receive-ready" + tag);
+            // Another program holds the transfer port: the receive stage says so and offers a retry.
+            ShellController& shellState = entry.root()->shell();
+            shellState.setServerState(false, ServerStartFailure{ServerStartFailure::Kind::PortInUse, 53318, {}});
+            shoot("receive-cant" + tag);
+            shellState.setServerState(true, std::nullopt);
             const WinReceiveState pending =
                 incoming(WinReceivePhase::PendingRequest, sender, [](auto& f) { f.secondsLeft = 96; });
             Q_EMIT services.receiveState().changed(WinReceiveState(), pending);
