@@ -80,15 +80,30 @@ FocusScope {
             letter: page.screen.badgeLetter
             animate: page.animate
         }
-        IconButton {
-            objectName: "openSettings"
+        // The settings control mirrors the identity chip: a round body on the same plate, framed by the
+        // same living outline, its edge 27 from the window's right edge as the chip's is from the left.
+        Item {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             width: 48
             height: 48
-            glyph: "settings"
-            label: Texts.s.wtOpenSettings
-            onActivated: page.openSettings()
+            SignatureShape {
+                anchors.fill: parent
+                radii: [24, 24, 24, 24]
+                color: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0.9)
+            }
+            WinLivingOutline {
+                anchors.fill: parent
+                color: Theme.accent
+                running: page.animate && !Theme.reduceMotion
+            }
+            IconButton {
+                objectName: "openSettings"
+                anchors.fill: parent
+                glyph: "settings"
+                label: Texts.s.wtOpenSettings
+                onActivated: page.openSettings()
+            }
         }
     }
 
