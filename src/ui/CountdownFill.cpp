@@ -52,13 +52,36 @@ void CountdownFill::setColor(const QColor& color) {
     update();
 }
 
-void CountdownFill::paint(QPainter* painter) {
-    const QPolygonF polygon = outline(width(), height(), _value, _phase);
+void CountdownFill::setCornerRadius(double radius) {
+    if (qFuzzyCompare(radius, _cornerRadius))
+        return;
+    _cornerRadius = radius;
+    Q_EMIT cornerRadiusChanged();
+    update();
+}
+
+QPainterPath CountdownFill::region(double width, double height, double value, double phase, double cornerRadius) {
+    const QPolygonF polygon = outline(width, height, value, phase);
     if (polygon.isEmpty())
+        return {};
+    QPainterPath fill;
+    fill.addPolygon(polygon);
+    fill.closeSubpath();
+    if (cornerRadius <= 0)
+        return fill;
+    // Intersected as paths, not clipped, so that the rounded ends stay antialiased.
+    QPainterPath ends;
+    ends.addRoundedRect(QRectF(0, 0, width, height), cornerRadius, cornerRadius);
+    return fill.intersected(ends);
+}
+
+void CountdownFill::paint(QPainter* painter) {
+    const QPainterPath fill = region(width(), height(), _value, _phase, _cornerRadius);
+    if (fill.isEmpty())
         return;
     painter->setPen(Qt::NoPen);
     painter->setBrush(_color);
-    painter->drawPolygon(polygon);
+    painter->drawPath(fill);
 }
 
 } // namespace lumadrop

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPainterPath>
 #include <QPolygonF>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
@@ -16,6 +17,8 @@ class CountdownFill : public QQuickPaintedItem {
     Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged)
     Q_PROPERTY(double phase READ phase WRITE setPhase NOTIFY phaseChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+    // The rounded ends of the footer it fills: nothing is drawn outside them.
+    Q_PROPERTY(double cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
 
 public:
     static constexpr int kWavePeriodMs = 7200;
@@ -34,6 +37,10 @@ public:
     void setPhase(double phase);
     QColor color() const { return _color; }
     void setColor(const QColor& color);
+    double cornerRadius() const { return _cornerRadius; }
+    void setCornerRadius(double radius);
+    // The filled region: the outline within the rounded rectangle of the item.
+    static QPainterPath region(double width, double height, double value, double phase, double cornerRadius);
 
     void paint(QPainter* painter) override;
 
@@ -41,11 +48,13 @@ Q_SIGNALS:
     void valueChanged();
     void phaseChanged();
     void colorChanged();
+    void cornerRadiusChanged();
 
 private:
     double _value = 0;
     double _phase = 0;
     QColor _color;
+    double _cornerRadius = 0;
 };
 
 } // namespace lumadrop

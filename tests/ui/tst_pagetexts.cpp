@@ -585,6 +585,11 @@ private Q_SLOTS:
         // Near the edges the wave flattens so that it never leaves the rectangle.
         for (const QPointF& point : CountdownFill::outline(400, 50, 0.002, 0.25))
             QVERIFY(point.x() >= -1e-9 && point.x() <= 1.6 + 1e-9);
+        // Within the footer's rounded ends: the corners of the rectangle stay empty, the middle is filled.
+        const QPainterPath full = CountdownFill::region(400, 50, 1, 0, 25);
+        QVERIFY(!full.contains(QPointF(1, 1)) && !full.contains(QPointF(399, 49)));
+        QVERIFY(full.contains(QPointF(25, 25)) && full.contains(QPointF(200, 1)));
+        QVERIFY(CountdownFill::region(400, 50, 0.3, 0, 0).contains(QPointF(1, 1)));
     }
 
     void qrCodeDecodesToThePeerLink() {

@@ -31,6 +31,7 @@ Item {
             anchors.fill: parent
             visible: bar.footer.fill === "countdown"
             color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.17)
+            cornerRadius: bar.height / 2
             value: bar.footer.fill === "countdown" ? bar.footer.fillValue : 0
             Behavior on value { NumberAnimation { duration: Theme.motion(1000) } }
             // Still at a quarter under reduced motion; the wave is periodic in phase. Set once, not bound:
