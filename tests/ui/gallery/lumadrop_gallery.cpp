@@ -7,6 +7,7 @@
 #include "composition/AppServices.h"
 #include "discovery/DiscoveredDevicesState.h"
 #include "host/HostWindow.h"
+#include "identity/DeviceNameNotifier.h"
 #include "l10n/CatalogueTexts.h"
 #include "receive/KnownDevicesService.h"
 #include "receive/ServerStartFailure.h"
@@ -38,6 +39,10 @@ Q_IMPORT_QML_PLUGIN(LumadropPlugin)
 using namespace lumadrop;
 
 namespace {
+
+constexpr char kGalleryDeviceName[] = "NORTH-FINCH";
+// The size whose run shoots the pieces the desktop draws.
+constexpr char kPiecesSize[] = "1140x720";
 
 void settle(int ms) {
     QEventLoop loop;
@@ -129,6 +134,8 @@ int main(int argc, char** argv) {
                 fprintf(stderr, "could not write %s\n", qPrintable(file));
         };
         AppServices& services = *entry.services();
+        // Every shot of every size shows the same device, not each run's fresh profile's name.
+        services.deviceName().setName(QString::fromLatin1(kGalleryDeviceName));
         QObject* page = root->findChild<QObject*>("transferPage");
         auto* screen = qobject_cast<LocalScreenController*>(qvariant_cast<QObject*>(page->property("controller")));
 
@@ -193,7 +200,8 @@ int main(int argc, char** argv) {
                 incoming(WinReceivePhase::PendingRequest, sender, [](auto& f) { f.secondsLeft = 96; });
             Q_EMIT services.receiveState().changed(WinReceiveState(), pending);
             shoot("receive-pending" + tag);
-            if (tag.isEmpty())
+            // The tray menu and the toast do not depend on the window's size: shot once.
+            if (tag.isEmpty() && suffix == QLatin1String(kPiecesSize))
                 shootDesktopPieces(services, pending, out, suffix);
             const WinReceiveState receiving = incoming(WinReceivePhase::Receiving, sender, [](auto& f) {
                 f.progress = 0.63;
