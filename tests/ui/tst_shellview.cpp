@@ -71,6 +71,38 @@ private Q_SLOTS:
         QCOMPARE(pageIndex(), 0);
     }
 
+    // Escape goes back from anywhere on the settings page: wherever a click or Tab left the focus, and with
+    // no focused item at all.
+    void escapeFromAnywhereOnSettings_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("nothing focused") << QString();
+        QTest::newRow("a category in the sidebar") << QStringLiteral("settingsSidebar");
+        QTest::newRow("after Tab through the page") << QStringLiteral("tab");
+        QTest::newRow("the page after a click on empty space") << QStringLiteral("click");
+    }
+    void escapeFromAnywhereOnSettings() {
+        QFETCH(QString, focus);
+        QMetaObject::invokeMethod(shell(), "openSettings");
+        QTRY_COMPARE(pageIndex(), 1);
+        if (focus.isEmpty()) {
+            if (QQuickItem* focused = _view->activeFocusItem())
+                focused->setFocus(false);
+            _view->contentItem()->forceActiveFocus();
+        } else if (focus == QLatin1String("tab")) {
+            for (int i = 0; i < 9; ++i)
+                QTest::keyClick(_view.get(), Qt::Key_Tab);
+        } else if (focus == QLatin1String("click")) {
+            QTest::mouseClick(_view.get(), Qt::LeftButton, {}, QPoint(_view->width() - 40, _view->height() - 40));
+        } else {
+            auto* item = qobject_cast<QQuickItem*>(find(qPrintable(focus)));
+            QVERIFY(item);
+            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, 120));
+            QTest::mouseClick(_view.get(), Qt::LeftButton, {}, centre.toPoint());
+        }
+        QTest::keyClick(_view.get(), Qt::Key_Escape);
+        QTRY_COMPARE(pageIndex(), 0);
+    }
+
     // A screen reader's "press" reaches the same handler as a click.
     void accessibilityPressActivates() {
         QQuickItem* settings = qobject_cast<QQuickItem*>(find("openSettings"));
