@@ -29,6 +29,25 @@ WinReceiveState stateIn(WinReceivePhase phase, bool succeeded = false, QString s
     return WinReceiveState(fields);
 }
 
+// What arrived: got/a.txt and got/folder, beside a save folder that does not exist yet.
+struct ReceivedTree {
+    ReceivedTree() {
+        QDir(dir.path()).mkpath("got/folder");
+        QFile file(dir.file("got/a.txt"));
+        created = file.open(QIODevice::WriteOnly);
+    }
+    // "file", "folder", "missing" (moved away) or "" (never saved).
+    QString path(const QString& what) const {
+        return what == "file"      ? dir.file("got/a.txt")
+               : what == "folder"  ? dir.file("got/folder")
+               : what == "missing" ? dir.file("got/gone.txt")
+                                   : QString();
+    }
+
+    TempDir dir;
+    bool created = false;
+};
+
 } // namespace
 
 class TestShell : public QObject {
@@ -205,11 +224,9 @@ private Q_SLOTS:
         QFETCH(QString, what);
         QFETCH(bool, fileManager);
         QFETCH(QString, expected);
-        TempDir dir;
-        QDir(dir.path()).mkpath("got/folder");
-        QFile file(dir.file("got/a.txt"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
+        const ReceivedTree tree;
+        QVERIFY(tree.created);
+        const TempDir& dir = tree.dir;
         InMemoryPreferencesStore prefs;
         prefs.setString("win_save_path", dir.file("save/here"));
         QStringList calls;
@@ -224,10 +241,7 @@ private Q_SLOTS:
             return true;
         };
         ReceivedLocationOpener opener(&prefs, desktop);
-        const QString path = what == "file"      ? dir.file("got/a.txt")
-                             : what == "folder"  ? dir.file("got/folder")
-                             : what == "missing" ? dir.file("got/gone.txt")
-                                                 : QString();
+        const QString path = tree.path(what);
         QVERIFY(opener.open(path));
         const QHash<QString, QString> want{
             {"show file", "show " + dir.file("got/a.txt")},
@@ -276,11 +290,9 @@ private Q_SLOTS:
         QFETCH(bool, opener);
         QFETCH(int, calls);
         QFETCH(QString, notice);
-        TempDir dir;
-        QDir(dir.path()).mkpath("got/folder");
-        QFile file(dir.file("got/a.txt"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
+        const ReceivedTree tree;
+        QVERIFY(tree.created);
+        const TempDir& dir = tree.dir;
         InMemoryPreferencesStore prefs;
         prefs.setString("win_save_path", dir.file("save"));
         ShellController shell(nullptr, nullptr, &prefs, &AppLocalizations::english());
@@ -300,10 +312,7 @@ private Q_SLOTS:
             QCOMPARE(ms, ShellController::kNoticeMs);
             notices << tone + ": " + message;
         });
-        const QString path = what == "file"      ? dir.file("got/a.txt")
-                             : what == "folder"  ? dir.file("got/folder")
-                             : what == "missing" ? dir.file("got/gone.txt")
-                                                 : QString();
+        const QString path = tree.path(what);
         if (action == "show") {
             shell.onReceiveChanged(stateIn(WinReceivePhase::Receiving), stateIn(WinReceivePhase::Done, true, path));
             shell.showReceivedItem();
