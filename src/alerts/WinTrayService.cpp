@@ -25,9 +25,25 @@ WinTrayService::WinTrayService(PreferencesStore& store, const NotificationServic
     , _exit(std::move(exit)) {}
 
 void WinTrayService::init() {
-    if (_trayReady)
+    if (_initialised)
         return;
-    _trayReady = true;
+    _initialised = true;
+    const QPointer<WinTrayService> self(this);
+    _tray.watchAvailability([self](bool) {
+        if (self)
+            self->_onTrayChanged();
+    });
+    _setUpIcon();
+    // The window's close requests are ours even without a tray: then they quit.
+    _window.onCloseRequested([self] {
+        if (self)
+            self->onWindowClose();
+    });
+    setCloseToTray(_store.getBool(QString::fromLatin1(PreferenceKeys::kCloseToTray))
+                       .value_or(PreferenceKeys::kCloseToTrayDefault));
+}
+
+void WinTrayService::_setUpIcon() {
     const QPointer<WinTrayService> self(this);
     TrayIcon::Listener listener;
     listener.event = [self](TrayIcon::Event event) {
@@ -38,20 +54,20 @@ void WinTrayService::init() {
         if (self)
             self->onMenuEntry(id);
     };
-    const bool set = _tray.setIcon() && _tray.setTooltip(QString::fromLatin1(kTooltip));
-    if (set) {
+    _trayReady = _tray.available() && _tray.setIcon() && _tray.setTooltip(QString::fromLatin1(kTooltip));
+    if (_trayReady) {
         refreshMenu();
-        _trayReady = _tray.listen(std::move(listener)) && _trayReady;
-    } else {
-        _trayReady = false;
+        _trayReady = _tray.listen(std::move(listener));
     }
-    // The window's close requests are ours even without a tray: then they quit.
-    _window.onCloseRequested([self] {
-        if (self)
-            self->onWindowClose();
-    });
-    setCloseToTray(_store.getBool(QString::fromLatin1(PreferenceKeys::kCloseToTray))
-                       .value_or(PreferenceKeys::kCloseToTrayDefault));
+}
+
+void WinTrayService::_onTrayChanged() {
+    const bool wasReady = _trayReady;
+    _setUpIcon();
+    // The stored choice is untouched: it takes effect again once there is a tray.
+    setCloseToTray(_closeToTrayChosen);
+    if (_trayReady != wasReady)
+        Q_EMIT trayReadyChanged(_trayReady);
 }
 
 void WinTrayService::refreshMenu() {
@@ -69,6 +85,7 @@ void WinTrayService::refreshMenu() {
 }
 
 void WinTrayService::setCloseToTray(bool enabled) {
+    _closeToTrayChosen = enabled;
     _closeToTray = enabled && _trayReady;
     _window.setPreventClose(_closeToTray);
 }

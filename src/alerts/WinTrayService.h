@@ -17,7 +17,8 @@ class NotificationService;
 class PreferencesStore;
 
 // The tray icon with its menu, what closing the window does (hide to the tray, or quit), the one-time
-// explanation toast, and the process exit. Without a working tray closing always quits.
+// explanation toast, and the process exit. Without a working tray closing always quits; the tray is
+// followed while the app runs, so a tray that appears later is used from then on.
 class WinTrayService : public QObject {
     Q_OBJECT
 public:
@@ -33,10 +34,11 @@ public:
     WinTrayService(PreferencesStore& store, const NotificationService& texts, TrayIcon& tray, ClosableWindow& window,
                    AlertWindow& front, DesktopNotifications& toasts, Exit exit, QObject* parent = nullptr);
 
+    // The icon is in a tray now: closing may hide the window.
     bool trayReady() const { return _trayReady; }
     bool closeToTrayActive() const { return _closeToTray; }
 
-    // Sets up the icon and the close handling once; later calls do nothing.
+    // Sets up the icon, the close handling and the watch on the tray once; later calls do nothing.
     void init();
     // Relabels the menu in the current language.
     void refreshMenu();
@@ -47,6 +49,10 @@ public:
     void onTrayEvent(TrayIcon::Event event);
     void onMenuEntry(int id);
 
+Q_SIGNALS:
+    // The tray appeared or went away (closing quits until it is back).
+    void trayReadyChanged(bool ready);
+
 private:
     struct MenuItem {
         int id;
@@ -55,6 +61,9 @@ private:
 
     void _onClose();
     void _explainTrayOnce();
+    // Hands the icon, tooltip, menu and listener to the tray there is now.
+    void _setUpIcon();
+    void _onTrayChanged();
 
     PreferencesStore& _store;
     const NotificationService& _texts;
@@ -63,7 +72,10 @@ private:
     AlertWindow& _front;
     DesktopNotifications& _toasts;
     Exit _exit;
+    bool _initialised = false;
     bool _trayReady = false;
+    // The stored choice, kept while there is no tray to act on it.
+    bool _closeToTrayChosen = true;
     bool _closeToTray = true;
     // The menu last handed to the tray, for mapping clicks back to entries.
     QList<MenuItem> _menu;

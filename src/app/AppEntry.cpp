@@ -1,5 +1,6 @@
 #include "app/AppEntry.h"
 
+#include "alerts/WinTrayService.h"
 #include "app/DesktopFeedback.h"
 #include "app/DesktopRoot.h"
 #include "app/FontPreloader.h"
@@ -18,6 +19,7 @@
 #include "receive/WinReceiveNotifier.h"
 #include "settings/WinHistoryRetirementService.h"
 #include "ui/QrImageProvider.h"
+#include "ui/SettingsScreenController.h"
 #include "ui/ShellController.h"
 #include "ui/Theme.h"
 
@@ -109,8 +111,10 @@ void AppEntry::main(const QStringList& arguments) {
     };
     steps.initTray = [this](auto done) {
         // Without services there is nothing to keep running for: closing quits as usual.
-        if (_feedback)
+        if (_feedback) {
             _feedback->initTray();
+            _followTray();
+        }
         done();
     };
     steps.startReceiving = [this] { _startReceiving(); };
@@ -122,9 +126,29 @@ void AppEntry::main(const QStringList& arguments) {
             Q_EMIT shown();
         });
     };
+    steps.trayReady = [this] { return _feedback && _feedback->tray().trayReady(); };
+    steps.showMinimised = [this] { _showMinimised(); };
 
     _sequence = std::make_unique<StartupSequence>(std::move(steps), launchArgs.startedAtLogin());
     _sequence->start();
+}
+
+void AppEntry::_followTray() {
+    WinTrayService& tray = _feedback->tray();
+    _root->settings().setTrayAvailable(tray.trayReady());
+    connect(&tray, &WinTrayService::trayReadyChanged, this, [this](bool ready) {
+        _root->settings().setTrayAvailable(ready);
+        // A window hidden to the tray (or at login) would be out of reach once the tray has gone. Before
+        // the app runs the start-up decides how the window shows.
+        if (!ready && _sequence && _sequence->isAppRunning() && !_view.isVisible())
+            _showMinimised();
+    });
+}
+
+void AppEntry::_showMinimised() {
+    // A window hidden at login may still be transparent from the reveal's first step.
+    _view.setOpacity(1);
+    _view.showMinimized();
 }
 
 void AppEntry::_prepareWindow() {

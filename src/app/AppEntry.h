@@ -58,6 +58,9 @@ Q_SIGNALS:
 
 private:
     void _prepareWindow();
+    // The settings screen and the hidden window follow the tray as it comes and goes.
+    void _followTray();
+    void _showMinimised();
     void _startReceiving();
     void _runApp();
 

@@ -61,8 +61,13 @@ void StartupSequence::_afterFonts() {
         _step(QStringLiteral("runApp"));
         _steps.runApp();
         _appRunning = true;
-        if (_startedAtLogin)
+        if (_startedAtLogin) {
+            if (_steps.trayReady && !_steps.trayReady() && _steps.showMinimised) {
+                _step(QStringLiteral("minimised"));
+                _steps.showMinimised();
+            }
             return;
+        }
         _steps.onFirstFrame([this] {
             _step(QStringLiteral("first frame"));
             _steps.reveal([this] { _step(QStringLiteral("shown")); });

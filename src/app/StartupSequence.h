@@ -8,8 +8,9 @@
 namespace lumadrop {
 
 // The app's start-up order: the services that may run together are started together, the rest are
-// awaited one after the other, and the window is revealed only after the first frame (never with
-// "--startup"). Every step is handed in, so the order can be checked without a window or services.
+// awaited one after the other, and the window is revealed only after the first frame. With "--startup"
+// it stays hidden in the tray, or starts minimised where there is no tray to find it in. Every step is
+// handed in, so the order can be checked without a window or services.
 class StartupSequence : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +36,10 @@ public:
         // nothing, so this shows the window at opacity 0 first.
         std::function<void(Done afterFirstFrame)> onFirstFrame;
         AsyncStep reveal;
+        // Whether the tray shows the app once set up (unset: it does).
+        std::function<bool()> trayReady;
+        // A start at login without a tray: the window shows minimised, so the app can be found.
+        std::function<void()> showMinimised;
         std::function<void(const QString& label)> trace;
     };
 

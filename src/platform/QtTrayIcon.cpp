@@ -73,6 +73,9 @@ bool QtTrayIcon::destroy(int /*waitMs*/) {
     return true;
 }
 
+#ifdef Q_OS_WIN
+// Windows always has its notification area.
 std::unique_ptr<TrayIcon> TrayIcon::createDefault() { return std::make_unique<QtTrayIcon>(); }
+#endif
 
 } // namespace lumadrop

@@ -41,6 +41,13 @@ public:
     // Takes the icon away, waiting for the desktop at most until the deadline; false when that failed.
     virtual bool destroy(int waitMs) = 0;
 
+    // Whether the desktop shows a tray now. It can come and go while the app runs (a panel, or the
+    // StatusNotifierItem host behind it, starts or ends); a platform whose tray is always there keeps these.
+    virtual bool available() const { return true; }
+    // Called each time the tray behind the icon appears, goes away or is replaced by another one. The icon,
+    // tooltip, menu and listener are then to be set again.
+    virtual void watchAvailability(std::function<void(bool available)> changed) { (void)changed; }
+
     // The implementation of the platform this build targets (a desktop session's).
     static std::unique_ptr<TrayIcon> createDefault();
 };

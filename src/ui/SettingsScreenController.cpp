@@ -150,7 +150,11 @@ bool SettingsScreenController::launchAtStartup() const {
 }
 
 bool SettingsScreenController::closeToTray() const {
-    return !_holders.general || _holders.general->state().closeToTray;
+    return _trayAvailable && (!_holders.general || _holders.general->state().closeToTray);
+}
+
+QString SettingsScreenController::closeToTrayHint() const {
+    return _trayAvailable ? _texts().ntCloseToTraySub() : _texts().ntNoTrayCloseQuits();
 }
 
 QString SettingsScreenController::languageCode() const {
@@ -304,8 +308,13 @@ void SettingsScreenController::setLaunchAtStartup(bool enable) {
 }
 
 void SettingsScreenController::setCloseToTray(bool enable) {
-    if (_holders.general)
+    if (_holders.general && _trayAvailable)
         _holders.general->setCloseToTray(enable);
+}
+
+void SettingsScreenController::setTrayAvailable(bool available) {
+    _trayAvailable = available;
+    _publish();
 }
 
 void SettingsScreenController::setSoundEnabled(bool enable) {

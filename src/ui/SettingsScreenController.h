@@ -44,7 +44,12 @@ class SettingsScreenController : public QObject {
     // {name, color, label, checked} per swatch, in the palette's order.
     Q_PROPERTY(QVariantList swatches READ swatches NOTIFY swatchesChanged)
     Q_PROPERTY(bool launchAtStartup READ launchAtStartup NOTIFY launchAtStartupChanged)
+    // Off while there is no tray, whatever is stored.
     Q_PROPERTY(bool closeToTray READ closeToTray NOTIFY closeToTrayChanged)
+    // Whether the desktop has a tray now; without one the close-to-tray switch cannot be used.
+    Q_PROPERTY(bool trayAvailable READ trayAvailable NOTIFY trayAvailableChanged)
+    // The close-to-tray row's second line: what the switch does, or why it cannot be used.
+    Q_PROPERTY(QString closeToTrayHint READ closeToTrayHint NOTIFY closeToTrayHintChanged)
     Q_PROPERTY(bool soundEnabled READ soundEnabled NOTIFY soundEnabledChanged)
     Q_PROPERTY(QString languageName READ languageName NOTIFY languageNameChanged)
     Q_PROPERTY(QString languageCode READ languageCode NOTIFY languageCodeChanged)
@@ -120,6 +125,8 @@ public:
     QVariantList swatches() const;
     bool launchAtStartup() const;
     bool closeToTray() const;
+    bool trayAvailable() const { return _trayAvailable; }
+    QString closeToTrayHint() const;
     bool soundEnabled() const { return _soundEnabled; }
     QString languageName() const;
     QString languageCode() const;
@@ -148,7 +155,10 @@ public:
     Q_INVOKABLE void rename(const QString& name);
     Q_INVOKABLE void setDeviceColor(const QString& accent);
     Q_INVOKABLE void setLaunchAtStartup(bool enable);
+    // Ignored while there is no tray: the stored choice stays for when one appears.
     Q_INVOKABLE void setCloseToTray(bool enable);
+    // The desktop's tray appeared or went away (the app's tray service tells).
+    void setTrayAvailable(bool available);
     Q_INVOKABLE void setSoundEnabled(bool enable);
     Q_INVOKABLE QVariantList languages(const QString& search) const;
     Q_INVOKABLE void chooseLanguage(const QString& code);
@@ -184,6 +194,8 @@ Q_SIGNALS:
     void swatchesChanged();
     void launchAtStartupChanged();
     void closeToTrayChanged();
+    void trayAvailableChanged();
+    void closeToTrayHintChanged();
     void soundEnabledChanged();
     void languageNameChanged();
     void languageCodeChanged();
@@ -220,6 +232,7 @@ private:
     int _category = 0;
     QString _saveFolder;
     bool _soundEnabled = true;
+    bool _trayAvailable = true;
 };
 
 } // namespace lumadrop

@@ -134,28 +134,36 @@ private Q_SLOTS:
         QVERIFY(r.log.contains("wait first frame"));
     }
 
-    // Only the exact argument keeps the window hidden; another letter case reveals it as usual.
+    // Only the exact argument keeps the window hidden, and only with a tray to find the app in: without one
+    // the window starts minimised. Another letter case reveals it as usual.
     void startupFlagDecidesTheReveal_data() {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<bool>("revealed");
-        QTest::newRow("none") << QStringList{} << true;
-        QTest::newRow("--startup") << QStringList{"--profile", "--startup"} << false;
-        QTest::newRow("--STARTUP") << QStringList{"--STARTUP"} << true;
-        QTest::newRow("--startup=1") << QStringList{"--startup=1"} << true;
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("none") << QStringList{} << true << "revealed";
+        QTest::newRow("none, no tray") << QStringList{} << false << "revealed";
+        QTest::newRow("--startup") << QStringList{"--profile", "--startup"} << true << "hidden";
+        QTest::newRow("--startup, no tray") << QStringList{"--startup"} << false << "minimised";
+        QTest::newRow("--STARTUP") << QStringList{"--STARTUP"} << true << "revealed";
+        QTest::newRow("--startup=1") << QStringList{"--startup=1"} << true << "revealed";
     }
     void startupFlagDecidesTheReveal() {
         QFETCH(QStringList, arguments);
-        QFETCH(bool, revealed);
+        QFETCH(bool, tray);
+        QFETCH(QString, window);
         Recorder r;
         StartupSequence::Steps steps = r.steps();
         steps.initTray = r.immediate("tray");
+        steps.trayReady = [tray] { return tray; };
+        steps.showMinimised = [&r] { r.log << "show minimised"; };
         StartupSequence sequence(steps, LaunchArguments(arguments).startedAtLogin());
         sequence.start();
         for (const char* name : {"fonts", "sounds", "notifications", "tls"})
             r.finish(name);
         QVERIFY(r.log.contains("tray"));
         QVERIFY(sequence.isAppRunning());
-        QCOMPARE(r.log.contains("wait first frame"), revealed);
+        QCOMPARE(r.log.contains("wait first frame"), window == QLatin1String("revealed"));
+        QCOMPARE(r.log.contains("show minimised"), window == QLatin1String("minimised"));
     }
 
     void revealWaitsThreeFramesAndTheDelayBeforeOpacityAndFocus() {

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <memory>
+
 // The real `lumadrop` as a user starts it, on the private X display of desktop-session.
 class TestHost : public QObject {
     Q_OBJECT
@@ -34,9 +36,12 @@ class TestHost : public QObject {
         }
         return labels;
     }
-    void startApp(QProcess& app, const QStringList& arguments) {
+    // profile: another profile folder than the session's (its tray explanation not yet shown).
+    void startApp(QProcess& app, const QStringList& arguments, const QString& profile = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LUMADROP_STARTUP_TRACE", "1");
+        if (!profile.isEmpty())
+            env.insert("LUMADROP_PROFILE_DIR", profile);
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::ForwardedChannels);
         app.start(_app, arguments);
@@ -74,6 +79,48 @@ class TestHost : public QObject {
         tool.start("gdbus", QStringList{"call", "--session"} + arguments);
         tool.waitForFinished(5000);
         return QString::fromUtf8(tool.readAllStandardOutput());
+    }
+    // The watcher of a desktop with a tray (python3-dbusmock with our template): complete as its name appears.
+    static QStringList trayWatcher() {
+        return {"--template",
+                QDir(qEnvironmentVariable("LUMADROP_SOURCE_DIR")).filePath("tests/ui/statusnotifierwatcher.py")};
+    }
+    static QString registeredItem(const MockService& watcher) {
+        static const QRegularExpression registered(QStringLiteral("RegisterStatusNotifierItem \"([^\"]+)\""));
+        return registered.match(watcher.logged()).captured(1);
+    }
+    // Presses the push button of that name in the app, through the accessibility bus.
+    static bool press(const QString& name) {
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::ForwardedChannels);
+        tool.start("/usr/bin/python3",
+                   {QDir(qEnvironmentVariable("LUMADROP_SOURCE_DIR")).filePath("tests/ui/press.py"), name});
+        return tool.waitForFinished(30000) && tool.exitCode() == 0;
+    }
+    // The main window is minimised (in the taskbar), not hidden (withdrawn) nor shown.
+    static bool windowMinimised() {
+        QProcess search;
+        search.start("xdotool", {"search", "--name", "^Lumadrop$"});
+        search.waitForFinished(5000);
+        for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {
+            if (id.trimmed().isEmpty())
+                continue;
+            QProcess state;
+            state.start("xprop", {"-id", QString::fromLatin1(id.trimmed()), "WM_STATE"});
+            state.waitForFinished(5000);
+            if (state.readAllStandardOutput().contains("window state: Iconic"))
+                return true;
+        }
+        return false;
+    }
+    static void closeWindow() {
+        xdotool({"windowactivate", "--sync", visibleWindow(), "key", "--clearmodifiers", "alt+F4"});
+    }
+
+    static bool watcherOnBus() {
+        return gdbus({"-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus", "-m",
+                      "org.freedesktop.DBus.NameHasOwner", "org.kde.StatusNotifierWatcher"})
+            .contains("true");
     }
     // Clicks the tray menu's entry with this label, through the menu the tray item exports.
     static bool clickTrayEntry(const QString& item, const QString& label) {
@@ -135,6 +182,8 @@ private Q_SLOTS:
     }
 
     void startupFlagKeepsTheWindowHiddenUntilAskedFor() {
+        MockService watcher("watcher", trayWatcher());
+        QTRY_VERIFY_WITH_TIMEOUT(watcherOnBus(), 10000);
         QProcess app;
         startApp(app, {"--startup"});
         QTRY_VERIFY_WITH_TIMEOUT(traceLabels().contains("runApp"), 20000);
@@ -148,6 +197,60 @@ private Q_SLOTS:
         QVERIFY(again.waitForFinished(10000));
         QCOMPARE(again.exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!visibleWindow().isEmpty(), 10000);
+        stopApp(app);
+    }
+
+    // Without a tray the close-to-tray row says why it cannot be used, pressing it changes nothing, and
+    // closing quits although the stored choice (never written) is on.
+    void withoutATrayClosingQuits() {
+        QVERIFY(!watcherOnBus());
+        QProcess app;
+        startApp(app, {});
+        QTRY_VERIFY_WITH_TIMEOUT(traceLabels().contains("shown"), 20000);
+        QVERIFY(press("Open settings"));
+        QVERIFY(press("Keep running in the tray. This desktop has no tray, so closing quits."));
+        closeWindow();
+        QVERIFY(app.waitForFinished(10000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        QFile preferences(QDir(qEnvironmentVariable("LUMADROP_PROFILE_DIR")).filePath("preferences.json"));
+        if (preferences.open(QIODevice::ReadOnly))
+            QVERIFY(!preferences.readAll().contains("win_close_to_tray"));
+    }
+
+    // A start at login without a tray shows the window minimised, where the user can find it.
+    void withoutATrayAStartAtLoginIsMinimised() {
+        QProcess app;
+        startApp(app, {"--startup"});
+        QTRY_VERIFY_WITH_TIMEOUT(traceLabels().contains("minimised"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowMinimised(), 10000);
+        QVERIFY(!traceLabels().contains("first frame"));
+        stopApp(app);
+    }
+
+    // A tray that appears after the start gets the icon and closing hides again; when it goes away the
+    // hidden window comes back minimised.
+    void aTrayThatAppearsLaterIsUsed() {
+        const QTemporaryDir profile;
+        QProcess app;
+        startApp(app, {}, profile.path());
+        QTRY_VERIFY_WITH_TIMEOUT(traceLabels().contains("shown"), 20000);
+        auto watcher = std::make_unique<MockService>("watcher", trayWatcher());
+        QTRY_VERIFY_WITH_TIMEOUT(!registeredItem(*watcher).isEmpty(), 10000);
+        const QString item = registeredItem(*watcher);
+
+        closeWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow().isEmpty(), 10000);
+        QTest::qWait(500);
+        QCOMPARE(app.state(), QProcess::Running);
+        QVERIFY(clickTrayEntry(item, "Open Lumadrop"));
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindow().isEmpty(), 10000);
+        closeWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow().isEmpty(), 10000);
+
+        watcher.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(windowMinimised(), 10000);
+        QCOMPARE(app.state(), QProcess::Running);
         stopApp(app);
     }
 

@@ -196,6 +196,8 @@ private Q_SLOTS:
         QTest::newRow("save folder, store fails") << "saveFolder" << true << QVariant("<default>") << saveFailed;
         // Not reported: the holder keeps the new value for this run.
         QTest::newRow("close to tray, store fails") << "closeToTray" << true << QVariant(false) << "";
+        // The switch shows off and cannot be used; the stored choice is back with the tray.
+        QTest::newRow("close to tray without a tray") << "closeToTrayNoTray" << false << QVariant(false) << "";
         QTest::newRow("open after receiving, store fails") << "openOnComplete" << true << QVariant(false) << "";
         QTest::newRow("file size warning, store fails") << "fileSizeWarning" << true << QVariant("1 GB") << "";
     }
@@ -235,6 +237,20 @@ private Q_SLOTS:
         } else if (row == "closeToTray") {
             screen.setCloseToTray(false);
             value = screen.closeToTray();
+        } else if (row == "closeToTrayNoTray") {
+            QSignalSpy available(&screen, &SettingsScreenController::trayAvailableChanged);
+            QSignalSpy hint(&screen, &SettingsScreenController::closeToTrayHintChanged);
+            screen.setTrayAvailable(false);
+            QVERIFY(!screen.trayAvailable());
+            QCOMPARE(screen.closeToTrayHint(), QStringLiteral("This desktop has no tray, so closing quits."));
+            screen.setCloseToTray(false);
+            QCOMPARE(s.preferences.getBool(PreferenceKeys::kCloseToTray), std::nullopt);
+            value = screen.closeToTray();
+            screen.setTrayAvailable(true);
+            QVERIFY(screen.closeToTray());
+            QCOMPARE(screen.closeToTrayHint(), AppLocalizations::english().ntCloseToTraySub());
+            QCOMPARE(available.count(), 2);
+            QCOMPARE(hint.count(), 2);
         } else if (row == "openOnComplete") {
             screen.setOpenOnComplete(false);
             value = screen.openOnComplete();

@@ -556,9 +556,11 @@ private Q_SLOTS:
     }
 };
 
-// A tray that works (or refuses everything) and records what it was told.
+// A tray that works (or refuses everything), can come and go, and records what it was told.
 struct RecordingTray : TrayIcon {
     bool works = true;
+    bool there = true;
+    std::function<void(bool)> changed;
     QList<TrayMenuEntry> menu;
     Listener listener;
     int popUps = 0;
@@ -577,6 +579,12 @@ struct RecordingTray : TrayIcon {
     bool destroy(int) override {
         ++destroyed;
         return works;
+    }
+    bool available() const override { return there; }
+    void watchAvailability(std::function<void(bool)> c) override { changed = std::move(c); }
+    void setThere(bool now) {
+        there = now;
+        changed(now);
     }
     int idOf(const QString& label) const {
         for (const TrayMenuEntry& entry : menu)
@@ -653,6 +661,44 @@ private Q_SLOTS:
         h.window.listener();
         QCOMPARE(h.window.hidden, 0);
         QCOMPARE(h.exits, 1);
+    }
+
+    // A tray that appears later takes the icon and the stored choice; one that goes makes closing quit
+    // again. The stored choice is never written for it, and a choice made meanwhile is what counts.
+    void trayThatComesAndGoes() {
+        TrayHarness h;
+        h.tray.there = false;
+        QSignalSpy ready(&h.service, &WinTrayService::trayReadyChanged);
+        h.service.init();
+        QVERIFY(!h.service.trayReady() && !h.window.prevent);
+        QVERIFY(h.tray.menu.isEmpty());
+
+        h.tray.setThere(true);
+        QVERIFY(h.service.trayReady() && h.service.closeToTrayActive() && h.window.prevent);
+        QCOMPARE(h.tray.menu.size(), 3);
+        h.tray.listener.menuEntry(h.tray.idOf(QStringLiteral("Open Lumadrop")));
+        QCOMPARE(h.front.raised, 1);
+        h.window.listener();
+        QCOMPARE(h.window.hidden, 1);
+        QCOMPARE(h.exits, 0);
+
+        // Another tray in its place: everything is handed over again, nothing to announce.
+        h.tray.menu.clear();
+        h.tray.setThere(true);
+        QCOMPARE(h.tray.menu.size(), 3);
+
+        h.tray.setThere(false);
+        QVERIFY(!h.service.trayReady() && !h.window.prevent);
+        h.window.listener();
+        QCOMPARE(h.window.hidden, 1);
+        QCOMPARE(h.exits, 1);
+        QCOMPARE(h.store.getBool(QStringLiteral("win_close_to_tray")), std::nullopt);
+
+        h.service.setCloseToTray(false);
+        h.tray.setThere(true);
+        QVERIFY(h.service.trayReady() && !h.service.closeToTrayActive() && !h.window.prevent);
+        QCOMPARE(ready.count(), 3);
+        QCOMPARE(ready.at(1).at(0).toBool(), false);
     }
 
     void storedChoiceOffAtStart() {

@@ -77,8 +77,9 @@ Column {
             objectName: "rowCloseToTray"
             glyph: "tray"
             title: Texts.s.ntCloseToTray
-            subtitle: Texts.s.ntCloseToTraySub
+            subtitle: page.screen.closeToTrayHint
             kind: "switch"
+            enabled: page.screen.trayAvailable
             switchedOn: page.screen.closeToTray
             onFlipped: on => page.screen.setCloseToTray(on)
         }
