@@ -34,7 +34,8 @@ LinuxTrayIcon::LinuxTrayIcon(QDBusConnection bus, QObject* parent)
         _watcherPresent = false;
         _update();
     });
-    if (!_qtOnBus) {
+    // Only X11 has a tray of its own beside the watcher's.
+    if (!_qtOnBus && QGuiApplication::platformName() == QLatin1String("xcb")) {
         _x11Poll.setInterval(kX11TrayPollInterval);
         connect(&_x11Poll, &QTimer::timeout, this, [this] {
             const bool found = QSystemTrayIcon::isSystemTrayAvailable();

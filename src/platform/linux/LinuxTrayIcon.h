@@ -22,8 +22,8 @@ class StatusNotifierTrayIcon;
 class LinuxTrayIcon : public QObject, public TrayIcon {
     Q_OBJECT
 public:
-    // How often the X11 tray is looked for while Qt's tray is not on the session bus: Qt announces no
-    // change of it. One round trip to the X server each time.
+    // How often the X11 tray is looked for while Qt's tray is not on the session bus (X11 sessions only):
+    // Qt announces no change of it. One round trip to the X server each time.
     static constexpr std::chrono::milliseconds kX11TrayPollInterval{2000};
 
     explicit LinuxTrayIcon(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
