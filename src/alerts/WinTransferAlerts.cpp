@@ -82,7 +82,8 @@ void WinTransferAlerts::_showRequest(const WinReceiveState& state) {
         const QString summary = state.isFolder() ? l.wtFolderCount(1)
                                                  : CatalogueTexts::transferCategorySummary(l, names, false, kSeparator);
         toast.title = l.wtWantsToSend(request.senderName);
-        toast.body = summary + kSeparator + TransferBytesFormat::formatTransferBytes(request.totalSize());
+        toast.body = CatalogueTexts::joinRuns(
+            l, {summary, TransferBytesFormat::formatTransferBytes(request.totalSize())}, kSeparator);
     } else {
         toast.title = kPlainTitle;
         toast.body = l.ntNewActivity();
@@ -150,7 +151,8 @@ void WinTransferAlerts::_showReceiveResult(const std::optional<WinReceiveState>&
         if (preview) {
             const qint64 items = next.request() ? next.request()->files.size() : next.fileCount();
             const QString count = next.isFolder() ? l.wtFolderCount(1) : l.wtItemCount(items);
-            toast.body = count + kSeparator + TransferBytesFormat::formatTransferBytes(next.totalBytes());
+            toast.body = CatalogueTexts::joinRuns(
+                l, {count, TransferBytesFormat::formatTransferBytes(next.totalBytes())}, kSeparator);
         }
         toast.buttons = {l.wtShowInFolder()};
         const QString savedPath = next.savedPathText();

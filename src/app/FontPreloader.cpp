@@ -17,6 +17,9 @@ QStringList FontPreloader::defaultFiles() {
         QStringLiteral(":/fonts/Inter-Medium.ttf"),
         QStringLiteral(":/fonts/Inter-SemiBold.ttf"),
         QStringLiteral(":/fonts/Inter-Bold.ttf"),
+        QStringLiteral(":/fonts/InterFigures-Regular.ttf"),
+        QStringLiteral(":/fonts/InterFigures-Medium.ttf"),
+        QStringLiteral(":/fonts/InterFigures-SemiBold.ttf"),
         QStringLiteral(":/fonts/DMMono_400Regular.ttf"),
     };
 }

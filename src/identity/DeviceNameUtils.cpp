@@ -108,6 +108,26 @@ quint32 DeviceNameUtils::colorFromIndex(qint64 index) {
     return kPalette[std::size_t(std::clamp<qint64>(index, 0, kColorCount - 1))];
 }
 
+namespace {
+
+bool joins(const QString& grapheme) {
+    if (grapheme.isEmpty())
+        return false;
+    switch (QChar::script(grapheme.at(0).unicode())) {
+    case QChar::Script_Arabic:
+    case QChar::Script_Syriac:
+    case QChar::Script_Nko:
+    case QChar::Script_Mongolian:
+    case QChar::Script_Mandaic:
+    case QChar::Script_Adlam:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 QString DeviceNameUtils::initials(const QString& name) {
     // Empty parts are skipped, so "-X", "X-" and "A--B" still give letters and "-" alone gives "?".
     QStringList parts = name.split(QLatin1Char('-'), Qt::SkipEmptyParts);
@@ -115,7 +135,13 @@ QString DeviceNameUtils::initials(const QString& name) {
         return QStringLiteral("?");
     if (parts.size() == 1)
         return firstGrapheme(parts.first());
-    return firstGrapheme(parts.at(0)) + firstGrapheme(parts.at(1));
+    const QString first = firstGrapheme(parts.at(0));
+    const QString second = firstGrapheme(parts.at(1));
+    // Two letters of a joining script would be drawn joined (Arabic lam and alef even as one ligature, which
+    // reads as a word): a zero-width non-joiner keeps them two letters.
+    if (joins(first) && joins(second))
+        return first + QChar(0x200C) + second;
+    return first + second;
 }
 
 const QStringList& DeviceNameUtils::adjectives() {

@@ -71,6 +71,8 @@ AppLocalizations::~AppLocalizations() {
 
 QString AppLocalizations::localeName() const { return QString::fromLatin1(_variant.localeName); }
 
+bool AppLocalizations::rightToLeft() const { return QLocale(localeName()).textDirection() == Qt::RightToLeft; }
+
 bool AppLocalizations::isFallbackCopy() const { return _variant.fallbackCopy; }
 
 AppLocalizations::PluralForm AppLocalizations::pluralFormFor(qint64 count) const {

@@ -27,6 +27,8 @@ public:
 
     // "en", "zh_TW", …: also the locale whose cardinal rule picks plural forms.
     QString localeName() const;
+    // Whether the language is written right to left (Arabic, Hebrew, Persian, Urdu).
+    bool rightToLeft() const;
     // True when no translation existed at build time and the English texts stand in.
     bool isFallbackCopy() const;
 

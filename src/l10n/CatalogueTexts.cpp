@@ -75,7 +75,29 @@ QString CatalogueTexts::transferCategorySummary(const AppLocalizations& l10n, co
             parts.append((l10n.*texts[i])(counts[i]));
         }
     }
-    return parts.join(separator);
+    return joinRuns(l10n, parts, separator);
+}
+
+QString CatalogueTexts::joinRuns(const AppLocalizations& l10n, const QStringList& parts, QStringView separator) {
+    // A left-to-right language's parts already read in order (a peer's name in them comes isolated).
+    if (!l10n.rightToLeft())
+        return parts.join(separator);
+    constexpr QChar kFirstStrongIsolate(0x2068);
+    constexpr QChar kPopDirectionalIsolate(0x2069);
+    constexpr QChar kRightToLeftIsolate(0x2067);
+    constexpr QChar kRightToLeftMark(0x200F);
+    // The mark makes a paragraph that finds its own direction right-to-left; the isolate orders the parts
+    // from the right also inside a paragraph held left-to-right (as the window's texts are).
+    QString line;
+    line += kRightToLeftMark;
+    line += kRightToLeftIsolate;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            line += separator;
+        line += kFirstStrongIsolate + parts.at(i) + kPopDirectionalIsolate;
+    }
+    line += kPopDirectionalIsolate;
+    return line;
 }
 
 } // namespace lumadrop

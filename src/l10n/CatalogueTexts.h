@@ -24,6 +24,13 @@ public:
     static QString transferCategorySummary(const AppLocalizations& l10n, const QStringList& fileNames,
                                            bool folder = false, QStringView separator = kSummarySeparator);
 
+    // Parts of one line ("2 items", "4.80 MB", "4 s") joined in the catalogue's reading order. In a
+    // right-to-left language each part is an isolated run, so a part's numbers and Latin units cannot trade
+    // places with its neighbours, and the line starts with a right-to-left mark, so its first part reads
+    // first; a left-to-right language's parts are joined as they are.
+    static QString joinRuns(const AppLocalizations& l10n, const QStringList& parts,
+                            QStringView separator = kSummarySeparator);
+
     // A number with the digit grouping of the catalogue's locale.
     static QString groupedNumber(const AppLocalizations& l10n, qint64 value);
 };

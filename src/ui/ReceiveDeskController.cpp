@@ -69,7 +69,7 @@ QString ReceiveDeskController::figuresLine(const AppLocalizations& texts, const 
     }
     if (state.fileCount() > 1)
         parts << texts.wtFilesProgress(std::min(state.fileIndex() + 1, state.fileCount()), state.fileCount());
-    return parts.join(CatalogueTexts::kSummarySeparator);
+    return CatalogueTexts::joinRuns(texts, parts);
 }
 
 bool ReceiveDeskController::isTextTransfer(const WinReceiveState& state) {
@@ -157,9 +157,9 @@ QString ReceiveDeskController::detail() const {
     const AppLocalizations& texts = _texts();
     if (!_state.succeeded())
         return noteText(texts, _state.note());
-    return QStringList{itemLabel(texts, _state), TransferBytesFormat::formatTransferBytes(_state.totalBytes()),
-                       durationText(texts, _state.elapsed())}
-        .join(CatalogueTexts::kSummarySeparator);
+    return CatalogueTexts::joinRuns(texts, {itemLabel(texts, _state),
+                                            TransferBytesFormat::formatTransferBytes(_state.totalBytes()),
+                                            durationText(texts, _state.elapsed())});
 }
 
 QString ReceiveDeskController::shownSavedPath() const {

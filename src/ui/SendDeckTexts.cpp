@@ -1,6 +1,7 @@
 #include "ui/SendDeckTexts.h"
 
 #include "l10n/AppLocalizations.h"
+#include "l10n/CatalogueTexts.h"
 #include "send/SendFailureText.h"
 #include "send/TransferTimeText.h"
 #include "send/WinSendBasket.h"
@@ -69,7 +70,7 @@ QString SendDeckTexts::itemsDetail(const AppLocalizations& texts, const WinSendB
         parts << texts.wtTextCount(basket.texts().size());
     if (basket.knownBytes() > 0)
         parts << formatBytes(basket.knownBytes());
-    return parts.join(QStringLiteral(" · "));
+    return CatalogueTexts::joinRuns(texts, parts, u" · ");
 }
 
 SendDeckTexts::Line SendDeckTexts::batchLine(const AppLocalizations& texts, const WinSendBatchState& batch) {
@@ -151,7 +152,7 @@ SendDeckTexts::Footer SendDeckTexts::footer(const AppLocalizations& texts, const
         const WinDeviceSend& only = batch.sends.first();
         parts << texts.wtFilesProgress(std::min(only.fileIndex + 1, only.totalFiles), only.totalFiles);
     }
-    footer.second = parts.join(QStringLiteral(" · "));
+    footer.second = CatalogueTexts::joinRuns(texts, parts, u" · ");
     footer.icon = QStringLiteral("arrowUp");
     footer.fill = QStringLiteral("progress");
     footer.fillValue = std::clamp(average, 0.0, 1.0);

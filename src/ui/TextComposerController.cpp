@@ -58,10 +58,10 @@ QString TextComposerController::levelName() const {
 
 QString TextComposerController::counterText() const {
     const AppLocalizations& texts = _texts();
-    QString text = CatalogueTexts::textLimitCounter(texts, _count);
+    QStringList parts{CatalogueTexts::textLimitCounter(texts, _count)};
     if (level() == TextLimitLevel::reached)
-        text += QStringLiteral(" · ") + texts.textLimitReached();
-    return text;
+        parts << texts.textLimitReached();
+    return CatalogueTexts::joinRuns(texts, parts, u" · ");
 }
 
 QString TextComposerController::counterColor() const {

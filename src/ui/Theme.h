@@ -47,6 +47,7 @@ class Theme : public QObject {
     Q_PROPERTY(QString textFont READ textFont CONSTANT)
     Q_PROPERTY(int themeChangeMs READ themeChangeMs CONSTANT)
     Q_PROPERTY(QString monoFont READ monoFont CONSTANT)
+    Q_PROPERTY(QString figuresFont READ figuresFont CONSTANT)
 
     Q_PROPERTY(QString accentName READ accentName WRITE setAccentName NOTIFY accentChanged)
     Q_PROPERTY(QColor accent READ accent NOTIFY accentChanged)
@@ -108,6 +109,8 @@ public:
     static QString displayFont() { return QStringLiteral("Space Grotesk"); }
     static QString textFont() { return QStringLiteral("Inter"); }
     static QString monoFont() { return QStringLiteral("DM Mono"); }
+    // The text face with equal-width figures, for numbers that change while they are read.
+    static QString figuresFont() { return QStringLiteral("Inter Figures"); }
 
     const QString& accentName() const { return _accentName; }
     void setAccentName(const QString& name);

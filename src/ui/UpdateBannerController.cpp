@@ -1,6 +1,7 @@
 #include "ui/UpdateBannerController.h"
 
 #include "l10n/AppLocalizations.h"
+#include "l10n/CatalogueTexts.h"
 #include "receive/WinReceiveNotifier.h"
 #include "send/WinSendBatchNotifier.h"
 #include "ui/UpdateTexts.h"
@@ -41,8 +42,18 @@ UpdateBannerController::UpdateBannerController(WinUpdateService* service, WinUpd
 
 const AppLocalizations& UpdateBannerController::_texts() const { return _textSource.catalogue(); }
 
-double UpdateBannerController::bottomInset(double windowWidth) {
-    return windowWidth >= kWideWindow ? kBottom : kNarrowBottom;
+bool UpdateBannerController::fitsBeside(double dockLeft) { return dockLeft - kLeft - kGap >= kMinBesideWidth; }
+
+double UpdateBannerController::besideWidth(double dockLeft) {
+    return std::max(0.0, std::min(kMaxWidth, dockLeft - kLeft - kGap));
+}
+
+double UpdateBannerController::liftedWidth(double windowWidth) {
+    return std::max(0.0, std::min(kMaxWidth, windowWidth - 2 * kLeft));
+}
+
+double UpdateBannerController::cardWidth(double dockLeft, double windowWidth) {
+    return fitsBeside(dockLeft) ? besideWidth(dockLeft) : liftedWidth(windowWidth);
 }
 
 UpdateBannerController::View UpdateBannerController::view(const Inputs& inputs,
@@ -79,8 +90,10 @@ UpdateBannerController::View UpdateBannerController::view(const Inputs& inputs,
     }
     view.button = texts.wuUpdate();
     view.row = inputs.transferBusy ? Row::availableBusy : Row::available;
-    view.text = inputs.transferBusy ? texts.wuAvailable(version) + QStringLiteral(" \u00B7 ") + texts.wuAfterTransfer()
-                                    : texts.wuAvailable(version);
+    view.text =
+        inputs.transferBusy
+            ? CatalogueTexts::joinRuns(texts, {texts.wuAvailable(version), texts.wuAfterTransfer()}, u" \u00B7 ")
+            : texts.wuAvailable(version);
     view.buttonEnabled = !inputs.transferBusy;
     return view;
 }

@@ -36,6 +36,7 @@ class UpdateBannerController : public QObject {
     Q_PROPERTY(bool showProgress READ showProgress NOTIFY showProgressChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QString closeTip READ closeTip NOTIFY closeTipChanged)
+    Q_PROPERTY(double gap READ gap CONSTANT)
 
 public:
     static constexpr double kMaxWidth = 380;
@@ -43,9 +44,10 @@ public:
     static constexpr int kMotionMs = 240;
     static constexpr double kLeft = 20;
     static constexpr double kBottom = 20;
-    // Below this window width the card sits above the mode dock.
-    static constexpr double kWideWindow = 1060;
-    static constexpr double kNarrowBottom = 104;
+    // Between the card and the mode dock beside it, or above it.
+    static constexpr double kGap = 12;
+    // Narrower than this beside the dock the card's two lines would cut its text: it moves above the dock.
+    static constexpr double kMinBesideWidth = 300;
 
     enum class Row { hidden, downloading, ready, readyBusy, failed, available, availableBusy };
     Q_ENUM(Row)
@@ -71,7 +73,14 @@ public:
     static View view(const Inputs& inputs, const std::optional<QString>& dismissedVersion, bool failed,
                      const AppLocalizations& texts);
     // The card's distance from the bottom edge of the content for a window width.
-    Q_INVOKABLE static double bottomInset(double windowWidth);
+    // The card sits in the bottom-left corner beside the mode dock while it fits between the left inset and
+    // the dock (given as the dock's left edge), narrowed as far as kMinBesideWidth; otherwise the transfer
+    // page leaves a band above the dock for it. Either way it covers nothing.
+    static double gap() { return kGap; }
+    Q_INVOKABLE static bool fitsBeside(double dockLeft);
+    Q_INVOKABLE static double cardWidth(double dockLeft, double windowWidth);
+    Q_INVOKABLE static double besideWidth(double dockLeft);
+    Q_INVOKABLE static double liftedWidth(double windowWidth);
 
     // Any of them may be null (a window without services shows nothing).
     UpdateBannerController(WinUpdateService* service, WinUpdateActions* actions, WinSendBatchNotifier* send,

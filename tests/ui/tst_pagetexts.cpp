@@ -1,6 +1,7 @@
 #include "identity/DeviceNameUtils.h"
 #include "identity/PeerLink.h"
 #include "l10n/AppLocalizations.h"
+#include "l10n/CatalogueTexts.h"
 #include "protocol/TransferFileInfo.h"
 #include "receive/WinReceiveState.h"
 #include "send/WinSendBasket.h"
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTextLayout>
 #include <QtTest>
 
 using namespace lumadrop;
@@ -351,6 +353,53 @@ private Q_SLOTS:
         QCOMPARE(ReceiveDeskController::noteText(en(), WinReceiveNote::Cancelled),
                  QStringLiteral("Transfer Cancelled"));
         QCOMPARE(ReceiveDeskController::noteText(en(), std::nullopt), QStringLiteral("The transfer didn’t finish."));
+    }
+
+    // A right-to-left language's line of parts reads from the right in the order of its parts, each part
+    // whole (its numbers and Latin units stay with it); a left-to-right language's line is unchanged.
+    void rightToLeftLineReadsInOrder() {
+        const AppLocalizations& ar = AppLocalizations::catalogueFor(u"ar");
+        const QStringList parts{ar.wtItemCount(2), QStringLiteral("4.80 MB"), ar.wtSecondsLeft(4)};
+        const QString line = CatalogueTexts::joinRuns(ar, parts);
+        QCOMPARE(CatalogueTexts::joinRuns(en(), {"2 items", "4.80 MB"}), QStringLiteral("2 items  ·  4.80 MB"));
+
+        // Laid out as a paragraph that finds its own direction, and as one held left-to-right like the
+        // window's texts.
+        for (const Qt::LayoutDirection direction : {Qt::LayoutDirectionAuto, Qt::LeftToRight}) {
+            QTextLayout layout(line, QFont(QStringLiteral("Inter")));
+            QTextOption option;
+            option.setTextDirection(direction);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine row = layout.createLine();
+            row.setLineWidth(2000);
+            layout.endLayout();
+            QCOMPARE(layout.lineCount(), 1);
+            // Where each part's characters are drawn: each part a block of its own, the first on the right.
+            QList<std::pair<double, double>> spans;
+            qsizetype at = 0;
+            for (const QString& part : parts) {
+                at = line.indexOf(part, at);
+                QVERIFY(at >= 0);
+                double low = 1e9;
+                double high = -1e9;
+                for (qsizetype i = at; i < at + part.size(); ++i) {
+                    for (const QTextLine::Edge edge : {QTextLine::Leading, QTextLine::Trailing}) {
+                        const double x = row.cursorToX(int(i), edge);
+                        low = std::min(low, x);
+                        high = std::max(high, x);
+                    }
+                }
+                spans << std::pair(low, high);
+                at += part.size();
+            }
+            for (qsizetype i = 1; i < spans.size(); ++i)
+                QVERIFY2(spans.at(i).second <= spans.at(i - 1).first + 0.5,
+                         qPrintable(QStringLiteral("direction %1: part %2 is not left of part %3")
+                                        .arg(int(direction))
+                                        .arg(i)
+                                        .arg(i - 1)));
+        }
     }
 
     void receiveFigures_data() {

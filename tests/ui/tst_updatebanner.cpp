@@ -147,10 +147,27 @@ private Q_SLOTS:
         QVERIFY(view.text != UpdateBannerController::view(inputs, std::nullopt, false, en()).text);
     }
 
+    // Beside the dock while a card of the least width fits between the left inset and the dock, narrowed to
+    // what is left there; else above the dock at its full width (the window's less the insets).
+    void placement_data() {
+        QTest::addColumn<double>("dockLeft");
+        QTest::addColumn<double>("windowWidth");
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<double>("width");
+        QTest::newRow("760: above") << 220.0 << 760.0 << false << 380.0;
+        QTest::newRow("least width beside") << 332.0 << 984.0 << true << 300.0;
+        QTest::newRow("just short of it") << 331.0 << 982.0 << false << 380.0;
+        QTest::newRow("1140: narrowed") << 410.0 << 1140.0 << true << 378.0;
+        QTest::newRow("wide: full width") << 800.0 << 1920.0 << true << 380.0;
+        QTest::newRow("narrower than a card") << 0.0 << 300.0 << false << 260.0;
+    }
     void placement() {
-        QCOMPARE(UpdateBannerController::bottomInset(1000), 104.0);
-        QCOMPARE(UpdateBannerController::bottomInset(1059), 104.0);
-        QCOMPARE(UpdateBannerController::bottomInset(1060), 20.0);
+        QFETCH(double, dockLeft);
+        QFETCH(double, windowWidth);
+        QFETCH(bool, beside);
+        QFETCH(double, width);
+        QCOMPARE(UpdateBannerController::fitsBeside(dockLeft), beside);
+        QCOMPARE(UpdateBannerController::cardWidth(dockLeft, windowWidth), width);
     }
 
     // Dismissing 1.2.0 hides the card until another version is offered.

@@ -185,6 +185,10 @@ private Q_SLOTS:
                                    << "?";
         QTest::newRow("empty middle part") << "A--B"
                                            << "AB";
+        // Arabic lam and alef side by side are drawn as one ligature that reads as a word: a zero-width
+        // non-joiner keeps them two letters; a letter of a script that does not join gets none.
+        QTest::newRow("joining letters kept apart") << QString::fromUtf8("لوح-المطبخ") << QString::fromUtf8("ل\u200Cا");
+        QTest::newRow("Latin before Arabic") << QString::fromUtf8("A-بيت") << QString::fromUtf8("Aب");
         QTest::newRow("surrogate pair kept whole")
             << QString::fromUtf8("\xF0\x9F\x90\xAF-X") << QString::fromUtf8("\xF0\x9F\x90\xAFX");
     }

@@ -123,7 +123,7 @@ WinPressable {
         text: orb.entry.status || ""
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        font.family: Theme.textFont
+        font.family: Theme.figuresFont
         font.pixelSize: 12
         font.weight: orb.inBatch ? Font.Medium : Font.Normal
         color: orb.inBatch ? orb.statusColor : Theme.quietGrey

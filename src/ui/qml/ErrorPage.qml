@@ -1,15 +1,29 @@
 import QtQuick
+import QtQuick.Window
 import Lumadrop
 
-// Any location the router does not know. These texts are not localised.
+// Any location the router does not know. These texts are not localised. The window has no frame of the
+// system's, so the page draws the title bar too: it moves, maximises and closes the window as on any page.
 Item {
     id: page
     property string location
     signal goHome
 
+    WindowControls {
+        id: windowControls
+        window: page.Window.window
+    }
+    WinWindowTitleBar {
+        id: titleBar
+        width: parent.width
+        pageIndex: 0
+        controls: windowControls
+        onBack: page.goHome()
+    }
+
     IconButton {
         x: 12
-        y: 8
+        y: titleBar.height + 8
         label: "Back"
         glyph: "back"
         glyphColor: Theme.dark ? Theme.softText : "#475569"
@@ -25,15 +39,15 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             color: Theme.accentLight
         }
-        ReadableLabel {
+        ReadableText {
             width: parent.width
             text: "Page not found"
             font.family: Theme.displayFont
-            font.pointSize: 20
+            font.pixelSize: 20
             font.weight: Font.DemiBold
             color: Theme.displayText
         }
-        ReadableLabel {
+        ReadableText {
             width: parent.width
             text: page.location
             font.family: Theme.monoFont
@@ -44,5 +58,11 @@ Item {
             label: "Go Home"
             onActivated: page.goHome()
         }
+    }
+
+    WindowResizeFrame {
+        anchors.fill: parent
+        controls: windowControls
+        visible: !windowControls.maximized
     }
 }

@@ -8,8 +8,14 @@ C.Popup {
     id: dialog
     property real enterScale: 0.97
     property int enterMs: 200
+    // Below the window's drawn title bar (it stays in sight), with a margin all round. A dialog taller than
+    // roomHeight lets its body scroll, never its actions.
+    readonly property real titleBarHeight: 48
+    readonly property real edgeMargin: 24
+    readonly property real roomHeight: parent ? parent.height - titleBarHeight - 2 * edgeMargin : 600
     parent: C.Overlay.overlay
-    anchors.centerIn: parent
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? Math.round(titleBarHeight + Math.max(edgeMargin, (parent.height - titleBarHeight - height) / 2)) : 0
     modal: true
     focus: true
     padding: 0

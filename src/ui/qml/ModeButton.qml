@@ -31,7 +31,7 @@ WinPressable {
             anchors.verticalCenter: parent.verticalCenter
             text: button.label
             font.family: Theme.displayFont
-            font.pointSize: 12
+            font.pixelSize: 12
             font.weight: Font.DemiBold
             color: button.ink
             Behavior on color { ColorAnimation { duration: Theme.motion(300) } }

@@ -35,7 +35,6 @@ Column {
             glyph: "pause"
             title: Texts.s.wsReduceMotion
             subtitle: Texts.s.wsReduceMotionHint
-            subtitleLines: 2
             kind: "switch"
             switchedOn: page.screen.reduceMotion
             onFlipped: on => page.screen.setReduceMotion(on)

@@ -54,7 +54,6 @@ Column {
             glyph: "key"
             title: Texts.s.localDeviceCertificate
             subtitle: Texts.s.wsCertificateHint
-            subtitleLines: 2
             SettingsSmallButton {
                 objectName: "copyFingerprint"
                 label: Texts.s.wsCopy

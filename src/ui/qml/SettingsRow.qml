@@ -10,7 +10,9 @@ WinPressable {
     property string title
     property string subtitle
     property bool monoSubtitle: false
-    property int subtitleLines: 1
+    // An explanation may take two lines before it is cut; a path or a longer note is given more.
+    property int subtitleLines: 2
+    readonly property real narrowWidth: 520
     property string kind: "plain"
     property bool switchedOn: false
     property string value
@@ -72,6 +74,8 @@ WinPressable {
         Text {
             width: parent.width
             text: row.title
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
             elide: Text.ElideRight
             font.family: Theme.textFont
             font.pixelSize: 14
@@ -83,7 +87,8 @@ WinPressable {
             visible: row.subtitle.length > 0
             text: row.subtitle
             wrapMode: row.monoSubtitle ? Text.WrapAnywhere : Text.Wrap
-            maximumLineCount: row.subtitleLines
+            // A narrow row (the smallest window) gives its explanation a line more rather than cut it.
+            maximumLineCount: row.subtitleLines + (row.width < row.narrowWidth ? 1 : 0)
             elide: Text.ElideRight
             font.family: row.monoSubtitle ? Theme.monoFont : Theme.textFont
             font.pixelSize: row.monoSubtitle ? 12 : 13

@@ -98,6 +98,10 @@ Rectangle {
                     width: parent.width - 52
                     anchors.verticalCenter: parent.verticalCenter
                     text: entry.modelData
+                    // A long title ("Datenschutz & Sicherheit") takes a second line rather than an ellipsis.
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    lineHeight: 0.95
                     elide: Text.ElideRight
                     font.family: Theme.textFont
                     font.pixelSize: 14

@@ -20,7 +20,6 @@ Column {
             title: Texts.s.defaultSaveLocation
             subtitle: page.screen.saveFolderShown
             monoSubtitle: true
-            subtitleLines: 2
             SettingsSmallButton {
                 objectName: "openSaveFolder"
                 label: Texts.s.wsOpen

@@ -80,7 +80,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: WinSnack.message
         font.family: Theme.displayFont
-        font.pointSize: 13
+        font.pixelSize: 13
         font.weight: Font.Medium
         lineHeight: 1.3
         maximumLineCount: 2

@@ -83,6 +83,7 @@ Item {
                 elide: Text.ElideRight
                 text: bar.footer.main || ""
                 textFormat: Text.PlainText
+                font.family: Theme.figuresFont
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
                 color: bar.finished ? bar.tone : Theme.brightText
@@ -94,6 +95,7 @@ Item {
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
                 text: bar.footer.second || ""
+                font.family: Theme.figuresFont
                 font.pixelSize: 12
                 color: Theme.softText
             }

@@ -11,6 +11,11 @@ FocusScope {
     signal openSettings
 
     readonly property bool compact: height < 620
+    // The band the shell's update card takes above the mode dock when it cannot sit beside it: the stages
+    // end above it, so the card covers nothing.
+    property real cardBand: 0
+    readonly property real dockLeft: modeDock.x
+    readonly property real dockTop: modeDock.y
     readonly property LocalScreenController controller: Screens.transfer
     readonly property LocalScreenController screen: Screens.transfer
     readonly property ReceiveDeskController desk: Screens.receiveDesk
@@ -113,7 +118,7 @@ FocusScope {
         anchors.leftMargin: 24
         anchors.rightMargin: 24
         anchors.topMargin: page.compact ? 76 : 90
-        anchors.bottomMargin: page.compact ? 94 : 110
+        anchors.bottomMargin: (page.compact ? 94 : 110) + page.cardBand
         stage: page.screen.stage
         direction: page.screen.stageDirection
 
@@ -173,6 +178,8 @@ FocusScope {
     }
 
     WinTransferModeDock {
+        id: modeDock
+        objectName: "modeDock"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: page.compact ? 14 : 25

@@ -129,6 +129,7 @@ Item {
                     width: parent.width
                     visible: view.progress
                     text: desk.controller.figures
+                    font.family: Theme.figuresFont
                     font.pixelSize: 13
                     color: Theme.accentLight
                 }

@@ -44,12 +44,14 @@ FocusScope {
         anchors.bottom: parent.bottom
 
         TransferPage {
+            id: transferPage
             objectName: "transferPage"
             anchors.fill: parent
             visible: shell.controller.pageIndex === 0
             focus: visible
             animate: visible && shell.windowShown
             onOpenSettings: shell.controller.openSettings()
+            cardBand: updateBanner.controller.shown && !updateBanner.beside ? updateBanner.height + updateBanner.controller.gap : 0
         }
         WinSettingsScreen {
             id: settingsPage
@@ -61,14 +63,22 @@ FocusScope {
         }
     }
 
+    // Beside the mode dock while it fits there with its text in two lines, else in the band the transfer page
+    // leaves above the dock (stacked when its text needs the width). The settings page shows the same offer
+    // and actions in its about card, so the card stays off it.
     WinUpdateBanner {
         id: updateBanner
         objectName: "updateBanner"
+        readonly property bool beside: updateBanner.controller.fitsBeside(transferPage.dockLeft) && updateBanner.fitsBeside
+        besideCardWidth: updateBanner.controller.besideWidth(transferPage.dockLeft)
+        liftedCardWidth: updateBanner.controller.liftedWidth(pages.width)
+        stacked: !updateBanner.beside && updateBanner.stacksLifted
+        visible: updateBanner.v > 0 && shell.controller.pageIndex === 0
+        width: updateBanner.beside ? updateBanner.besideCardWidth : updateBanner.liftedCardWidth
         anchors.left: pages.left
         anchors.leftMargin: 20
         anchors.bottom: pages.bottom
-        // Above the mode dock while the window is narrow.
-        anchors.bottomMargin: updateBanner.controller.bottomInset(shell.width)
+        anchors.bottomMargin: updateBanner.beside ? 20 : pages.height - transferPage.dockTop + updateBanner.controller.gap
     }
 
     SnackHost {

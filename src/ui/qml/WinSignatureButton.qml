@@ -21,7 +21,7 @@ WinPressable {
         anchors.centerIn: parent
         text: button.label
         font.family: Theme.displayFont
-        font.pointSize: 12.5
+        font.pixelSize: 13
         font.weight: Font.DemiBold
         color: Theme.onAccent
     }

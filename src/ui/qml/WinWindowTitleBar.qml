@@ -31,7 +31,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Lumadrop"
                 font.family: Theme.displayFont
-                font.pointSize: 13
+                font.pixelSize: 13
                 font.weight: Font.Medium
                 font.letterSpacing: -0.25
                 color: Theme.brightText
@@ -47,7 +47,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: Texts.s.settings
                 font.family: Theme.displayFont
-                font.pointSize: 13
+                font.pixelSize: 13
                 color: Theme.quietGrey
             }
         }

@@ -16,6 +16,7 @@
 #include "send/PickedFile.h"
 #include "send/WinSelectionNotifier.h"
 #include "send/WinSendBatchNotifier.h"
+#include "settings/GeneralPrefsNotifier.h"
 #include "settings/LanguageNotifier.h"
 #include "ui/AboutUpdateController.h"
 #include "ui/LocalScreenController.h"
@@ -41,6 +42,7 @@ using namespace lumadrop;
 namespace {
 
 constexpr char kGalleryDeviceName[] = "NORTH-FINCH";
+constexpr char kGallerySaveFolder[] = "/home/mira/Downloads/Lumadrop";
 // The size whose run shoots the pieces the desktop draws.
 constexpr char kPiecesSize[] = "1140x720";
 
@@ -136,6 +138,9 @@ int main(int argc, char** argv) {
         AppServices& services = *entry.services();
         // Every shot of every size shows the same device, not each run's fresh profile's name.
         services.deviceName().setName(QString::fromLatin1(kGalleryDeviceName));
+        // The made-up received files do not exist: opening them on completion would put a failure notice
+        // over the receive shots.
+        services.generalPrefs().setOpenOnComplete(false);
         QObject* page = root->findChild<QObject*>("transferPage");
         auto* screen = qobject_cast<LocalScreenController*>(qvariant_cast<QObject*>(page->property("controller")));
 
@@ -272,6 +277,10 @@ int main(int argc, char** argv) {
 
         QMetaObject::invokeMethod(shell(), "openSettings");
         QObject* settings = static_cast<QObject*>(&entry.root()->settings());
+        // The save location as a user's, not the fixture profile's temporary folder.
+        QMetaObject::invokeMethod(settings, "saveFolderPicked",
+                                  Q_ARG(QString, QString::fromLatin1(kGallerySaveFolder)));
+        (&entry.root()->snack())->dismiss();
         QObject* settingsPage = root->findChild<QObject*>("settingsPage");
         const auto category = [&](int index) { settings->setProperty("category", index); };
         const auto openDialog = [&](const char* name) {
