@@ -90,6 +90,25 @@ void collect(QQuickItem* item, QList<QQuickItem*>& controls, QList<QQuickItem*>&
         collect(child, controls, texts);
 }
 
+// Whether a screen reader reaches the text: as a static text or heading of its own, or inside an accessible
+// control whose name or description holds it.
+bool isRead(QQuickItem* text) {
+    const QString shown = text->property("text").toString().trimmed();
+    if (shown.isEmpty())
+        return true;
+    for (QQuickItem* item = text; item; item = item->parentItem()) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(item);
+        if (!face || face->role() == QAccessible::NoRole || face->role() == QAccessible::Client)
+            continue;
+        if (item == text && (face->role() == QAccessible::StaticText || face->role() == QAccessible::Heading))
+            return !face->text(QAccessible::Name).isEmpty();
+        if (face->text(QAccessible::Name).contains(shown, Qt::CaseInsensitive) ||
+            face->text(QAccessible::Description).contains(shown, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // Every screen in every language, at the smallest window and at the start size: no text of ours is cut where
@@ -200,6 +219,43 @@ private Q_SLOTS:
         QVERIFY(TextLineHeight::needs(document, pixels));
         QVERIFY(TextLineHeight::apply(document, pixels));
         QCOMPARE(qRound(height()), qRound(2 * pixels));
+    }
+
+    // Every text that is on screen reaches a screen reader, on each page and in the composer.
+    void everyTextIsRead() {
+        root().holders().language().setLanguage(QStringLiteral("en"));
+        _view->resize(1140, 720);
+        QStringList unread;
+        const auto check = [&](const QString& where) {
+            QTest::qWait(50);
+            QList<QQuickItem*> controls;
+            QList<QQuickItem*> texts;
+            collect(_view->contentItem(), controls, texts);
+            for (QQuickItem* text : std::as_const(texts)) {
+                if (!seen(text).isEmpty() && !isRead(text))
+                    unread << QStringLiteral("%1: \"%2\"").arg(where, text->property("text").toString());
+            }
+        };
+        LocalScreenController& transfer = root().transfer();
+        QMetaObject::invokeMethod(&root().shell(), "backToTransfer");
+        check(QStringLiteral("send"));
+        transfer.setMode(LocalScreenController::ReceiveMode);
+        check(QStringLiteral("receive"));
+        transfer.setMode(LocalScreenController::SendMode);
+        QObject* composer = find("textComposer");
+        QMetaObject::invokeMethod(composer, "open");
+        QTRY_VERIFY(composer->property("opened").toBool());
+        check(QStringLiteral("composer"));
+        QMetaObject::invokeMethod(composer, "close");
+        QTRY_VERIFY(!composer->property("visible").toBool());
+        QMetaObject::invokeMethod(&root().shell(), "openSettings");
+        for (int category = 0; category < 5; ++category) {
+            root().settings().setProperty("category", category);
+            check(QStringLiteral("settings %1").arg(category));
+        }
+        QMetaObject::invokeMethod(&root().shell(), "backToTransfer");
+        unread.removeDuplicates();
+        QVERIFY2(unread.isEmpty(), qPrintable(unread.join(QLatin1Char('\n'))));
     }
 
     void everyScreenFits_data() {

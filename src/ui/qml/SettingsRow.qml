@@ -27,6 +27,8 @@ WinPressable {
     isButton: kind !== "plain"
     focusPolicy: kind !== "plain" && enabled ? Qt.StrongFocus : Qt.NoFocus
     opacity: enabled ? 1 : 0.45
+    // A value row reads its current value ("English", "500 MB") after its name.
+    Accessible.description: kind === "value" ? value : ""
     Accessible.checkable: kind === "switch"
     Accessible.checked: kind === "switch" && switchedOn
 

@@ -166,6 +166,7 @@ ModalDialog {
                         padding: 15
                         background: null
                         Accessible.name: Texts.s.wxMessage
+                        Accessible.description: placeholderText
                         TextLineHeight {
                             document: message.textDocument
                             pixels: messageBox.line
@@ -196,6 +197,8 @@ ModalDialog {
                     padding: 15
                     rightPadding: 15 + suffix.implicitWidth + 8
                     Accessible.name: Texts.s.filenameOptional
+                    // What an empty field gives, and the ending the name always gets.
+                    Accessible.description: placeholderText + suffix.text
                     onTextChanged: plate.composerState.fileName = fileName.text
                     onAccepted: plate.composerState.submit()
                     background: Rectangle {

@@ -30,6 +30,8 @@ Rectangle {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Lumadrop"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 font.family: Theme.displayFont
                 font.pixelSize: 13
                 font.weight: Font.Medium
@@ -46,6 +48,8 @@ Rectangle {
                 visible: bar.pageIndex === 1
                 anchors.verticalCenter: parent.verticalCenter
                 text: Texts.s.settings
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 font.family: Theme.displayFont
                 font.pixelSize: 13
                 color: Theme.quietGrey
