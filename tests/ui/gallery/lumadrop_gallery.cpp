@@ -18,6 +18,7 @@
 #include "send/WinSendBatchNotifier.h"
 #include "settings/GeneralPrefsNotifier.h"
 #include "settings/LanguageNotifier.h"
+#include "storage/PreferenceKeys.h"
 #include "ui/AboutUpdateController.h"
 #include "ui/LocalScreenController.h"
 #include "ui/SettingsScreenController.h"
@@ -274,6 +275,7 @@ int main(int argc, char** argv) {
         for (const QString language : {"en", "de", "ar"})
             transferPage(language);
         services.language().setLanguage("en");
+        services.generalPrefs().setOpenOnComplete(PreferenceKeys::kOpenOnCompleteDefault);
 
         QMetaObject::invokeMethod(shell(), "openSettings");
         QObject* settings = static_cast<QObject*>(&entry.root()->settings());
