@@ -3,6 +3,7 @@
 #include "core/Json.h"
 #include "discovery/DiscoveryLimits.h"
 #include "identity/DeviceNameUtils.h"
+#include "identity/PeerFeatures.h"
 #include "protocol/ProtocolPorts.h"
 
 #include <algorithm>
@@ -53,6 +54,12 @@ QByteArray DiscoveryDatagram::encode(const DiscoveryAnnouncement& announcement) 
     datagram["platform"] = announcement.platform.toStdString();
     if (announcement.direct)
         datagram["direct"] = true;
+    if (!announcement.features.isEmpty()) {
+        Json features = Json::array();
+        for (const QString& feature : announcement.features)
+            features.push_back(feature.toStdString());
+        datagram["features"] = std::move(features);
+    }
     const std::string text = datagram.dump(-1, ' ', false, Json::error_handler_t::replace);
     return QByteArray(text.data(), qsizetype(text.size()));
 }
@@ -99,6 +106,16 @@ std::optional<DiscoveryAnnouncement> DiscoveryDatagram::decode(const QByteArray&
     // Only the JSON value true asks for direct announcements; anything else is ignored, not refused.
     const auto direct = object.find("direct");
     read.direct = direct != object.end() && direct->is_boolean() && direct->get<bool>();
+    // A member of another shape is a future peer's business: ignored, like an unknown member.
+    const auto features = object.find("features");
+    if (features != object.end() && features->is_array()) {
+        QStringList names;
+        for (const Json& name : *features) {
+            if (name.is_string())
+                names << QString::fromStdString(name.get<std::string>());
+        }
+        read.features = PeerFeatures::read(names);
+    }
     return read;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -17,6 +18,7 @@ struct DiscoveryAnnouncement {
     QString version;
     QString platform;
     bool direct = false;
+    QStringList features; // what the device speaks beyond the base protocol (PeerFeatures)
 
     bool operator==(const DiscoveryAnnouncement&) const = default;
 };
@@ -24,7 +26,8 @@ struct DiscoveryAnnouncement {
 // The discovery datagram: one JSON object in UTF-8, members in a fixed order, no spaces.
 class DiscoveryDatagram {
 public:
-    // The fingerprint goes out as "" while there is none; "direct" only when set.
+    // The fingerprint goes out as "" while there is none; "direct" only when set, "features" only when
+    // there are any.
     static QByteArray encode(const DiscoveryAnnouncement& announcement);
     // The announcement as a receiver reads it, or none when the datagram is to be ignored: not a
     // JSON object of the right type, no name, a member of the wrong type, or a transfer port outside

@@ -95,6 +95,7 @@ LocalDevice SendTargetResolver::deviceFromLink(const PeerLink& link, const QDate
     device.color = int(link.colorIndex);
     device.platform = link.platform;
     device.fingerprint = link.fingerprint;
+    device.features = link.features;
     device.lastSeen = now;
     return device;
 }

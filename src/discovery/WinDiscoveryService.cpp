@@ -6,6 +6,7 @@
 #include "discovery/DiscoverySocket.h"
 #include "discovery/UdpDiscoverySocket.h"
 #include "identity/DeviceNameUtils.h"
+#include "identity/PeerFeatures.h"
 #include "identity/TlsCertService.h"
 #include "platform/InterfaceAddressSource.h"
 
@@ -230,6 +231,7 @@ QByteArray WinDiscoveryService::announcement() const {
     own.fingerprint = _identity.fingerprint();
     own.version = QString::fromLatin1(kVersion);
     own.platform = QString::fromLatin1(kPlatform);
+    own.features = PeerFeatures::ours();
     return DiscoveryDatagram::encode(own);
 }
 
@@ -295,6 +297,7 @@ void WinDiscoveryService::_onDatagram(const QByteArray& datagram, const QHostAdd
     device.version = read->version;
     device.lastSeen = QDateTime::fromMSecsSinceEpoch(_clock.utcNowMs()).toLocalTime();
     device.fingerprint = read->fingerprint;
+    device.features = read->features;
 
     const QString key = device.name + QLatin1Char('@') + sourceText;
     const auto earlier = _devices.constFind(key);
@@ -383,6 +386,7 @@ std::optional<PeerLink> WinDiscoveryService::_link(const QString& name, qint64 c
     link.platform = QString::fromLatin1(kPlatform);
     link.fingerprint = fingerprint;
     link.addresses = addresses;
+    link.features = PeerFeatures::ours();
     return link;
 }
 

@@ -5,7 +5,7 @@ namespace lumadrop {
 bool LocalDevice::hasSameFields(const LocalDevice& other) const {
     return name == other.name && ip == other.ip && port == other.port && color == other.color &&
            platform == other.platform && version == other.version && lastSeen == other.lastSeen &&
-           fingerprint == other.fingerprint;
+           fingerprint == other.fingerprint && features == other.features;
 }
 
 QString LocalDevice::toString() const {
@@ -26,6 +26,13 @@ Json LocalDevice::toJson() const {
         json["fingerprint"] = fingerprint->toStdString();
     else
         json["fingerprint"] = nullptr;
+    // Only when announced, so listings of peers without extensions read as before.
+    if (!features.isEmpty()) {
+        Json list = Json::array();
+        for (const QString& feature : features)
+            list.push_back(feature.toStdString());
+        json["features"] = std::move(list);
+    }
     return json;
 }
 

@@ -7,6 +7,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -35,6 +36,7 @@ public:
     QString version;
     QDateTime lastSeen; // local time
     std::optional<QString> fingerprint;
+    QStringList features; // what it announced beyond the base protocol (PeerFeatures)
 
     bool operator==(const LocalDevice& other) const { return name == other.name && ip == other.ip; }
     // Every field equal, for state values that must notice any change.

@@ -1,5 +1,7 @@
 #include "identity/PeerLink.h"
 
+#include "identity/PeerFeatures.h"
+
 #include "core/Utf8.h"
 
 #include <QHash>
@@ -132,6 +134,9 @@ QString PeerLink::encode() const {
             text.append('&');
         text.append(query[i].first).append('=').append(formEncode(query[i].second));
     }
+    // Only when there are any: a link without extensions is the version 1 link as it always was.
+    if (!features.isEmpty())
+        text.append("&e=").append(formEncode(features.join(QLatin1Char(','))));
     return QString::fromLatin1(text);
 }
 
@@ -149,6 +154,7 @@ Result<PeerLink> PeerLink::parse(const QString& input) {
                                       QStringLiteral("p"), QStringLiteral("o"), QStringLiteral("f"),
                                       QStringLiteral("a")};
     QHash<QString, QString> values;
+    std::optional<QString> features;
     for (const QStringView pair : query.split(QLatin1Char('&'))) {
         const qsizetype equals = pair.indexOf(QLatin1Char('='));
         if (equals < 0)
@@ -157,6 +163,12 @@ Result<PeerLink> PeerLink::parse(const QString& input) {
         const std::optional<QString> value = formDecode(pair.mid(equals + 1));
         if (!key || !value)
             return invalid(QStringLiteral("The link is not correctly percent-encoded."));
+        if (*key == QLatin1String("e")) {
+            if (features)
+                return invalid(QStringLiteral("The link parameter \"e\" appears twice."));
+            features = *value;
+            continue;
+        }
         if (!kKeys.contains(*key))
             continue;
         if (values.contains(*key))
@@ -205,6 +217,8 @@ Result<PeerLink> PeerLink::parse(const QString& input) {
     if (link.addresses.size() > kMaxAddresses ||
         !std::all_of(link.addresses.begin(), link.addresses.end(), [](const QString& a) { return isIpv4(a); }))
         return invalid(QStringLiteral("The link must list 1 to 4 IPv4 addresses."));
+    if (features && !features->isEmpty())
+        link.features = PeerFeatures::read(features->split(QLatin1Char(',')));
     return link;
 }
 

@@ -22,12 +22,14 @@ struct PeerLink {
     QString platform;
     QString fingerprint; // colon-separated upper-case hex pairs
     QStringList addresses;
+    QStringList features; // optional "e": comma-separated PeerFeatures names, left out when empty
 
     QString encode() const;
 
     // Strict inverse of encode(): version 1, every member present once, a 64-digit hex fingerprint
-    // (returned in colon form), 1 to 4 dotted IPv4 addresses, port 1 to 65535. Members unknown to
-    // version 1 are ignored. Error "invalid_peer_link" with a message saying what is wrong.
+    // (returned in colon form), 1 to 4 dotted IPv4 addresses, port 1 to 65535; "e" at most once, its
+    // ill-formed names dropped. Members unknown to version 1 are ignored. Error "invalid_peer_link" with a
+    // message saying what is wrong.
     static Result<PeerLink> parse(const QString& text);
 
     // At most four addresses for a link: loopback and link-local dropped, then private ranges first

@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
 
     const QString fingerprint = *LocalTransferAuth::certificateFingerprint(sender->certificatePem);
     DiscoveryAnnouncement announcement{
-        QStringLiteral("Kitchen laptop"), 1, 53318, fingerprint, QStringLiteral("2.1"), QStringLiteral("linux"), false};
+        QStringLiteral("Kitchen laptop"), 1,     53318, fingerprint, QStringLiteral("2.1"),
+        QStringLiteral("linux"),          false, {}};
     write(QStringLiteral("discovery_datagram"), QStringLiteral("announce"), DiscoveryDatagram::encode(announcement));
     announcement.direct = true;
     announcement.name = QStringLiteral("Téléphone de Zoë 📱");
@@ -131,9 +132,13 @@ int main(int argc, char** argv) {
           DiscoveryDatagram::encode(announcement));
     write(QStringLiteral("json"), QStringLiteral("datagram.json"), DiscoveryDatagram::encode(announcement));
 
-    PeerLink link{
-        QStringLiteral("Kitchen laptop"), 1,           53318,
-        QStringLiteral("linux"),          fingerprint, {QStringLiteral("192.168.1.20"), QStringLiteral("10.0.0.7")}};
+    PeerLink link{QStringLiteral("Kitchen laptop"),
+                  1,
+                  53318,
+                  QStringLiteral("linux"),
+                  fingerprint,
+                  {QStringLiteral("192.168.1.20"), QStringLiteral("10.0.0.7")},
+                  {}};
     write(QStringLiteral("peer_link"), QStringLiteral("link"), link.encode().toUtf8());
     link.name = QStringLiteral("Téléphone & co = 100%");
     link.addresses = {QStringLiteral("172.16.4.1")};

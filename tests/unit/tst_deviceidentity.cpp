@@ -200,8 +200,8 @@ private Q_SLOTS:
 
     void localDeviceIdentityIsNameAndAddress() {
         LocalDevice a{
-            QStringLiteral("SWIFT-TIGER"), QStringLiteral("192.168.1.20"), 53318,       1, QStringLiteral("windows"),
-            QStringLiteral("1.0.0"),       QDateTime::currentDateTime(),   kFingerprint};
+            QStringLiteral("SWIFT-TIGER"), QStringLiteral("192.168.1.20"), 53318,        1, QStringLiteral("windows"),
+            QStringLiteral("1.0.0"),       QDateTime::currentDateTime(),   kFingerprint, {}};
         LocalDevice b = a;
         b.port = 9000;
         b.color = 3;
@@ -229,6 +229,14 @@ private Q_SLOTS:
         QVERIFY(odd.encode().contains(QStringLiteral("n=a%26b%3Dc~d.e_f-g%2F%C3%A9&")));
         QCOMPARE(PeerLink::parse(odd.encode()).value(), odd);
         QCOMPARE(PeerLink::parse(text).value(), myPc());
+        // Extensions ride in "e" when there are any; the link without them is unchanged above.
+        PeerLink extended = myPc();
+        extended.features = {QStringLiteral("folders"), QStringLiteral("resume")};
+        QCOMPARE(extended.encode(), text + QStringLiteral("&e=folders%2Cresume"));
+        QCOMPARE(PeerLink::parse(extended.encode()).value(), extended);
+        QCOMPARE(PeerLink::parse(text + QStringLiteral("&e=folders%2CNOT+OK%2C")).value().features,
+                 QStringList{QStringLiteral("folders")});
+        QVERIFY(!PeerLink::parse(text + QStringLiteral("&e=a&e=b")).ok());
     }
 
     void parserAcceptsAndNormalises() {

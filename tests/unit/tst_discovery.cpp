@@ -187,6 +187,16 @@ private Q_SLOTS:
         QTest::newRow("direct") << with("direct", true) << "PEER|53318|2|windows|1.0.0|AA:BB|direct";
         QTest::newRow("direct false") << with("direct", false) << full;
         QTest::newRow("direct not boolean") << with("direct", "true") << full;
+        // Extensions: kept when well formed, the rest dropped; a member of another shape is ignored.
+        QTest::newRow("features") << with("features", Json::array({"folders", "resume"}))
+                                  << full + QStringLiteral("|folders,resume");
+        QTest::newRow("features filtered") << with("features", Json::array({"folders", "Bad Name", 3, "folders", ""}))
+                                           << full + QStringLiteral("|folders");
+        QTest::newRow("features not a list") << with("features", "folders") << full;
+        QTest::newRow("too many features")
+            << with("features",
+                    Json::array({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q"}))
+            << full + QStringLiteral("|a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p");
     }
     void datagramDecoding() {
         QFETCH(QByteArray, datagram);
@@ -197,24 +207,29 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(decoded);
-        const QString fields = QStringList{decoded->name,
-                                           QString::number(decoded->port),
-                                           QString::number(decoded->color),
-                                           decoded->platform,
-                                           decoded->version,
-                                           decoded->fingerprint.value_or(QStringLiteral("<none>")),
-                                           decoded->direct ? QStringLiteral("direct") : QStringLiteral("-")}
-                                   .join(QLatin1Char('|'));
+        const QString fields =
+            QStringList{decoded->name,
+                        QString::number(decoded->port),
+                        QString::number(decoded->color),
+                        decoded->platform,
+                        decoded->version,
+                        decoded->fingerprint.value_or(QStringLiteral("<none>")),
+                        decoded->direct ? QStringLiteral("direct") : QStringLiteral("-")}
+                .join(QLatin1Char('|')) +
+            (decoded->features.isEmpty() ? QString() : QLatin1Char('|') + decoded->features.join(QLatin1Char(',')));
         QCOMPARE(fields, read);
     }
 
     void datagramEncodingIsCompactAndRoundTrips() {
-        DiscoveryAnnouncement own{QStringLiteral("MY PC \u00e9"), 7, 53318, std::nullopt, "1.0.0", "windows", false};
+        DiscoveryAnnouncement own{
+            QStringLiteral("MY PC \u00e9"), 7, 53318, std::nullopt, "1.0.0", "windows", false, {}};
         QCOMPARE(DiscoveryDatagram::encode(own),
                  QByteArray("{\"type\":\"LUMADROP_DISCOVER\",\"name\":\"MY PC \xC3\xA9\",\"color\":7,\"port\":53318,"
                             "\"fingerprint\":\"\",\"version\":\"1.0.0\",\"platform\":\"windows\"}"));
         own.fingerprint = QStringLiteral("AA:BB");
         own.direct = true;
+        own.features = {QStringLiteral("folders")};
+        QVERIFY(DiscoveryDatagram::encode(own).endsWith("\"direct\":true,\"features\":[\"folders\"]}"));
         const std::optional<DiscoveryAnnouncement> back = DiscoveryDatagram::decode(DiscoveryDatagram::encode(own));
         QVERIFY(back);
         own.color = 3; // read clamped
