@@ -24,6 +24,12 @@ public:
     // Creates the folder (with missing parents) when needed, then opens it.
     static std::shared_ptr<FolderHandle> open(const QString& path, std::optional<FileSystemError>* error = nullptr);
 
+    // The folder of that name inside this one, created first when asked; refused (null, with the error)
+    // when the entry is a symbolic link, a junction or anything but a folder. It is a handle of its own, so a
+    // tree is walked one level at a time and never through a link.
+    std::shared_ptr<FolderHandle> subfolder(const QString& name, bool create,
+                                            std::optional<FileSystemError>* error = nullptr) const;
+
     const QString& path() const { return _path; }
     QString filePath(const QString& name) const;
     // Linux: the directory descriptor; Windows: the directory HANDLE.

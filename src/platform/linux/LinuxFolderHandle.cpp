@@ -40,6 +40,24 @@ std::shared_ptr<FolderHandle> FolderHandle::open(const QString& path, std::optio
     return std::shared_ptr<FolderHandle>(new FolderHandle(path, handle));
 }
 
+std::shared_ptr<FolderHandle> FolderHandle::subfolder(const QString& name, bool create,
+                                                      std::optional<FileSystemError>* error) const {
+    const QByteArray entry = QFile::encodeName(name);
+    if (create && ::mkdirat(fd(_native), entry.constData(), 0777) != 0 && errno != EEXIST) {
+        if (error)
+            *error = FileSystemError::fromLastOsError("Cannot create " + filePath(name));
+        return nullptr;
+    }
+    // O_NOFOLLOW: a link of that name fails (ELOOP) instead of leading elsewhere.
+    const int handle = ::openat(fd(_native), entry.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0) {
+        if (error)
+            *error = FileSystemError::fromLastOsError("Cannot open " + filePath(name));
+        return nullptr;
+    }
+    return std::shared_ptr<FolderHandle>(new FolderHandle(filePath(name), handle));
+}
+
 QString FolderHandle::filePath(const QString& name) const { return QDir(_path).filePath(name); }
 
 bool FolderHandle::exists(const QString& name) const {

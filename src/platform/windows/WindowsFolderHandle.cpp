@@ -39,6 +39,34 @@ std::shared_ptr<FolderHandle> FolderHandle::open(const QString& path, std::optio
     return std::shared_ptr<FolderHandle>(new FolderHandle(path, reinterpret_cast<qintptr>(handle)));
 }
 
+std::shared_ptr<FolderHandle> FolderHandle::subfolder(const QString& name, bool create,
+                                                      std::optional<FileSystemError>* error) const {
+    // This folder is held without FILE_SHARE_DELETE, so the path below it cannot be swapped meanwhile.
+    const QString path = QDir::toNativeSeparators(filePath(name));
+    if (create && !CreateDirectoryW(wide(path), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        if (error)
+            *error = FileSystemError{"Cannot create " + path, int(GetLastError()), QString()};
+        return nullptr;
+    }
+    HANDLE handle =
+        CreateFileW(wide(path), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        if (error)
+            *error = FileSystemError{"Cannot open " + path, int(GetLastError()), QString()};
+        return nullptr;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        CloseHandle(handle);
+        if (error)
+            *error = FileSystemError{"Not a folder: " + path, int(ERROR_DIRECTORY), QString()};
+        return nullptr;
+    }
+    return std::shared_ptr<FolderHandle>(new FolderHandle(filePath(name), reinterpret_cast<qintptr>(handle)));
+}
+
 QString FolderHandle::filePath(const QString& name) const { return QDir(_path).filePath(name); }
 
 bool FolderHandle::exists(const QString& name) const {
