@@ -51,6 +51,18 @@ bool ReceiveCommand::start() {
                        {"reason", cancelled.reason.toStdString()}},
                       QStringLiteral("Transfer %1 cancelled by the sender").arg(cancelled.transferId));
     });
+    connect(&server, &WinLocalServerService::transferFailed, this, [this](const TransferFailedEvent& failed) {
+        const bool full = failed.reason == TransferFailedEvent::Reason::StorageFull;
+        _output.event({{"event", "failed"},
+                       {"transferId", failed.transferId.toStdString()},
+                       {"reason", full ? "storage_full" : "cannot_write"},
+                       {"detail", failed.detail.toStdString()}},
+                      QStringLiteral("Transfer %1 failed: %2 Nothing was kept (%3)")
+                          .arg(failed.transferId,
+                               full ? QStringLiteral("the save folder is full.")
+                                    : QStringLiteral("cannot write to the save folder."),
+                               TerminalText::escaped(failed.detail)));
+    });
     connect(&server, &WinLocalServerService::remoteCancel, this, [this](const QString& transferId) {
         _output.event({{"event", "remoteCancel"}, {"transferId", transferId.toStdString()}},
                       QStringLiteral("Request %1 withdrawn by the sender").arg(transferId));

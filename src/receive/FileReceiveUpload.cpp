@@ -141,8 +141,10 @@ void FileReceiveUpload::_afterCapacity(std::optional<qint64> available) {
         return;
     if (_session->cancelled)
         return _finish(200, kText, R"({"cancelled":true})", true);
-    if (available && !LocalTransferPolicy::hasEnoughTransferStorage(*available, _entry.size, 1))
+    if (available && !LocalTransferPolicy::hasEnoughTransferStorage(*available, _entry.size, 1)) {
+        _announceFailure(TransferFailedEvent::Reason::StorageFull, QStringLiteral("Not enough free space"));
         return _finish(507, kJson, errorBody("insufficient_storage"), true);
+    }
 
     _reserveFinalName();
     const QString partName = TransferJournal::partFileName(_session->transferId, _session->filesCompleted);
@@ -291,10 +293,21 @@ void FileReceiveUpload::_onConnectionLost() {
 
 void FileReceiveUpload::_fail(const FileSystemError& error) {
     _discardPartFile();
-    if (LocalTransferPolicy::isInsufficientStorageError(error))
+    const bool full = LocalTransferPolicy::isInsufficientStorageError(error);
+    _announceFailure(full ? TransferFailedEvent::Reason::StorageFull : TransferFailedEvent::Reason::CannotWrite,
+                     error.osMessage.isEmpty() ? error.message
+                                               : error.message + QStringLiteral(": ") + error.osMessage);
+    if (full)
         _finish(507, kJson, errorBody("insufficient_storage"), true);
     else
         _finish(500, kText, errorBody("file_receive_failed"), true);
+}
+
+void FileReceiveUpload::_announceFailure(TransferFailedEvent::Reason reason, const QString& detail) {
+    // Said once per transfer: the files after this one are refused by the rollback, not by storage.
+    if (_done || !_session || _session->cancelled)
+        return;
+    Q_EMIT _server.transferFailed(TransferFailedEvent{_session->transferId, reason, detail});
 }
 
 void FileReceiveUpload::_discardPartFile() {

@@ -43,6 +43,7 @@ private:
     // Ends the upload: cleans up, rolls back when asked, answers (unless the connection is gone).
     void _finish(int status, const QByteArray& contentType, const QByteArray& body, bool rollback);
     void _fail(const FileSystemError& error);
+    void _announceFailure(TransferFailedEvent::Reason reason, const QString& detail);
     void _discardPartFile();
     void _reserveFinalName();
 

@@ -11,6 +11,7 @@
 #include "receive/ServerStartFailure.h"
 #include "receive/TransferCancelledEvent.h"
 #include "receive/TransferCompleteEvent.h"
+#include "receive/TransferFailedEvent.h"
 #include "receive/TransferSessionRegistry.h"
 #include "receive/WinIncomingTransferRequest.h"
 
@@ -97,6 +98,8 @@ Q_SIGNALS:
     void receiveProgress(const lumadrop::ReceiveProgress& progress);
     void transferComplete(const lumadrop::TransferCompleteEvent& event);
     void transferCancelled(const lumadrop::TransferCancelledEvent& event);
+    // A file of an accepted transfer could not be stored (full or unwritable save folder).
+    void transferFailed(const lumadrop::TransferFailedEvent& event);
     void remoteCancel(const QString& transferId);
     // The sender asked for the decision on a request it had been given the identifier of.
     void decisionPolled(const QString& transferId);

@@ -20,6 +20,8 @@ enum class WinReceiveNote {
     TooManyTransfers,
     Declined,
     Cancelled,
+    SaveFolderFull,
+    SaveFolderNotWritable,
 };
 Q_ENUM_NS(WinReceiveNote)
 } // namespace WinReceiveNoteEnum
@@ -48,6 +50,10 @@ inline QString winReceiveNoteMessageKey(std::optional<WinReceiveNote> note) {
         return QStringLiteral("wtYouDeclined");
     case WinReceiveNote::Cancelled:
         return QStringLiteral("transferCancelled");
+    case WinReceiveNote::SaveFolderFull:
+        return QStringLiteral("wtSaveFolderFull");
+    case WinReceiveNote::SaveFolderNotWritable:
+        return QStringLiteral("wtSaveFolderNotWritable");
     }
     return QStringLiteral("wtDidNotFinish");
 }

@@ -54,6 +54,8 @@ void WinReceiveNotifier::_follow() {
         connect(&_server, &WinLocalServerService::transferCancelled, this, &WinReceiveNotifier::_onCancelled));
     _subscriptions.push_back(
         connect(&_server, &WinLocalServerService::remoteCancel, this, &WinReceiveNotifier::_onRemoteCancel));
+    _subscriptions.push_back(
+        connect(&_server, &WinLocalServerService::transferFailed, this, &WinReceiveNotifier::_onFailed));
     // Last: it replays requests that arrived before the first watch.
     _subscriptions.push_back(
         _server.subscribeTransferRequests(this, [this](const IncomingRequestPtr& request) { _onRequest(request); }));
@@ -276,6 +278,26 @@ void WinReceiveNotifier::_onCancelled(const TransferCancelledEvent& event) {
     next.currentFileName = _state.currentFileName();
     next.note = WinReceiveNote::CancelledBySender;
     next.isFolder = _state.isFolder();
+    _publish(WinReceiveState(std::move(next)));
+}
+
+void WinReceiveNotifier::_onFailed(const TransferFailedEvent& event) {
+    if (_disposed || _state.phase() != Phase::Receiving || !_isShown(event.transferId))
+        return;
+    _stopStopwatch();
+    Fields next;
+    next.phase = Phase::Done;
+    next.request = _state.request();
+    next.progress = _state.progress();
+    next.bytesReceived = _state.bytesReceived();
+    next.totalBytes = _state.totalBytes();
+    next.fileIndex = _state.fileIndex();
+    next.fileCount = _state.fileCount();
+    next.currentFileName = _state.currentFileName();
+    next.note = event.reason == TransferFailedEvent::Reason::StorageFull ? WinReceiveNote::SaveFolderFull
+                                                                         : WinReceiveNote::SaveFolderNotWritable;
+    next.isFolder = _state.isFolder();
+    next.elapsed = _stopwatchReading();
     _publish(WinReceiveState(std::move(next)));
 }
 

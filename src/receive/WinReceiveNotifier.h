@@ -20,6 +20,7 @@ class WinLocalServerService;
 struct ReceiveProgress;
 struct TransferCancelledEvent;
 struct TransferCompleteEvent;
+struct TransferFailedEvent;
 
 // Follows one incoming transfer at a time, from the request the user answers (or that is accepted
 // at once for a trusted device) to its outcome, and carries out the user's answers on the server.
@@ -68,6 +69,7 @@ private:
     void _onComplete(const TransferCompleteEvent& event);
     void _onCancelled(const TransferCancelledEvent& event);
     void _onRemoteCancel(const QString& transferId);
+    void _onFailed(const TransferFailedEvent& event);
     bool _isShown(const QString& transferId) const;
 
     void _publish(WinReceiveState previous, WinReceiveState next);

@@ -23,6 +23,8 @@ QString SendFailureText::text(const AppLocalizations& texts, WinSendFailure fail
         return texts.wtStillConnecting();
     case WinSendFailure::StorageFull:
         return texts.wtStorageFull(deviceName);
+    case WinSendFailure::ReceiverCannotSave:
+        return texts.wtReceiverCannotSave(deviceName);
     case WinSendFailure::CancelledByDevice:
         return texts.wtCancelledByDevice(deviceName);
     case WinSendFailure::ReceiverStopped:

@@ -318,6 +318,10 @@ void WinFileTransferService::_onFileAnswer(const PeerAnswer& answer) {
     }
     if (object && object->contains("error") && (*object)["error"] == Json("insufficient_storage"))
         return _fail(WinSendFailure::StorageFull, deviceName + QStringLiteral(" does not have enough free storage."));
+    if (object && object->contains("error") && (*object)["error"] == Json("file_receive_failed"))
+        return _fail(WinSendFailure::ReceiverCannotSave, deviceName +
+                                                             QStringLiteral(" cannot write to its save folder (") +
+                                                             quoted(name) + QStringLiteral(")."));
     _fail(WinSendFailure::Other,
           QStringLiteral("Device returned error (%1) for ").arg(answer.status) + quoted(name) + QLatin1Char('.'));
 }

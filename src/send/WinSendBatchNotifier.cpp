@@ -378,6 +378,8 @@ WinSendFailure WinSendBatchNotifier::classifySendError(const std::optional<QStri
         {"fingerprint", WinSendFailure::StillConnecting},
         {"free storage", WinSendFailure::StorageFull},
         {"insufficient_storage", WinSendFailure::StorageFull},
+        {"cannot write to its save folder", WinSendFailure::ReceiverCannotSave},
+        {"file_receive_failed", WinSendFailure::ReceiverCannotSave},
         {"cancelled by", WinSendFailure::CancelledByDevice},
         {"stopped responding", WinSendFailure::ReceiverStopped},
         {"changed", WinSendFailure::FileChanged},

@@ -17,6 +17,7 @@ enum class WinSendFailure {
     Network,
     StillConnecting,
     StorageFull,
+    ReceiverCannotSave,
     CancelledByDevice,
     ReceiverStopped,
     Other,

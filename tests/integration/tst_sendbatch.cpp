@@ -90,6 +90,7 @@ private Q_SLOTS:
         row("storage text", "Kitchen does not have enough free storage.", WinSendFailure::StorageFull);
         row("storage code", "Device said INSUFFICIENT_STORAGE", WinSendFailure::StorageFull);
         row("cancelled by", "Cancelled by Kitchen.", WinSendFailure::CancelledByDevice);
+        row("cannot save", "Kitchen cannot write to its save folder (\"a.txt\").", WinSendFailure::ReceiverCannotSave);
         row("stall beats timed out", "Transfer timed out because the receiver stopped responding.",
             WinSendFailure::ReceiverStopped);
         row("changed", "\"a.txt\" changed after it was selected. Select it again.", WinSendFailure::FileChanged);
