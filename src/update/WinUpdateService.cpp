@@ -335,6 +335,7 @@ void WinUpdateService::_verify(const QString& path, const QString& expected, con
             _endDownload(false, done);
             return;
         }
+        _removeOtherInstallers(path);
         _downloadedInstaller = path;
         _installerSize = actual.size;
         _installerSha256 = actual.sha256;
@@ -342,6 +343,19 @@ void WinUpdateService::_verify(const QString& path, const QString& expected, con
         _endDownload(true, done);
     });
     watcher->setFuture(QtConcurrent::run(digestOf, path));
+}
+
+void WinUpdateService::_removeOtherInstallers(const QString& keep) const {
+    // Each download gets a fresh name: without this, every update ever fetched would stay in the folder.
+    // Only plain files of our own naming go; anything else a user put there stays.
+    const QFileInfo kept(keep);
+    const QFileInfoList entries =
+        QDir(_options.downloadDir).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden);
+    for (const QFileInfo& entry : entries) {
+        if (entry.fileName().startsWith(QLatin1String(kInstallerPrefix)) &&
+            entry.fileName().endsWith(InstallerLauncher::fileExtension()) && entry != kept)
+            QFile::remove(entry.absoluteFilePath());
+    }
 }
 
 void WinUpdateService::_endDownload(bool ok, const DownloadDone& done) {

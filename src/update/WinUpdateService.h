@@ -126,6 +126,7 @@ private:
     void _setAvailable(std::optional<WinUpdateInfo> info);
     void _setProgress(std::optional<double> progress);
     void _verify(const QString& path, const QString& expected, const DownloadDone& done);
+    void _removeOtherInstallers(const QString& keep) const;
     void _endDownload(bool ok, const DownloadDone& done);
     void _dropInstaller(bool removeFile);
 

@@ -431,6 +431,40 @@ private Q_SLOTS:
         QFile::remove(path);
     }
 
+    // A verified download replaces the installers fetched before it (earlier runs, older versions); a file
+    // of another name, and a link of that naming, stay as they are.
+    void olderInstallersAreRemoved() {
+        QByteArray body(16 * 1024, 'x');
+        const QByteArray sha = QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+        offer("1.0.3", "/setup.deb", sha);
+        _updates->answers["/setup.deb"] = UpdateHost::ok(body);
+        const QString folder = _temp.filePath("cleanup");
+        auto updates = service(true, folder);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString extension = InstallerLauncher::fileExtension();
+        const auto put = [&](const QString& name) {
+            QFile file(QDir(folder).filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("old");
+        };
+        put(QStringLiteral("Lumadrop-Setup-1.0.1-00ff") + extension);
+        put(QStringLiteral("Lumadrop-Setup-1.0.2-11ee") + extension);
+        put(QStringLiteral("notes.txt"));
+        const QString outside = _temp.filePath("outside" + extension);
+        QVERIFY(QFile(outside).open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link(outside, QDir(folder).filePath(QStringLiteral("Lumadrop-Setup-0.9-link") + extension)));
+
+        QCOMPARE(check(*updates), WinUpdateCheckResult::updateFound);
+        QCOMPARE(download(*updates), true);
+        const QString kept = QFileInfo(*updates->downloadedInstaller()).fileName();
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden);
+        left.sort();
+        QCOMPARE(left, (QStringList{QStringLiteral("Lumadrop-Setup-0.9-link") + extension, kept,
+                                    QStringLiteral("notes.txt")}));
+        QVERIFY(QFile::exists(outside));
+    }
+
     // The installer runs as administrator, so only the file that was verified may reach the installer:
     // one swapped after the download, a folder swapped for a link, or a link planted where the folder
     // belongs is refused, and nothing is handed over.
