@@ -229,15 +229,24 @@ int main(int argc, char** argv) {
     std::unique_ptr<ReceiveCommand> receive;
     std::unique_ptr<AskReceiver> asker;
     std::unique_ptr<SendCommand> send;
+    // The profile may answer before the event loop runs, when exit() would be lost.
+    const auto exitLater = [&app](int code) {
+        QMetaObject::invokeMethod(
+            &app, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+    };
     services.init([&](Result<void> opened) {
         if (!opened.ok()) {
             CliOutput::error("cannot open the profile: " + opened.error().message);
-            QCoreApplication::exit(1);
+            exitLater(1);
             return;
         }
         ready = true;
+        if (!services.profileWritable())
+            CliOutput::error(QStringLiteral("warning: the profile folder %1 cannot be written to: settings, trusted "
+                                            "devices and a new identity will not be saved")
+                                 .arg(TerminalText::escaped(services.profile().path())));
         if (global->command == "identity") {
-            QCoreApplication::exit(runIdentity(services, global->rest));
+            exitLater(runIdentity(services, global->rest));
             return;
         }
         if (global->command == "devices") {

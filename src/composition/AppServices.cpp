@@ -1,6 +1,7 @@
 #include "composition/AppServices.h"
 
 #include "composition/LocalLifecycleRecoveryService.h"
+#include "core/Logging.h"
 #include "core/SystemClock.h"
 #include "discovery/DeviceListModel.h"
 #include "discovery/DiscoveredDevicesState.h"
@@ -33,11 +34,14 @@
 #include "settings/ThemeModeNotifier.h"
 #include "settings/WinAppearanceNotifier.h"
 #include "storage/EncryptedStoreFactory.h"
+#include "storage/InMemoryEncryptedStore.h"
+#include "storage/InMemoryPreferencesStore.h"
 #include "storage/JsonPreferencesStore.h"
 #include "storage/ProfileLock.h"
 #include "update/WinUpdateActions.h"
 #include "update/WinUpdateService.h"
 
+#include <QFileInfo>
 #include <QProcessEnvironment>
 
 namespace lumadrop {
@@ -53,11 +57,18 @@ void AppServices::init(std::function<void(Result<void>)> done) {
     const QString path =
         ProfileDirectory::choosePath(_options.profileDirectory, QProcessEnvironment::systemEnvironment());
     Result<ProfileDirectory> profile = ProfileDirectory::open(path);
-    if (!profile.ok()) {
+    if (!profile.ok() && profile.error().code != QLatin1String("profile_create_failed")) {
         done(profile.error());
         return;
     }
-    _profile = profile.value();
+    _profile = profile.ok() ? profile.value() : ProfileDirectory::unwritable(path);
+    _profileWritable = _profile->isWritable();
+    if (!_profileWritable) {
+        // Nothing can be written there, so no other process can be half-way through making it either.
+        qCWarning(lcStorage) << "profile folder cannot be written to:" << _profile->path();
+        _initLocked(std::move(done));
+        return;
+    }
     // Everything read from the profile is read under its lock: a process that finds the profile
     // being created by another waits, then loads what that one made.
     _profileLock = std::make_unique<ProfileLock>(*_profile, *_clock);
@@ -81,7 +92,11 @@ void AppServices::_initLocked(std::function<void(Result<void>)> done) {
     if (!_options.saveDirectoryOverride.isEmpty())
         _saveDirectory->setOverride(_options.saveDirectoryOverride);
     _capacity = std::make_unique<StorageCapacityService>(_channels);
-    _secrets = EncryptedStoreFactory::create(*_profile, *_clock);
+    // An unwritable profile without secrets gets an identity for this run only.
+    if (_profileWritable || QFileInfo::exists(_profile->secretsFile()))
+        _secrets = EncryptedStoreFactory::create(*_profile, *_clock);
+    else
+        _secrets = std::make_unique<InMemoryEncryptedStore>();
     _identity = std::make_unique<TlsCertService>(*_secrets, *_clock);
     WinLocalServerService::Options serverOptions;
     serverOptions.bindAddress = _options.bindAddress;
@@ -115,6 +130,8 @@ void AppServices::_initLocked(std::function<void(Result<void>)> done) {
             }
             // Name and colour are made on first read: settle them while the profile is still locked. A
             // store failure shows again where they are needed (discovery stays stopped), as before.
+            if (!_profileWritable)
+                _holdNamesForRun();
             (void)_deviceNames->getDeviceName();
             (void)_deviceNames->getDeviceColorIndex();
             _recovery->init();
@@ -122,6 +139,19 @@ void AppServices::_initLocked(std::function<void(Result<void>)> done) {
             done(loaded);
         });
     });
+}
+
+void AppServices::_holdNamesForRun() {
+    // Drawn as a new profile would draw them, then held in memory: the device can still be found.
+    auto* preferences = static_cast<JsonPreferencesStore*>(_preferences.get());
+    InMemoryPreferencesStore drawn;
+    DeviceNameUtils names(drawn);
+    const Result<QString> name = names.getDeviceName();
+    const Result<qint64> color = names.getDeviceColorIndex();
+    if (!preferences->contains(DeviceNameUtils::kNameKey) && name.ok())
+        preferences->holdForRun(DeviceNameUtils::kNameKey, name.value().toStdString());
+    if (!preferences->contains(DeviceNameUtils::kColorKey) && color.ok())
+        preferences->holdForRun(DeviceNameUtils::kColorKey, color.value());
 }
 
 void AppServices::_createHolders() {

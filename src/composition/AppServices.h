@@ -85,6 +85,9 @@ public:
 
     Clock& clock() { return *_clock; }
     const ProfileDirectory& profile() const { return *_profile; }
+    // False when the profile folder cannot be written to: the services run on what could be read (or on
+    // a fresh identity for this run), and every change the user makes fails as a save failure.
+    bool profileWritable() const { return _profileWritable; }
     PreferencesStore& preferences() { return *_preferences; }
     EncryptedStore& secrets() { return *_secrets; }
     MethodChannelRegistry& channels() { return _channels; }
@@ -124,10 +127,12 @@ public:
 private:
     void _initLocked(std::function<void(Result<void>)> done);
     void _createHolders();
+    void _holdNamesForRun();
 
     Options _options;
     std::unique_ptr<Clock> _clock;
     std::optional<ProfileDirectory> _profile;
+    bool _profileWritable = true;
     std::unique_ptr<ProfileLock> _profileLock;
     MethodChannelRegistry _channels;
     std::unique_ptr<PreferencesStore> _preferences;

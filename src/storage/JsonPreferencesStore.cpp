@@ -80,6 +80,8 @@ bool JsonPreferencesStore::remove(const QString& key) {
     return _commit(std::move(next));
 }
 
+void JsonPreferencesStore::holdForRun(const QString& key, Json value) { _values[key.toStdString()] = std::move(value); }
+
 bool JsonPreferencesStore::_set(const QString& key, Json value) {
     Json next = _values;
     next[key.toStdString()] = std::move(value);

@@ -30,6 +30,10 @@ public:
     bool setInt(const QString& key, qint64 value) override;
     bool remove(const QString& key) override;
 
+    // Keeps a value for this run only, without writing (a profile that cannot be written to still needs
+    // a device name); a later write replaces it as usual.
+    void holdForRun(const QString& key, Json value);
+
 private:
     Result<void> _load();
     const Json* _find(const QString& key) const;

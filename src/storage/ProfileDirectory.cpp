@@ -41,6 +41,16 @@ Result<ProfileDirectory> ProfileDirectory::open(const QString& path) {
     return ProfileDirectory(QFileInfo(absolute).canonicalFilePath());
 }
 
+ProfileDirectory ProfileDirectory::unwritable(const QString& path) {
+    const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    return ProfileDirectory(info.exists() ? info.canonicalFilePath() : info.absoluteFilePath());
+}
+
+bool ProfileDirectory::isWritable() const {
+    const QFileInfo info(_path);
+    return info.isDir() && info.isWritable();
+}
+
 QString ProfileDirectory::filePath(const QString& name) const { return _path + QLatin1Char('/') + name; }
 
 QString ProfileDirectory::preferencesFile() const { return filePath(QLatin1String(kPreferencesFileName)); }

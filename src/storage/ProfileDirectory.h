@@ -16,6 +16,10 @@ public:
     static QString choosePath(const QString& explicitDir, const QProcessEnvironment& environment);
     // Creates the folder when missing, readable by its owner only (0700).
     static Result<ProfileDirectory> open(const QString& path);
+    // A profile folder this process cannot write to (read-only, or missing under a folder that cannot
+    // take it): what is there can still be read, nothing can be kept.
+    static ProfileDirectory unwritable(const QString& path);
+    bool isWritable() const;
 
     // Canonical: the same folder always gives the same path, which names its keyring item.
     const QString& path() const { return _path; }

@@ -290,6 +290,72 @@ private Q_SLOTS:
         QCOMPARE(entriesOf(saveFolder), QStringList());
     }
 
+    // A profile that cannot be written to: the command line starts, says that nothing will be saved, and
+    // still receives with an identity of its own for the run.
+    void commandLineOnUnwritableProfile_data() {
+        QTest::addColumn<QStringList>("profileArguments");
+        QTest::addColumn<QString>("configHome");
+        const QString profile = mountedFolder("LUMADROP_READONLY_PROFILE_DIR");
+        if (profile.isEmpty())
+            QSKIP("needs the mounts of tst_desktopedges.run");
+        QTest::newRow("read-only profile folder") << QStringList{"--config", profile} << QString();
+        // The default profile would be made in a configuration folder that cannot take it.
+        QTest::newRow("read-only config home") << QStringList() << QFileInfo(profile).absolutePath();
+    }
+    void commandLineOnUnwritableProfile() {
+        QFETCH(QStringList, profileArguments);
+        QFETCH(QString, configHome);
+        QTemporaryDir home;
+        QProcessEnvironment environment = englishEnvironment();
+        environment.remove("LUMADROP_PROFILE_DIR");
+        environment.insert("HOME", home.path());
+        environment.insert("XDG_CONFIG_HOME", configHome.isEmpty() ? home.filePath("config") : configHome);
+
+        QProcess identity;
+        identity.setProcessEnvironment(environment);
+        identity.start(cliPath(), profileArguments + QStringList{"identity", "--json"});
+        QVERIFY(identity.waitForFinished(30000));
+        const QByteArray warning = identity.readAllStandardError();
+        QCOMPARE(identity.exitCode(), 0);
+        QVERIFY2(warning.contains("cannot be written to: settings, trusted devices and a new identity will not be "
+                                  "saved"),
+                 warning.constData());
+        const Json shown = Json::parse(identity.readAllStandardOutput().toStdString(), nullptr, false);
+        QVERIFY(!shown.is_discarded());
+        QVERIFY(!shown["name"].get<std::string>().empty());
+        QVERIFY(!shown["fingerprint"].get<std::string>().empty());
+        QCOMPARE(shown["secretStore"], Json("memory"));
+
+        QTemporaryDir inbox;
+        QProcess receiver;
+        receiver.setProcessEnvironment(environment);
+        receiver.start(cliPath(), profileArguments + QStringList{"--port", "0", "receive", "--accept-all", "--json",
+                                                                 "--save-dir", inbox.path()});
+        const auto stopReceiver = qScopeGuard([&receiver] {
+            receiver.terminate();
+            if (!receiver.waitForFinished(5000))
+                receiver.kill();
+        });
+        const Json listening = waitForEvent(receiver, "listening");
+        QVERIFY2(!listening.is_null(), receiver.readAllStandardError().constData());
+        QTemporaryDir files;
+        writeFile(files.filePath("note.txt"), "kept");
+        QProcess sender;
+        sender.setProcessEnvironment(englishEnvironment());
+        sender.start(
+            cliPath(),
+            {"--config", files.filePath("sender"), "send", "--to",
+             QStringLiteral("lumadrop://peer?v=1&n=Receiver&c=0&p=%1&o=linux&f=%2&a=127.0.0.1")
+                 .arg(listening["port"].get<int>())
+                 .arg(QString::fromStdString(listening["fingerprint"].get<std::string>()).remove(QLatin1Char(':'))),
+             files.filePath("note.txt")});
+        QVERIFY(sender.waitForFinished(30000));
+        QCOMPARE(sender.exitCode(), 0);
+        QFile received(QDir(inbox.path()).filePath("note.txt"));
+        QVERIFY(received.open(QIODevice::ReadOnly));
+        QCOMPARE(received.readAll(), QByteArray("kept"));
+    }
+
 private:
     enum Change { Keep, Vanish, Grow, Shrink };
 };
