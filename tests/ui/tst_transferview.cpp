@@ -210,6 +210,16 @@ private Q_SLOTS:
         QTest::mouseClick(_view.get(), Qt::LeftButton, {}, centre(item("retryReceiving")));
         QCOMPARE(retries, 2);
 
+        // The QR dialog gives the reason instead of a link that would lead nowhere.
+        QObject* qr = _view->rootObject()->findChild<QObject*>("qrDialog");
+        QMetaObject::invokeMethod(qr, "open");
+        QTRY_VERIFY(qr->property("opened").toBool());
+        QQuickItem* notReady = nullptr;
+        QTRY_VERIFY((notReady = qr->findChild<QQuickItem*>("qrNotReady")) && notReady->isVisible());
+        QVERIFY(notReady->property("text").toString().contains(QStringLiteral("port 41234")));
+        QMetaObject::invokeMethod(qr, "close");
+        QTRY_VERIFY(!qr->property("visible").toBool());
+
         shell.setServerState(true, std::nullopt);
         QTRY_VERIFY(item("readyToReceive")->isVisible());
         QVERIFY(!item("cantReceive")->isVisible());

@@ -36,22 +36,25 @@ ModalDialog {
                     font.weight: Font.DemiBold
                     color: Theme.brightText
                 }
+                // While this device cannot receive, a scanned link would lead nowhere: the reason stands in
+                // for the code.
+                readonly property bool shown: content.qr.ready && !Screens.shell.cantReceive
                 Item {
                     width: parent.width
                     height: 170
-                    visible: !content.qr.ready
+                    visible: !body.shown
                     ReadableText {
                         objectName: "qrNotReady"
                         anchors.centerIn: parent
                         width: parent.width
-                        text: Texts.s.qrNotReady
+                        text: Screens.shell.cantReceive ? Screens.shell.cantReceiveReason : Texts.s.qrNotReady
                         font.pixelSize: 13
                         color: Theme.softText
                     }
                 }
                 TsQrCard {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: content.qr.ready
+                    visible: body.shown
                     source: content.qr.imageSource
                     size: Math.min(230, parent.width - 40)
                 }
