@@ -12,6 +12,7 @@
 #include "app/WindowReveal.h"
 #include "composition/LocalLifecycleRecoveryService.h"
 #include "discovery/DiscoveredDevicesState.h"
+#include "l10n/AppLocalizations.h"
 #include "platform/SleepWatcher.h"
 #include "platform/SystemMotionSetting.h"
 #include "qml/AppStateTypes.h"
@@ -19,8 +20,10 @@
 #include "receive/WinReceiveNotifier.h"
 #include "settings/WinHistoryRetirementService.h"
 #include "ui/QrImageProvider.h"
+#include "ui/ScreenTexts.h"
 #include "ui/SettingsScreenController.h"
 #include "ui/ShellController.h"
+#include "ui/SnackController.h"
 #include "ui/Theme.h"
 
 #include <QGuiApplication>
@@ -37,6 +40,8 @@ namespace {
 // Warnings and errors (QML's among them) reach stderr; debug and info output only when QT_LOGGING_RULES
 // asks for it, which takes precedence over these rules.
 constexpr char kQuietRules[] = "*.debug=false\n*.info=false";
+// Long enough to read before the window is used: nothing the user changes will be kept.
+constexpr int kProfileNotWritableNoticeMs = 12000;
 
 } // namespace
 
@@ -88,6 +93,15 @@ void AppEntry::main(const QStringList& arguments) {
             DesktopRoot::Options rootOptions;
             rootOptions.updates = _options.updates;
             _root = std::make_unique<DesktopRoot>(services, services ? services->clock() : _clock, rootOptions);
+            // Said once the window is there to show it: a notice posted before the view exists never plays.
+            if (services && !services->profileWritable())
+                connect(
+                    this, &AppEntry::shown, this,
+                    [this] {
+                        _root->snack().show(ScreenTexts(_root->texts()).catalogue().wsProfileNotWritable(),
+                                            kProfileNotWritableNoticeMs, QStringLiteral("error"));
+                    },
+                    Qt::SingleShotConnection);
             if (_feedback) {
                 QPointer<ShellController> shell(&_root->shell());
                 _feedback->setReceivedOpener([shell](const QString& path) {

@@ -32,6 +32,7 @@ namespace {
 constexpr qint64 kLongestFreezeMs = 100;
 constexpr int kWatchdogTickMs = 10;
 constexpr int kDecisionPollStepMs = 250;
+constexpr int kSendDeadlineMs = 30000;
 // Larger than the small file system the suite's runner mounts, so that writing it runs out of space.
 constexpr qsizetype kLargerThanFullMount = 2 * 1024 * 1024;
 
@@ -95,6 +96,39 @@ struct ReceiverWindow {
     WinReceiveNotifier state;
 };
 
+LocalDevice deviceOf(const ServerFixture& fixture) {
+    LocalDevice device;
+    device.name = QStringLiteral("Kitchen");
+    device.ip = QStringLiteral("127.0.0.1");
+    device.port = fixture.port();
+    device.fingerprint = fixture.identity->fingerprint();
+    return device;
+}
+
+// Sends files to the fixture; the receiving window accepts after `whileDeciding` ran. Returns once the
+// send is over, with the longest time the event loop was held up meanwhile.
+qint64 sendAndAccept(ServerFixture& fixture, ReceiverWindow& window, Sender& sender, const QList<PickedFile>& files,
+                     const std::function<void()>& whileDeciding = {}) {
+    LoopWatchdog watchdog;
+    bool done = false;
+    sender.notifier.start({deviceOf(fixture)}, files, int(files.size()), std::nullopt, [&] { done = true; });
+    QDeadlineTimer deadline(kSendDeadlineMs);
+    while (window.state.state().phase() != WinReceivePhase::PendingRequest && !deadline.hasExpired())
+        QTest::qWait(kWatchdogTickMs);
+    if (whileDeciding)
+        whileDeciding();
+    window.state.accept();
+    // The sender asks for the decision on its own (virtual) timer; the upload then runs in real time.
+    while (!done && !deadline.hasExpired()) {
+        if (sender.notifier.state().sends.first().phase == WinDeviceSendPhase::Waiting)
+            fixture.clock.advance(std::chrono::milliseconds(kDecisionPollStepMs));
+        QTest::qWait(kWatchdogTickMs);
+    }
+    if (!done)
+        qFatal("the send did not end");
+    return watchdog.longestGapMs();
+}
+
 QString cliPath() { return qEnvironmentVariable("LUMADROP_BINARY_DIR") + "/src/lumadrop-cli"; }
 
 QProcessEnvironment englishEnvironment() {
@@ -148,6 +182,17 @@ private Q_SLOTS:
             names.append(QDir(folder).relativeFilePath(file.path));
         names.sort();
         QCOMPARE(names, QStringList({"a.txt", "inner/a-link.txt", "inner/b.txt"}));
+
+        // And that is what arrives.
+        ServerFixture fixture;
+        fixture.freeBytes = qint64(1) << 40;
+        ReceiverWindow window(fixture);
+        Sender sender(fixture.clock);
+        QVERIFY(sendAndAccept(fixture, window, sender, payload.files) <= kLongestFreezeMs);
+        QCOMPARE(sender.notifier.state().sends.first().phase, WinDeviceSendPhase::Sent);
+        QStringList received = entriesOf(fixture.saveFolder());
+        received.sort();
+        QCOMPARE(received, QStringList({"a-link.txt", "a.txt", "b.txt"}));
     }
 
     // Each row: something goes wrong between choosing a file and storing it. The sender names the reason,
@@ -195,39 +240,22 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath("photo.raw");
         writeFile(path, QByteArray(kLargerThanFullMount, 'p'));
-        LocalDevice device;
-        device.name = QStringLiteral("Kitchen");
-        device.ip = QStringLiteral("127.0.0.1");
-        device.port = fixture.port();
-        device.fingerprint = fixture.identity->fingerprint();
-
-        LoopWatchdog watchdog;
-        bool done = false;
-        sender.notifier.start({device}, {PickedFile{path, "photo.raw", kLargerThanFullMount}}, 1, std::nullopt,
-                              [&] { done = true; });
         // The file changes while the receiver is deciding, after the sender announced it.
-        QTRY_COMPARE_WITH_TIMEOUT(window.state.state().phase(), WinReceivePhase::PendingRequest, 20000);
-        if (change == Vanish)
-            QVERIFY(QFile::remove(path));
-        else if (change == Grow)
-            QVERIFY(QFile::resize(path, kLargerThanFullMount + 1));
-        else if (change == Shrink)
-            QVERIFY(QFile::resize(path, kLargerThanFullMount / 2));
-        window.state.accept();
-        // The sender asks for the decision on its own (virtual) timer; the upload then runs in real time.
-        QDeadlineTimer deadline(30000);
-        while (!done && !deadline.hasExpired()) {
-            if (sender.notifier.state().sends.first().phase == WinDeviceSendPhase::Waiting)
-                fixture.clock.advance(std::chrono::milliseconds(kDecisionPollStepMs));
-            QTest::qWait(kWatchdogTickMs);
-        }
-        QVERIFY(done);
-        QVERIFY2(watchdog.longestGapMs() <= kLongestFreezeMs, qPrintable(QString::number(watchdog.longestGapMs())));
+        const qint64 frozeMs =
+            sendAndAccept(fixture, window, sender, {PickedFile{path, "photo.raw", kLargerThanFullMount}}, [&] {
+                if (change == Vanish)
+                    QFile::remove(path);
+                else if (change == Grow)
+                    QFile::resize(path, kLargerThanFullMount + 1);
+                else if (change == Shrink)
+                    QFile::resize(path, kLargerThanFullMount / 2);
+            });
+        QVERIFY2(frozeMs <= kLongestFreezeMs, qPrintable(QString::number(frozeMs)));
 
         const WinDeviceSend sent = sender.notifier.state().sends.first();
         QCOMPARE(sent.phase, WinDeviceSendPhase::Failed);
         QCOMPARE(sent.failure, std::optional(failure));
-        const QString text = SendFailureText::text(AppLocalizations::english(), failure, device.name);
+        const QString text = SendFailureText::text(AppLocalizations::english(), failure, QStringLiteral("Kitchen"));
         QVERIFY(!text.isEmpty() && text != AppLocalizations::english().wtNotReachable());
         if (receiverNote) {
             QTRY_COMPARE_WITH_TIMEOUT(window.state.state().phase(), WinReceivePhase::Done, 10000);
