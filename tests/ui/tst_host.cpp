@@ -218,6 +218,23 @@ private Q_SLOTS:
             QVERIFY(!preferences.readAll().contains("win_close_to_tray"));
     }
 
+    // A profile folder that cannot be made: the app starts all the same and says that settings will not
+    // be saved.
+    void unwritableProfileStartsAndSaysSo() {
+        QProcess app;
+        startApp(app, {}, QStringLiteral("/proc/lumadrop-profile"));
+        QTRY_VERIFY_WITH_TIMEOUT(traceLabels().contains("shown"), 20000);
+        QProcess alert;
+        alert.setProcessChannelMode(QProcess::ForwardedChannels);
+        alert.start("/usr/bin/python3",
+                    {QDir(qEnvironmentVariable("LUMADROP_SOURCE_DIR")).filePath("tests/ui/alert.py"),
+                     "Settings can\u2019t be saved: the profile folder can\u2019t be written to."});
+        QVERIFY(alert.waitForFinished(30000));
+        QCOMPARE(alert.exitCode(), 0);
+        QCOMPARE(app.state(), QProcess::Running);
+        stopApp(app);
+    }
+
     // A start at login without a tray shows the window minimised, where the user can find it.
     void withoutATrayAStartAtLoginIsMinimised() {
         QProcess app;
