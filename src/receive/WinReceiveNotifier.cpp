@@ -185,19 +185,7 @@ void WinReceiveNotifier::cancel() {
     request->decline();
     _server.cancelActiveTransfer(request->transferId);
     _stopStopwatch();
-    Fields next;
-    next.phase = Phase::Done;
-    next.request = _state.request();
-    next.progress = _state.progress();
-    next.bytesReceived = _state.bytesReceived();
-    next.totalBytes = _state.totalBytes();
-    next.speedMBps = _state.speedMBps();
-    next.fileIndex = _state.fileIndex();
-    next.fileCount = _state.fileCount();
-    next.currentFileName = _state.currentFileName();
-    next.note = WinReceiveNote::Cancelled;
-    next.isFolder = _state.isFolder();
-    _publish(WinReceiveState(std::move(next)));
+    _publish(WinReceiveState(_stoppedHere(WinReceiveNote::Cancelled)));
 }
 
 void WinReceiveNotifier::reset() {
@@ -266,37 +254,17 @@ void WinReceiveNotifier::_onCancelled(const TransferCancelledEvent& event) {
     _stopStopwatch();
     if (_state.phase() != Phase::PendingRequest && _state.phase() != Phase::Receiving)
         return;
-    Fields next;
-    next.phase = Phase::Done;
-    next.request = _state.request();
-    next.progress = _state.progress();
-    next.bytesReceived = _state.bytesReceived();
-    next.totalBytes = _state.totalBytes();
-    next.speedMBps = _state.speedMBps();
-    next.fileIndex = _state.fileIndex();
-    next.fileCount = _state.fileCount();
-    next.currentFileName = _state.currentFileName();
-    next.note = WinReceiveNote::CancelledBySender;
-    next.isFolder = _state.isFolder();
-    _publish(WinReceiveState(std::move(next)));
+    _publish(WinReceiveState(_stoppedHere(WinReceiveNote::CancelledBySender)));
 }
 
 void WinReceiveNotifier::_onFailed(const TransferFailedEvent& event) {
     if (_disposed || _state.phase() != Phase::Receiving || !_isShown(event.transferId))
         return;
     _stopStopwatch();
-    Fields next;
-    next.phase = Phase::Done;
-    next.request = _state.request();
-    next.progress = _state.progress();
-    next.bytesReceived = _state.bytesReceived();
-    next.totalBytes = _state.totalBytes();
-    next.fileIndex = _state.fileIndex();
-    next.fileCount = _state.fileCount();
-    next.currentFileName = _state.currentFileName();
-    next.note = event.reason == TransferFailedEvent::Reason::StorageFull ? WinReceiveNote::SaveFolderFull
-                                                                         : WinReceiveNote::SaveFolderNotWritable;
-    next.isFolder = _state.isFolder();
+    Fields next =
+        _stoppedHere(event.reason == TransferFailedEvent::Reason::StorageFull ? WinReceiveNote::SaveFolderFull
+                                                                              : WinReceiveNote::SaveFolderNotWritable);
+    next.speedMBps = 0;
     next.elapsed = _stopwatchReading();
     _publish(WinReceiveState(std::move(next)));
 }
@@ -313,6 +281,23 @@ void WinReceiveNotifier::_onRemoteCancel(const QString& transferId) {
     next.note = WinReceiveNote::CancelledBySender;
     next.isFolder = _state.isFolder();
     _publish(WinReceiveState(std::move(next)));
+}
+
+WinReceiveState::Fields WinReceiveNotifier::_stoppedHere(WinReceiveNote note) const {
+    // A transfer that ends before its last byte: it is done, with what it had reached and why.
+    Fields next;
+    next.phase = Phase::Done;
+    next.request = _state.request();
+    next.progress = _state.progress();
+    next.bytesReceived = _state.bytesReceived();
+    next.totalBytes = _state.totalBytes();
+    next.speedMBps = _state.speedMBps();
+    next.fileIndex = _state.fileIndex();
+    next.fileCount = _state.fileCount();
+    next.currentFileName = _state.currentFileName();
+    next.note = note;
+    next.isFolder = _state.isFolder();
+    return next;
 }
 
 void WinReceiveNotifier::_publish(WinReceiveState previous, WinReceiveState next) {

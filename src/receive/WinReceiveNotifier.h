@@ -72,6 +72,7 @@ private:
     void _onFailed(const TransferFailedEvent& event);
     bool _isShown(const QString& transferId) const;
 
+    WinReceiveState::Fields _stoppedHere(WinReceiveNote note) const;
     void _publish(WinReceiveState previous, WinReceiveState next);
     void _publish(WinReceiveState next) { _publish(_state, std::move(next)); }
 
