@@ -201,8 +201,8 @@ Result<PeerLink> PeerLink::parse(const QString& input) {
     link.port = portValue;
 
     link.platform = values.value(QStringLiteral("o"));
-    if (link.platform.isEmpty())
-        return invalid(QStringLiteral("The platform in the link is empty."));
+    if (link.platform.isEmpty() || link.platform.size() > kMaxPlatformLength)
+        return invalid(QStringLiteral("The platform in the link is empty or too long."));
 
     const QString digits = values.value(QStringLiteral("f"));
     if (digits.size() != kFingerprintDigits ||

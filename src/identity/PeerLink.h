@@ -15,6 +15,9 @@ struct PeerLink {
     // Bounds on what a parsed link may carry, so a hostile text stays small.
     static constexpr qsizetype kMaxLinkLength = 4096;
     static constexpr qsizetype kMaxNameLength = 256;
+    // A platform is a short word ("windows", "linux"); bounded so that a parsed link, once encoded again
+    // (percent-encoding can triple it), still fits kMaxLinkLength.
+    static constexpr qsizetype kMaxPlatformLength = 32;
 
     QString name;
     qint64 colorIndex = 0;

@@ -271,6 +271,9 @@ private Q_SLOTS:
         QTest::newRow("port 65536") << link(QStringLiteral("v=1&n=PC&c=0&p=65536&o=windows")) << "port";
         QTest::newRow("port sign") << link(QStringLiteral("v=1&n=PC&c=0&p=+80&o=windows")) << "port";
         QTest::newRow("empty platform") << link(QStringLiteral("v=1&n=PC&c=0&p=1&o=")) << "platform";
+        // Longer than any platform, and, percent-encoded again, longer than a link may be.
+        QTest::newRow("platform too long")
+            << link(QStringLiteral("v=1&n=PC&c=0&p=1&o=") + QString(1500, u',')) << "platform";
         QTest::newRow("short fingerprint")
             << QStringLiteral("lumadrop://peer?") + good + QStringLiteral("&f=ABCD&a=10.0.0.5") << "64 hexadecimal";
         QTest::newRow("colon fingerprint") << QStringLiteral("lumadrop://peer?") + good + QStringLiteral("&f=") +
