@@ -1,4 +1,5 @@
-#include "SenderB.h"
+#include "CliEvents.h"
+#include "SendingSide.h"
 #include "ServerFixture.h"
 #include "identity/DeviceNameUtils.h"
 #include "l10n/AppLocalizations.h"
@@ -71,19 +72,7 @@ void writeFile(const QString& path, const QByteArray& content) {
         qFatal("cannot write %s", qPrintable(path));
 }
 
-// A sender with its own name store, sending from identity B.
-struct Sender {
-    explicit Sender(Clock& clock)
-        : identity(clock)
-        , names(preferences)
-        , notifier(*identity.identity, clock, *identity.cancels, names) {
-        names.setDeviceName(QStringLiteral("Sender B"));
-    }
-    SenderB identity;
-    InMemoryPreferencesStore preferences;
-    DeviceNameUtils names;
-    WinSendBatchNotifier notifier;
-};
+using Sender = SendingSide;
 
 // The receiving window's state holder over the fixture's server.
 struct ReceiverWindow {
@@ -137,20 +126,6 @@ QProcessEnvironment englishEnvironment() {
     environment.remove("LC_MESSAGES");
     environment.insert("LANG", "en_US.UTF-8");
     return environment;
-}
-
-// The next JSON event of this kind from a running command line (other events are skipped).
-Json waitForEvent(QProcess& process, const std::string& kind, int timeoutMs = 30000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        while (process.canReadLine()) {
-            const Json event = Json::parse(process.readLine().toStdString(), nullptr, false);
-            if (!event.is_discarded() && event.value("event", std::string()) == kind)
-                return event;
-        }
-        process.waitForReadyRead(100);
-    }
-    return Json();
 }
 
 } // namespace
@@ -295,7 +270,7 @@ private Q_SLOTS:
             if (!receiver.waitForFinished(5000))
                 receiver.kill();
         });
-        const Json listening = waitForEvent(receiver, "listening");
+        const Json listening = waitForCliEvent(receiver, "listening");
         QVERIFY2(!listening.is_null(), receiver.readAllStandardError().constData());
         const QString link =
             QStringLiteral("lumadrop://peer?v=1&n=Receiver&c=0&p=%1&o=linux&f=%2&a=127.0.0.1")
@@ -308,7 +283,7 @@ private Q_SLOTS:
         sender.setProcessEnvironment(englishEnvironment());
         sender.start(cliPath(),
                      {"--config", profiles.filePath("sender"), "send", "--to", link, files.filePath("photo.raw")});
-        const Json failed = waitForEvent(receiver, "failed");
+        const Json failed = waitForCliEvent(receiver, "failed");
         QVERIFY2(!failed.is_null(), receiver.readAllStandardError().constData());
         QCOMPARE(QString::fromStdString(failed["reason"].get<std::string>()), reason);
         QVERIFY(sender.waitForFinished(30000));
@@ -364,7 +339,7 @@ private Q_SLOTS:
             if (!receiver.waitForFinished(5000))
                 receiver.kill();
         });
-        const Json listening = waitForEvent(receiver, "listening");
+        const Json listening = waitForCliEvent(receiver, "listening");
         QVERIFY2(!listening.is_null(), receiver.readAllStandardError().constData());
         QTemporaryDir files;
         writeFile(files.filePath("note.txt"), "kept");

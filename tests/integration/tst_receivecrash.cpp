@@ -1,3 +1,4 @@
+#include "CliEvents.h"
 #include "TestHttpsClient.h"
 #include "TestIdentities.h"
 #include "core/SystemClock.h"
@@ -34,18 +35,7 @@ public:
         }
     }
 
-    Json waitFor(const std::string& kind, int timeoutMs = 30000) {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!deadline.hasExpired()) {
-            while (process.canReadLine()) {
-                const Json event = Json::parse(process.readLine().toStdString(), nullptr, false);
-                if (!event.is_discarded() && event.value("event", std::string()) == kind)
-                    return event;
-            }
-            process.waitForReadyRead(100);
-        }
-        return Json();
-    }
+    Json waitFor(const std::string& kind, int timeoutMs = 30000) { return waitForCliEvent(process, kind, timeoutMs); }
 
     // The process stopped itself at its pause point.
     bool isStopped() const {

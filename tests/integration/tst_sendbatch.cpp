@@ -1,4 +1,4 @@
-#include "SenderB.h"
+#include "SendingSide.h"
 #include "ServerFixture.h"
 #include "identity/DeviceNameUtils.h"
 #include "send/WinSendBatchNotifier.h"
@@ -38,19 +38,7 @@ PickedFile writeFile(const QTemporaryDir& dir, const QString& name, const QByteA
     return {path, name, content.size()};
 }
 
-// A sender with its own name store, sending from identity B.
-struct Sender {
-    explicit Sender(Clock& clock)
-        : identity(clock)
-        , names(preferences)
-        , notifier(*identity.identity, clock, *identity.cancels, names) {
-        names.setDeviceName(QStringLiteral("Sender B"));
-    }
-    SenderB identity;
-    InMemoryPreferencesStore preferences;
-    DeviceNameUtils names;
-    WinSendBatchNotifier notifier;
-};
+using Sender = SendingSide;
 
 // Every request a server receives, decided at once.
 struct Decider {
