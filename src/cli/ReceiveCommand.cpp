@@ -73,6 +73,7 @@ bool ReceiveCommand::start() {
 void ReceiveCommand::stop() { _services.server().stop(); }
 
 void ReceiveCommand::_onRequest(const IncomingRequestPtr& request) {
+    request->intoExisting = !_beside;
     if (!_answers)
         return; // the prompt shows the request itself
     _output.event({{"event", "request"},
@@ -83,6 +84,7 @@ void ReceiveCommand::_onRequest(const IncomingRequestPtr& request) {
                    {"senderFingerprint", request->senderFingerprint.toStdString()},
                    {"transferKind", request->transferKind ? Json(request->transferKind->toStdString()) : Json()},
                    {"files", filesJson(request->files)},
+                   {"folders", request->folders.size()},
                    {"totalBytes", request->totalSize()}},
                   QStringLiteral("Request from %1 (%2): %3 file(s), %4")
                       .arg(TerminalText::escaped(request->senderName), request->senderAddress)
@@ -121,9 +123,14 @@ void ReceiveCommand::_onComplete(const TransferCompleteEvent& event) {
     Json paths = Json::array();
     for (const QString& path : event.savedPaths)
         paths.push_back(path.toStdString());
+    Json folders = Json::array();
+    for (const QString& folder : event.folders)
+        folders.push_back(folder.toStdString());
     _output.event({{"event", "complete"},
                    {"transferId", event.transferId.toStdString()},
                    {"savedPaths", paths},
+                   {"folders", folders},
+                   {"alreadyThere", event.alreadyThere},
                    {"totalBytes", event.totalBytes}},
                   QStringLiteral("Received %1 file(s), %2: %3")
                       .arg(event.savedPaths.size())

@@ -22,6 +22,8 @@ public:
 
     // Off when another part (the --ask prompt) answers requests; events are still printed.
     void setAnswersRequests(bool answers) { _answers = answers; }
+    // A received folder that exists here already goes beside it under a new name, not into it.
+    void setBeside(bool beside) { _beside = beside; }
     // False (after printing why) when the server could not start.
     bool start();
     void stop();
@@ -34,6 +36,7 @@ private:
     AppServices& _services;
     Policy _policy;
     bool _answers = true;
+    bool _beside = false;
     CliOutput _output;
 };
 

@@ -60,6 +60,8 @@ std::optional<SendCommand::Options> SendCommand::parse(const QStringList& args, 
             onlyPaths = true;
         } else if (arg == QLatin1String("--json")) {
             options.json = true;
+        } else if (arg == QLatin1String("--flat")) {
+            options.flat = true;
         } else if (arg == QLatin1String("--to") && hasValue) {
             const Result<SendTarget> target = SendTargetResolver::parse(args[++i]);
             if (!target.ok() && target.error().code == QLatin1String("empty_target"))
@@ -132,11 +134,13 @@ void SendCommand::_onPayload(const WinSendPayload& payload) {
     }
     // Beyond what one transfer request carries: say so before looking for anyone.
     if (const std::optional<WinSendRefusal> refusal = WinSendBatchNotifier::checkLimits(
-            payload.files, _services.identity(), _services.clock(), _services.deviceNames())) {
+            payload.files, _services.identity(), _services.clock(), _services.deviceNames(),
+            _options.flat ? QStringList() : payload.folders)) {
         CliOutput::error(SendFailureText::refusal(_texts, *refusal, payload.files.size()));
         return _end(2);
     }
     _files = payload.files;
+    _folders = payload.folders;
     _resolve();
 }
 
@@ -239,10 +243,14 @@ void SendCommand::_startBatch() {
     _batch = &_services.sendBatch();
     connect(_batch, &WinSendBatchNotifier::changed, this,
             [this](const WinSendBatchState&, const WinSendBatchState& next) { _onState(next); });
-    _batch->start(_devices, _files, _basket.itemCount(), _tempDir, [self = QPointer<SendCommand>(this)] {
-        if (self)
-            self->_onBatchDone();
-    });
+    _batch->setFlat(_options.flat);
+    _batch->start(
+        _devices, _files, _basket.itemCount(), _tempDir,
+        [self = QPointer<SendCommand>(this)] {
+            if (self)
+                self->_onBatchDone();
+        },
+        _folders);
     _tempDir.reset();
 }
 

@@ -36,6 +36,7 @@ public:
         QStringList texts;
         QStringList paths; // absolute
         bool json = false;
+        bool flat = false; // folders go as their files alone, whatever the device takes
         double waitSeconds = kDefaultWaitSeconds;
     };
 
@@ -74,6 +75,7 @@ private:
     bool _terminal = false;
     WinSendBasket _basket;
     QList<PickedFile> _files;
+    QStringList _folders;
     std::optional<QString> _tempDir;
     QList<std::optional<LocalDevice>> _resolved; // one per target
     QList<LocalDevice> _devices;

@@ -29,15 +29,19 @@ const char* kUsage = "usage: lumadrop-cli [--config DIR] [--port N] COMMAND [OPT
                      "commands:\n"
                      "  identity [--json]                       this device's identity\n"
                      "  devices [--wait S] [--json]             devices heard by discovery within S seconds (3)\n"
-                     "  receive [--save-dir DIR] [--accept-all | --decline-all | --ask] [--json]\n"
+                     "  receive [--save-dir DIR] [--accept-all | --decline-all | --ask] [--beside] [--json]\n"
                      "                                          receive transfers until interrupted; --ask (the\n"
-                     "                                          default on a terminal) asks about each request\n"
-                     "  send --to TARGET [--to TARGET]... [--text TEXT]... [--wait S] [--json] [PATH]...\n"
+                     "                                          default on a terminal) asks about each request;\n"
+                     "                                          --beside puts a folder that exists already beside\n"
+                     "                                          it under a new name instead of into it\n"
+                     "  send --to TARGET [--to TARGET]... [--text TEXT]... [--wait S] [--flat] [--json] [PATH]...\n"
                      "                                          send files, folders and texts to up to 20 devices;\n"
                      "                                          TARGET is an address heard within S seconds (5), a\n"
                      "                                          name as heard over all S seconds (refused when\n"
                      "                                          devices with different identities share it, unless\n"
-                     "                                          one is remembered), or a lumadrop://peer link\n";
+                     "                                          one is remembered), or a lumadrop://peer link;\n"
+                     "                                          a folder arrives as the same folder where the\n"
+                     "                                          device takes folders, unless --flat is given\n";
 
 constexpr int kWorkerDrainMs = 10000;
 
@@ -165,6 +169,7 @@ int main(int argc, char** argv) {
     // Asking needs someone to answer: the default on a terminal, accepting everything otherwise.
     std::optional<ReceiveCommand::Policy> policy;
     bool ask = false;
+    bool beside = false;
     std::optional<SendCommand::Options> sendOptions;
     if (global->command == "receive") {
         for (qsizetype i = 0; i < global->rest.size(); ++i) {
@@ -177,6 +182,8 @@ int main(int argc, char** argv) {
                 policy = ReceiveCommand::Policy::DeclineAll, ask = false;
             else if (arg == "--ask")
                 ask = true, policy.reset();
+            else if (arg == "--beside")
+                beside = true;
             else if (arg == "--save-dir" && i + 1 < global->rest.size())
                 saveDirectory = QDir(global->rest[++i]).absolutePath();
             else {
@@ -268,6 +275,7 @@ int main(int argc, char** argv) {
         receive = std::make_unique<ReceiveCommand>(services, policy.value_or(ReceiveCommand::Policy::AcceptAll),
                                                    CliOutput(json));
         receive->setAnswersRequests(!ask);
+        receive->setBeside(beside);
         if (!receive->start()) {
             QCoreApplication::exit(1);
             return;

@@ -13,9 +13,12 @@ public:
     static constexpr qsizetype kMaxFeatures = 16;
     static constexpr qsizetype kMaxNameLength = 32;
 
-    // This copy's own list: empty while no extension is spoken, so announcements stay byte for byte as
-    // before.
+    // Folders arrive as folders (docs/protocol-folders.md).
+    static constexpr const char* kFolders = "folders";
+
+    // This copy's own list.
     static QStringList ours();
+    static bool speaks(const char* name);
 
     // A peer's list as it is kept: well-formed names only (lower-case letters, digits and "-"), each once,
     // in the peer's order, at most kMaxFeatures of them; anything else is dropped, never refused.

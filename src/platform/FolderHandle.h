@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,20 @@ public:
     // tree is walked one level at a time and never through a link.
     std::shared_ptr<FolderHandle> subfolder(const QString& name, bool create,
                                             std::optional<FileSystemError>* error = nullptr) const;
+
+    enum class MakeOutcome { Created, Existed, Failed };
+    // Creates an empty folder of that name; Existed when any entry of that name is already there (what
+    // it is, subfolder() tells).
+    MakeOutcome makeFolder(const QString& name, std::optional<FileSystemError>* error = nullptr) const;
+    // Removes the folder of that name only while it is empty; never a link, never its content.
+    bool removeEmptyFolder(const QString& name) const;
+    // The modification time of a plain file of this folder, in milliseconds since the epoch.
+    bool setModifiedTime(const QString& name, qint64 modifiedMs) const;
+    // Lets the owner run a plain file of this folder; nothing to do where files carry no such bit.
+    bool setOwnerExecutable(const QString& name) const;
+    // Streams a plain file's content to `chunk` in order, never through a link; false when it cannot be read
+    // or `chunk` asks to stop.
+    bool readAll(const QString& name, const std::function<bool(const char* data, qsizetype size)>& chunk) const;
 
     const QString& path() const { return _path; }
     QString filePath(const QString& name) const;

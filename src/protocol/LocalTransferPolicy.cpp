@@ -2,6 +2,7 @@
 
 #include "core/Utf8.h"
 #include "protocol/TransferLimits.h"
+#include "protocol/TreePathRules.h"
 
 #include <QSet>
 
@@ -86,9 +87,38 @@ bool LocalTransferPolicy::isReceiverOwnName(const QString& name) {
 }
 
 LocalTransferManifestResult LocalTransferPolicy::validateManifest(const Json& value) {
+    return _validateFiles(value, TransferLimits::kMaxFilesPerManifest, nullptr);
+}
+
+LocalTransferManifestResult LocalTransferPolicy::validateTreeManifest(const Json& files, const Json& folders,
+                                                                      QStringList* folderPaths) {
+    TreePathRules::Tree tree;
+    if (!folders.is_null()) {
+        if (!folders.is_array())
+            return failed("invalid_request_shape");
+        if (folders.size() > std::size_t(TransferLimits::kMaxTreeFolders))
+            return failed("too_many_files");
+        for (const Json& folder : folders) {
+            if (!folder.is_string())
+                return failed(TreePathRules::kInvalidPath);
+            const QString path = QString::fromStdString(folder.get_ref<const std::string&>());
+            if (const auto fault = tree.addFolder(path))
+                return failed(*fault);
+            if (folderPaths)
+                folderPaths->append(path);
+        }
+    }
+    LocalTransferManifestResult result = _validateFiles(files, TransferLimits::kMaxTreeFiles, &tree);
+    if (!result.ok() && folderPaths)
+        folderPaths->clear();
+    return result;
+}
+
+LocalTransferManifestResult LocalTransferPolicy::_validateFiles(const Json& value, int maxFiles,
+                                                                TreePathRules::Tree* tree) {
     if (!value.is_array() || value.empty())
         return failed("files_required");
-    if (value.size() > std::size_t(TransferLimits::kMaxFilesPerManifest))
+    if (value.size() > std::size_t(maxFiles))
         return failed("too_many_files");
 
     LocalTransferManifestResult result;
@@ -105,10 +135,38 @@ LocalTransferManifestResult LocalTransferPolicy::validateManifest(const Json& va
         if (!isPortableFileName(name) || isReceiverOwnName(name) ||
             isReceiverOwnName(QString(name).remove(QStringLiteral(".."))))
             return failed("invalid_file_name");
-        const QString lowered = name.toLower();
-        if (seenLowerNames.contains(lowered))
-            return failed("duplicate_file_name");
-        seenLowerNames.insert(lowered);
+
+        // A file of a folder is known by its path, whose last component is its name; a loose file by its name.
+        std::optional<QString> path;
+        std::optional<qint64> modifiedMs;
+        bool executable = false;
+        if (const auto pathIt = entry.find("path"); tree && pathIt != entry.end() && !pathIt->is_null()) {
+            if (!pathIt->is_string())
+                return failed(TreePathRules::kInvalidPath);
+            path = QString::fromStdString(pathIt->get_ref<const std::string&>());
+            if (const auto fault = TreePathRules::check(*path))
+                return failed(*fault);
+            if (!path->endsWith(QLatin1Char('/') + name))
+                return failed(TreePathRules::kInvalidPath);
+            if (const auto fault = tree->addFile(*path))
+                return failed(*fault);
+            if (const auto modifiedIt = entry.find("modified"); modifiedIt != entry.end() && !modifiedIt->is_null()) {
+                if (!modifiedIt->is_number_integer())
+                    return failed("invalid_file_entry");
+                modifiedMs = modifiedIt->get<std::int64_t>();
+            }
+            if (const auto executableIt = entry.find("executable");
+                executableIt != entry.end() && !executableIt->is_null()) {
+                if (!executableIt->is_boolean())
+                    return failed("invalid_file_entry");
+                executable = executableIt->get<bool>();
+            }
+        } else {
+            const QString lowered = name.toLower();
+            if (seenLowerNames.contains(lowered))
+                return failed("duplicate_file_name");
+            seenLowerNames.insert(lowered);
+        }
 
         const auto sizeIt = entry.find("size");
         if (sizeIt == entry.end() || !sizeIt->is_number_integer())
@@ -145,7 +203,7 @@ LocalTransferManifestResult LocalTransferPolicy::validateManifest(const Json& va
         if (total + size > TransferLimits::kMaxTransferSize)
             return failed("transfer_too_large");
 
-        result.files.append(LocalTransferManifestFile{name, size, type, sha256});
+        result.files.append(LocalTransferManifestFile{name, size, type, sha256, path, modifiedMs, executable});
         total += size;
     }
     result.totalBytes = total;

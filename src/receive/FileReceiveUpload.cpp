@@ -89,26 +89,26 @@ void FileReceiveUpload::_begin(const QString& transferId, const QByteArray& enco
     _storage = _registry.storage(transferId);
     // Only arriving bytes renew the session: a refused upload keeps nothing alive.
 
-    // A name that does not decode cleanly matches no manifest entry.
+    // A name that does not decode cleanly matches no manifest entry. A file of a tree is named by its path.
     const TransferFileInfo* entry = nullptr;
     if (decoded) {
-        for (const TransferFileInfo& file : _session->files) {
-            if (file.name == *decoded) {
-                entry = &file;
-                break;
-            }
-        }
+        if (const auto found = _session->indexByKey.constFind(*decoded); found != _session->indexByKey.constEnd())
+            entry = &_session->files[*found];
     }
     if (!entry)
         return _finish(400, kJson, errorBody("file_not_in_approved_manifest"), false);
     _entry = *entry;
     _decodedName = *decoded;
+    if (!_session->prepared)
+        return _finish(409, kJson, errorBody("transfer_not_ready"), false);
 
     const std::optional<qint64> declared = _connection->head().contentLength;
     if (declared && *declared != _entry.size)
         return _finish(400, kJson, errorBody("file_size_mismatch"), !_session->savedPaths.isEmpty());
 
-    _storedName = sanitizeFileName(_decodedName);
+    _storedName = sanitizeFileName(_entry.name);
+    if (_entry.path)
+        _directory = _session->localDirectory(*_entry.path);
     if (_storedName.isEmpty())
         return _finish(400, kText, "Invalid filename", false);
     if (_session->completedNames.contains(_decodedName))
@@ -146,13 +146,14 @@ void FileReceiveUpload::_afterCapacity(std::optional<qint64> available) {
         return _finish(507, kJson, errorBody("insufficient_storage"), true);
     }
 
-    _reserveFinalName();
     const QString partName = TransferJournal::partFileName(_session->transferId, _session->filesCompleted);
-    if (std::optional<FileSystemError> error = _storage->notePart(partName))
+    if (std::optional<FileSystemError> error = _storage->notePart(_directory, partName))
         return _fail(*error);
+    _reserveFinalName();
     // The name is this receiver's own (senders cannot use it): whatever sits there is a leftover.
-    _storage->folder().remove(partName);
-    if (std::optional<FileSystemError> error = _part.create(_storage->folder(), partName, _entry.sha256.has_value()))
+    _storage->partFolder()->remove(partName);
+    if (std::optional<FileSystemError> error =
+            _part.create(*_storage->partFolder(), partName, _entry.sha256.has_value()))
         return _fail(*error);
     _partOpen = true;
     _storage->partCreated(partName, _part.identity());
@@ -161,8 +162,8 @@ void FileReceiveUpload::_afterCapacity(std::optional<qint64> available) {
 }
 
 void FileReceiveUpload::_reserveFinalName() {
-    _finalName = _registry.reserveUniqueName(_storage->folder(), _storedName);
-    _reservedPath = _storage->folder().filePath(_finalName);
+    _finalName = _registry.reserveUniqueName(*_storage->partFolder(), _storedName);
+    _reservedPath = _storage->partFolder()->filePath(_finalName);
 }
 
 void FileReceiveUpload::_onRateWindow() {
@@ -214,7 +215,7 @@ bool FileReceiveUpload::_onChunk(QByteArrayView chunk) {
         _lastProgressMs = now;
         Q_EMIT _server.receiveProgress(ReceiveProgress{_session->transferId, _session->bytesReceived,
                                                        _session->totalSize(), _session->filesCompleted,
-                                                       int(_session->files.size()), _storedName});
+                                                       int(_session->files.size()), _shownName()});
     }
     return true;
 }
@@ -253,7 +254,13 @@ void FileReceiveUpload::_onWritten(const PartFileWriter::Outcome& outcome) {
     _storeFinished(outcome.identity);
 }
 
+QString FileReceiveUpload::_shownName() const {
+    return _directory.isEmpty() ? _storedName : _directory + u'/' + _storedName;
+}
+
 void FileReceiveUpload::_storeFinished(const FileIdentity& written) {
+    if (_entry.path)
+        _storage->applyAttributes(_entry.modifiedMs, _entry.executable);
     // Never replace a file that appeared at the reserved name meanwhile: take the next free name.
     for (;;) {
         FileSystemError error;
@@ -269,16 +276,18 @@ void FileReceiveUpload::_storeFinished(const FileIdentity& written) {
 
     LocalTransferSession& session = *_session;
     session.completedNames.insert(_decodedName);
-    session.savedPaths.append(_storage->folder().filePath(_finalName));
+    session.savedPaths.append(_storage->partFolder()->filePath(_finalName));
     session.filesCompleted += 1;
     _registry.touch(_session);
     PausePoint::reach("stored");
     Q_EMIT _server.receiveProgress(ReceiveProgress{session.transferId, session.bytesReceived, session.totalSize(),
-                                                   session.filesCompleted - 1, int(session.files.size()), _storedName});
+                                                   session.filesCompleted - 1, int(session.files.size()),
+                                                   _shownName()});
     if (session.filesCompleted >= session.files.size()) {
         _registry.completeSession(session.transferId, _session);
-        Q_EMIT _server.transferComplete(
-            TransferCompleteEvent{session.transferId, session.files, session.savedPaths, session.totalSize()});
+        Q_EMIT _server.transferComplete(TransferCompleteEvent{session.transferId, session.files, session.savedPaths,
+                                                              session.totalSize(), session.rootPaths,
+                                                              session.alreadyThere});
     }
     _finish(200, kJson, R"({"received":true,"bytes":)" + QByteArray::number(_received) + '}', false);
 }

@@ -46,6 +46,8 @@ private:
     void _announceFailure(TransferFailedEvent::Reason reason, const QString& detail);
     void _discardPartFile();
     void _reserveFinalName();
+    // What progress shows: the file's place below the save folder.
+    QString _shownName() const;
 
     WinLocalServerService& _server;
     TransferSessionRegistry& _registry;
@@ -55,6 +57,7 @@ private:
     TransferFileInfo _entry;
     QString _decodedName;
     QString _storedName;
+    QString _directory; // below the save folder, for a file of a tree
     QString _finalName;
     QString _reservedPath;
     PartFileWriter _part;

@@ -67,5 +67,8 @@ inline constexpr qsizetype kWriteBlock = 256 * 1024;
 inline constexpr qsizetype kMaxUnwrittenBytes = 4 * 1024 * 1024;
 // Progress events of one upload are at least this far apart (first chunk and completion aside).
 inline constexpr std::chrono::milliseconds kProgressInterval = 200ms;
+// Levels of a received tree held open at once: enough for the files of a folder to arrive without walking
+// the tree again, few enough that a wide tree never runs out of descriptors.
+inline constexpr int kMaxOpenTreeFolders = 32;
 
 } // namespace lumadrop::ServerLimits

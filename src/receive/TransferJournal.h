@@ -8,7 +8,9 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace lumadrop {
 
@@ -24,12 +26,13 @@ public:
     // Undoing a journal that names more than this many files is not attempted: no transfer has them.
     static constexpr qint64 kMaxJournalBytes = 8 * 1024 * 1024;
 
-    // One line of a journal: a part file about to be created, or a written part file about to be
-    // renamed to its final name.
+    // One line of a journal: a part file about to be created, a written part file about to be
+    // renamed to its final name, or a folder the transfer created. Names are relative to the save folder:
+    // a file of a received tree is "Photos/2024/harbour.jpg".
     struct Record {
-        enum class Kind { part, stored };
+        enum class Kind { part, stored, folder };
         Kind kind = Kind::part;
-        QString partName;
+        QString partName;  // the folder's path for a folder record
         QString finalName; // stored only
         FileIdentity written;
 
@@ -51,6 +54,8 @@ public:
     bool isOpen() const { return _file.isOpen(); }
     // Before the part file is created.
     std::optional<FileSystemError> notePart(const QString& partName);
+    // After the transfer created a folder (never one that was there before).
+    std::optional<FileSystemError> noteFolder(const QString& path);
     // Before the written part file is renamed to finalName.
     std::optional<FileSystemError> noteStored(const QString& partName, const QString& finalName,
                                               const FileIdentity& written);
@@ -58,8 +63,11 @@ public:
     void remove(const FolderHandle& folder);
 
     // Removes every file the journal lists that is still the file the transfer wrote, then the
-    // journal itself.
+    // folders it created while they are empty, then the journal itself.
     static void undo(const FolderHandle& folder, const QString& journalName);
+    // The folder that holds a journal name ("Photos/2024/harbour.jpg": the handle of Photos/2024, or null
+    // for the save folder itself) and the entry's own name; an empty name when the path cannot be walked.
+    static std::pair<std::shared_ptr<FolderHandle>, QString> resolve(const FolderHandle& folder, const QString& path);
 
 private:
     std::optional<FileSystemError> _append(const QByteArray& record);

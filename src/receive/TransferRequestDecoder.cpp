@@ -1,5 +1,6 @@
 #include "receive/TransferRequestDecoder.h"
 
+#include "identity/PeerFeatures.h"
 #include "protocol/LocalTransferPolicy.h"
 #include "receive/ServerLimits.h"
 
@@ -51,9 +52,28 @@ Result<TransferRequestDecoder::Fields> TransferRequestDecoder::fields(const Json
             out.senderColor = int(std::clamp<std::int64_t>(colorIt->get<std::int64_t>(), 0, 3));
     }
 
+    // Only the extensions this receiver announces are read; anything else in the list is ignored, so a
+    // request naming an unknown one is still the request it would be without it.
+    if (const auto featuresIt = request.find("features");
+        featuresIt != request.end() && featuresIt->is_array() && PeerFeatures::speaks(kFoldersFeature)) {
+        for (const Json& feature : *featuresIt) {
+            if (feature.is_string() && feature.get_ref<const std::string&>() == kFoldersFeature) {
+                out.tree = true;
+                out.features = QStringList{QString::fromLatin1(kFoldersFeature)};
+                break;
+            }
+        }
+    }
     const auto filesIt = request.find("files");
-    const LocalTransferManifestResult manifest =
-        LocalTransferPolicy::validateManifest(filesIt != request.end() ? *filesIt : Json());
+    const Json& files = filesIt != request.end() ? *filesIt : Json();
+    LocalTransferManifestResult manifest;
+    if (out.tree) {
+        const auto foldersIt = request.find("folders");
+        manifest = LocalTransferPolicy::validateTreeManifest(files, foldersIt != request.end() ? *foldersIt : Json(),
+                                                             &out.folders);
+    } else {
+        manifest = LocalTransferPolicy::validateManifest(files);
+    }
     if (!manifest.ok())
         return Error{*manifest.error, {}};
 
@@ -64,6 +84,10 @@ Result<TransferRequestDecoder::Fields> TransferRequestDecoder::fields(const Json
         out.files.append(file.toFileInfo());
     if (const auto kindIt = request.find("transferKind"); kindIt != request.end() && kindIt->is_string())
         out.transferKind = QString::fromStdString(kindIt->get<std::string>());
+    const bool hasTreeFile = std::any_of(out.files.cbegin(), out.files.cend(),
+                                         [](const TransferFileInfo& file) { return file.path.has_value(); });
+    if (out.tree && (hasTreeFile || !out.folders.isEmpty()))
+        out.transferKind = QStringLiteral("folder");
     return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,7 +26,14 @@ public:
         int senderColor = 0;
         QList<TransferFileInfo> files;
         std::optional<QString> transferKind;
+        // Extensions the request uses that this receiver speaks: the answer names them back.
+        QStringList features;
+        // The request carries folders: tree paths in "files" and the tree's folders here.
+        bool tree = false;
+        QStringList folders;
     };
+    // The extension a request uses to carry folders.
+    static constexpr const char* kFoldersFeature = "folders";
 
     static Result<Envelope> envelope(QByteArrayView body);
     static Result<Fields> fields(const Json& request);

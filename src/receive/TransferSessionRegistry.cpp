@@ -74,6 +74,13 @@ TransferSessionRegistry::OpenOutcome TransferSessionRegistry::openSession(const 
     created->senderColor = request->senderColor;
     created->files = request->files;
     created->senderAddress = request->senderAddress;
+    created->tree = request->tree;
+    created->folders = request->folders;
+    created->intoExisting = request->intoExisting;
+    created->prepared = !request->tree;
+    created->indexByKey.reserve(created->files.size());
+    for (qsizetype i = created->files.size() - 1; i >= 0; --i)
+        created->indexByKey.insert(created->files[i].key(), int(i)); // the first entry of a key wins
     const qint64 now = _clock.utcNowMs();
     created->lastActivityMs = now;
     Open open;

@@ -3,6 +3,7 @@
 #include "protocol/TransferFileInfo.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -22,6 +23,17 @@ public:
     QString senderFingerprint;
     std::optional<QString> transferKind;
     qint64 receivedAtMs = 0; // UTC
+    // Extensions the request used that this receiver speaks; its answers name them back.
+    QStringList features;
+    // The request carries folders: files of the tree carry paths, and folders lists the tree's folders.
+    bool tree = false;
+    QStringList folders;
+    // Where a top-level folder that already exists here goes: into it (files already there with the same
+    // content are not sent again) or beside it under a new name. Chosen before accepting.
+    bool intoExisting = true;
+    // Set once the accepted tree is ready for its files: which of them are already there.
+    bool prepared = false;
+    QList<int> present;
 
     Decision decision() const { return _decision; }
     qint64 totalSize() const;

@@ -11,6 +11,7 @@
 #include "receive/ReceiveSaveDirectory.h"
 #include "receive/TransferJournal.h"
 #include "receive/TransferRequestDecoder.h"
+#include "receive/TreeArrival.h"
 #include "receive/http/HttpServerConnection.h"
 #include "receive/http/RequestRoute.h"
 #include "receive/http/TransferTcpServer.h"
@@ -295,6 +296,9 @@ void WinLocalServerService::_admit(HttpServerConnection* connection, const QByte
     incoming->senderFingerprint = fingerprint;
     incoming->transferKind = fields->transferKind;
     incoming->receivedAtMs = _clock.utcNowMs();
+    incoming->features = fields->features;
+    incoming->tree = fields->tree;
+    incoming->folders = fields->folders;
 
     _registry.addPending(incoming);
     Q_EMIT transferRequest(incoming);
@@ -302,6 +306,13 @@ void WinLocalServerService::_admit(HttpServerConnection* connection, const QByte
     Json answer = Json::object();
     answer["pending"] = true;
     answer["transferId"] = incoming->transferId.toStdString();
+    // Naming the extensions back tells the sender that they were understood, not merely passed over.
+    if (!incoming->features.isEmpty()) {
+        Json features = Json::array();
+        for (const QString& feature : std::as_const(incoming->features))
+            features.push_back(feature.toStdString());
+        answer["features"] = std::move(features);
+    }
     connection->respondJson(200, QByteArray::fromStdString(answer.dump()));
 }
 
@@ -321,10 +332,27 @@ void WinLocalServerService::_handleResult(HttpServerConnection* connection, cons
     case WinIncomingTransferRequest::Decision::Undecided:
         connection->respondJson(200, R"({"status":"pending"})");
         return;
-    case WinIncomingTransferRequest::Decision::Accepted:
+    case WinIncomingTransferRequest::Decision::Accepted: {
+        if (!request->tree) {
+            _registry.removePending(transferId);
+            connection->respondJson(200, R"({"status":"accepted"})");
+            return;
+        }
+        // The tree's folders are being made and what is already there looked for: not yet.
+        if (!request->prepared) {
+            connection->respondJson(200, R"({"status":"pending","checking":true})");
+            return;
+        }
         _registry.removePending(transferId);
-        connection->respondJson(200, R"({"status":"accepted"})");
+        Json answer = Json::object();
+        answer["status"] = "accepted";
+        Json present = Json::array();
+        for (const int index : std::as_const(request->present))
+            present.push_back(index);
+        answer["present"] = std::move(present);
+        connection->respondJson(200, QByteArray::fromStdString(answer.dump()));
         return;
+    }
     case WinIncomingTransferRequest::Decision::Declined:
         _registry.removePending(transferId);
         connection->respondJson(200, R"({"status":"declined"})");
@@ -361,6 +389,9 @@ bool WinLocalServerService::registerAcceptedTransfer(const IncomingRequestPtr& r
     _registry.prune();
     switch (_registry.openSession(request)) {
     case TransferSessionRegistry::OpenOutcome::Opened:
+        if (request->tree)
+            TreeArrival::prepare(*this, request, session(request->transferId));
+        return !request->tree || request->decision() == WinIncomingTransferRequest::Decision::Accepted;
     case TransferSessionRegistry::OpenOutcome::AlreadyOpen:
         return true;
     case TransferSessionRegistry::OpenOutcome::NotAccepted:

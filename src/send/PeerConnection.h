@@ -29,7 +29,7 @@ public:
     // with a fingerprint.
     void open(const LocalDevice& device, const std::optional<QString>& transferId,
               std::chrono::milliseconds connectTimeout);
-    void setTransferId(const QString& transferId) { _transferId = transferId; }
+    void setTransferId(const std::optional<QString>& transferId) { _transferId = transferId; }
 
     // Null once dropped or when the device had no fingerprint.
     PinnedHttpsClient* client() const { return _client.get(); }

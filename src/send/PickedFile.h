@@ -18,6 +18,11 @@ public:
     QString name;
     // Bytes, as recorded when the file was picked, dropped or prepared.
     qint64 size = 0;
+    // A file found in a folder of the basket: its place in that folder's tree, starting with the folder's own
+    // name ("Photos/2024/harbour.jpg"), each component portable and unique in its folder. Empty otherwise.
+    QString treePath;
+    qint64 modifiedMs = 0;
+    bool executable = false;
 
     bool operator==(const PickedFile&) const = default;
 };

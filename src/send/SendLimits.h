@@ -30,6 +30,12 @@ inline constexpr qint64 kUploadChunkBytes = 64 * 1024;
 // A peer's JSON answers are a few dozen bytes; anything past this is refused unread.
 inline constexpr qint64 kMaxAnswerBytes = 64 * 1024;
 
+// The decision on a tree names the files the receiver already has: a few bytes for each of up to 100 000.
+inline constexpr qint64 kMaxTreeAnswerBytes = 2 * 1024 * 1024;
+// While a receiver that accepted a tree still makes its folders and looks for what it has, the wait for the
+// decision goes on for at least this long after each answer that says so.
+inline constexpr std::chrono::milliseconds kCheckingGrace = 30s;
+
 // Hashing reads large blocks so the digest runs at the speed of the disk and SHA extensions.
 inline constexpr qint64 kHashBlockBytes = 1024 * 1024;
 

@@ -44,6 +44,9 @@ struct WinSendBatchNotifier::DeviceSession {
     std::unique_ptr<WinTransferRequestService> request;
     std::unique_ptr<WinFileTransferService> upload;
     bool cancelled = false;
+    // Accepted with folders: files go by their paths; present are manifest entries the device already has.
+    bool tree = false;
+    QSet<int> present;
 
     // Sessions end inside the services' own callbacks, so the services go once control is back.
     ~DeviceSession() {
@@ -79,25 +82,29 @@ WinSendBatchNotifier::~WinSendBatchNotifier() {
 
 std::optional<WinSendRefusal> WinSendBatchNotifier::checkLimits(const QList<PickedFile>& files,
                                                                 const TlsCertService& identity, const Clock& clock,
-                                                                DeviceNameUtils& deviceNames) {
+                                                                DeviceNameUtils& deviceNames,
+                                                                const QStringList& folders) {
     const Result<QString> name = deviceNames.getDeviceName();
     const Result<qint64> color = deviceNames.getDeviceColorIndex();
-    return WinTransferRequestService::checkLimits(files, name.ok() ? name.value() : QString(),
-                                                  color.ok() ? int(color.value()) : 0, identity, clock);
+    return WinTransferRequestService::checkLimits(
+        files, name.ok() ? name.value() : QString(), color.ok() ? int(color.value()) : 0, identity, clock,
+        folders.isEmpty() ? std::nullopt : std::optional<QStringList>(folders));
 }
 
 std::optional<WinSendRefusal> WinSendBatchNotifier::start(const QList<LocalDevice>& devices,
                                                           const QList<PickedFile>& files, int itemCount,
-                                                          const std::optional<QString>& tempDir, Done done) {
+                                                          const std::optional<QString>& tempDir, Done done,
+                                                          const QStringList& folders) {
     std::optional<WinSendRefusal> refusal;
     if (!_state.isRunning() && !devices.isEmpty() && !files.isEmpty())
-        refusal = checkLimits(files, _identity, _clock, _deviceNames);
+        refusal = checkLimits(files, _identity, _clock, _deviceNames, _flat ? QStringList() : folders);
     if (_state.isRunning() || devices.isEmpty() || files.isEmpty() || refusal) {
         if (done)
             done();
         return refusal;
     }
     _files = files;
+    _folders = _flat ? QStringList() : folders;
     _manifest.reset();
     if (_tempDir && _tempDir != tempDir)
         WinSendPayload::discard(_tempDir);
@@ -176,6 +183,8 @@ void WinSendBatchNotifier::_sendTo(const LocalDevice& device, const QString& sen
         return _finish(key, WinDeviceSendPhase::Cancelled);
 
     QPointer<WinSendBatchNotifier> self(this);
+    // Folders go as folders only to a device that announced it takes them.
+    const bool tree = !_folders.isEmpty() && device.features.contains(QStringLiteral("folders"));
     session->request->sendRequest(
         device, *_manifest, senderName, senderColor,
         [self, key, session, device](const WinTransferRequestResult& result) {
@@ -190,8 +199,11 @@ void WinSendBatchNotifier::_sendTo(const LocalDevice& device, const QString& sen
                     self->_cancels.notify(device, *result.transferId);
                 return self->_finish(key, WinDeviceSendPhase::Cancelled);
             }
-            if (accepted)
+            if (accepted) {
+                session->tree = result.tree;
+                session->present = QSet<int>(result.present.cbegin(), result.present.cend());
                 return self->_upload(device, session, *result.transferId);
+            }
             if (result.outcome == WinTransferOutcome::declined)
                 return self->_finish(key, WinDeviceSendPhase::Failed, SendError{WinSendFailure::Declined, {}});
             if (result.outcome == WinTransferOutcome::timedOut)
@@ -199,7 +211,8 @@ void WinSendBatchNotifier::_sendTo(const LocalDevice& device, const QString& sen
             self->_finish(
                 key, WinDeviceSendPhase::Failed,
                 SendError{result.failure.value_or(WinSendFailure::Other), result.message.value_or(QString())});
-        });
+        },
+        tree ? std::optional<QStringList>(_folders) : std::nullopt);
 }
 
 void WinSendBatchNotifier::_upload(const LocalDevice& device, DeviceSession* session, const QString& transferId) {
@@ -209,10 +222,14 @@ void WinSendBatchNotifier::_upload(const LocalDevice& device, DeviceSession* ses
     QList<qint64> sizes;
     qint64 total = 0;
     for (qsizetype i = 0; i < _manifest->size(); ++i) {
-        names.append((*_manifest)[i].name);
+        // What the receiver already has is not sent again.
+        if (session->present.contains(int(i)))
+            continue;
+        const TransferFileInfo& entry = (*_manifest)[i];
+        names.append(session->tree ? entry.key() : entry.name);
         paths.append(_files.value(i).path);
-        sizes.append((*_manifest)[i].size);
-        total += (*_manifest)[i].size;
+        sizes.append(entry.size);
+        total += entry.size;
     }
     _update(key, {.phase = WinDeviceSendPhase::Sending, .totalBytes = total, .totalFiles = int(names.size())});
     if (session->cancelled) {
@@ -220,6 +237,8 @@ void WinSendBatchNotifier::_upload(const LocalDevice& device, DeviceSession* ses
         _cancels.notify(device, transferId);
         return _finish(key, WinDeviceSendPhase::Cancelled);
     }
+    if (names.isEmpty())
+        return _finish(key, WinDeviceSendPhase::Sent);
 
     QPointer<WinSendBatchNotifier> self(this);
     auto current = [self, key, session] { return self && self->_alive && self->_sessionFor(key) == session; };

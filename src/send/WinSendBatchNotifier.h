@@ -45,11 +45,17 @@ public:
     // Ignored (done runs at once) while a batch runs or without devices or files. Refused the same way,
     // with the reason returned, when the files are more than one transfer request can carry: then no
     // file is hashed and no device asked. done runs when every device has reached a final phase.
+    // folders: the trees of the basket's folders (WinSendPayload::folders); a device that speaks folders
+    // gets them recreated, any other the files alone.
     std::optional<WinSendRefusal> start(const QList<LocalDevice>& devices, const QList<PickedFile>& files,
-                                        int itemCount, const std::optional<QString>& tempDir, Done done = {});
+                                        int itemCount, const std::optional<QString>& tempDir, Done done = {},
+                                        const QStringList& folders = {});
     // Whether these files fit in one transfer request from this device (see start).
     static std::optional<WinSendRefusal> checkLimits(const QList<PickedFile>& files, const TlsCertService& identity,
-                                                     const Clock& clock, DeviceNameUtils& deviceNames);
+                                                     const Clock& clock, DeviceNameUtils& deviceNames,
+                                                     const QStringList& folders = {});
+    // Every device gets the files alone, folders or not (the command line's --flat).
+    void setFlat(bool flat) { _flat = flat; }
     void cancelAll();
     // Sends again, with the same manifest, to the devices of a finished batch that did not get the files.
     void retryFailed(Done done = {});
@@ -90,6 +96,8 @@ private:
     std::map<QString, std::unique_ptr<DeviceSession>> _sessions;
     QList<PickedFile> _files;
     std::optional<QList<TransferFileInfo>> _manifest;
+    QStringList _folders;
+    bool _flat = false;
     std::optional<QString> _tempDir;
     std::unique_ptr<Timer> _countdown;
     // Each launch gets a number so that a manifest finished for an abandoned launch is dropped.

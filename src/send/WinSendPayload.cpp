@@ -25,19 +25,54 @@ WinSendPayload failedPayload(WinPayloadError error) {
     return payload;
 }
 
-// Every regular file below folder, symbolic links to files included. Links to folders are not entered:
-// they could loop or lead anywhere on the disk. Unreadable subfolders are passed over.
-QList<PickedFile> listFolder(const QString& folder) {
-    QList<PickedFile> found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (!info.isFile())
-            continue;
-        found.append(PickedFile{info.filePath(), info.fileName(), info.size()});
+// The name a tree entry gets: portable, and unique in its folder regardless of letter case (the receiver
+// may be on a file system that does not tell "a.txt" from "A.txt").
+QString treeName(const QString& local, QSet<QString>& usedLower) {
+    QString name = PortableFileName::from(local);
+    if (usedLower.contains(name.toLower())) {
+        const QString extension = PortableFileName::keptExtension(name);
+        const QString stem = name.chopped(extension.size());
+        for (int n = 2; usedLower.contains(name.toLower()); ++n)
+            name = PortableFileName::fitted(stem, QStringLiteral(" (%1)").arg(n), extension);
     }
-    return found;
+    usedLower.insert(name.toLower());
+    return name;
+}
+
+// Every regular file below folder, symbolic links to files included, with its place in the tree under
+// `rootName`; and every folder of the tree. Links to folders are not entered: they could loop or lead
+// anywhere on the disk. Unreadable subfolders are passed over.
+void listFolder(const QString& folder, const QString& rootName, QList<PickedFile>& files, QStringList& folders) {
+    struct Level {
+        QString local;
+        QString tree;
+    };
+    QList<Level> pending{{folder, rootName}};
+    folders.append(rootName);
+    while (!pending.isEmpty()) {
+        const Level level = pending.takeFirst();
+        QDir dir(level.local);
+        // Sorted by name, so that a re-send lists the same tree in the same order.
+        const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                                                        QDir::Name | QDir::DirsLast);
+        QSet<QString> usedLower;
+        QList<Level> below;
+        for (const QFileInfo& info : entries) {
+            if (info.isDir()) {
+                if (info.isSymLink())
+                    continue;
+                const QString tree = level.tree + u'/' + treeName(info.fileName(), usedLower);
+                folders.append(tree);
+                below.append({info.filePath(), tree});
+            } else if (info.isFile()) {
+                const QString name = treeName(info.fileName(), usedLower);
+                const bool executable = info.permission(QFileDevice::ExeOwner);
+                files.append(PickedFile{info.filePath(), info.fileName(), info.size(), level.tree + u'/' + name,
+                                        info.lastModified().toMSecsSinceEpoch(), executable});
+            }
+        }
+        pending = below + pending;
+    }
 }
 
 bool writeFlushed(const QString& path, const QByteArray& bytes) {
@@ -101,11 +136,19 @@ WinSendPayload WinSendPayload::_buildNow(const WinSendBasket& basket, const QStr
     }
 
     int emptyFolders = 0;
+    QStringList folders;
+    QSet<QString> rootsLower;
     for (const QString& folder : basket.folders()) {
-        const QList<PickedFile> found = QFileInfo(folder).isDir() ? listFolder(folder) : QList<PickedFile>();
-        if (found.isEmpty())
+        QList<PickedFile> found;
+        QStringList below;
+        if (QFileInfo(folder).isDir())
+            listFolder(folder, treeName(QFileInfo(folder).fileName(), rootsLower), found, below);
+        if (found.isEmpty()) {
             ++emptyFolders;
+            continue;
+        }
         files.append(found);
+        folders.append(below);
     }
 
     QStringList localNames;
@@ -143,6 +186,7 @@ WinSendPayload WinSendPayload::_buildNow(const WinSendBasket& basket, const QStr
     }
     WinSendPayload payload;
     payload.files = std::move(files);
+    payload.folders = std::move(folders);
     payload.tempDir = tempDir;
     return payload;
 }

@@ -22,6 +22,9 @@ struct WinSendPayload {
     // Empty when error is set. Each name is what the receiver is told; it may differ from the local file's
     // name, which is never changed.
     QList<PickedFile> files;
+    // Every folder of the basket's folders, as a path of their trees ("Photos", "Photos/2024"), parents
+    // first; empty folders included. A peer that takes folders recreates them; any other gets the files only.
+    QStringList folders;
     // Holds the texts written as files; none when the basket had no texts.
     std::optional<QString> tempDir;
 

@@ -3,6 +3,7 @@
 #include "send/WinSendFailure.h"
 #include "send/WinTransferOutcome.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -16,6 +17,10 @@ struct WinTransferRequestResult {
     std::optional<QString> transferId;
     std::optional<QString> message;
     std::optional<WinSendFailure> failure;
+    // Accepted with folders: files are uploaded by their paths, and present lists the manifest entries the
+    // receiver already holds, which are not sent.
+    bool tree = false;
+    QList<int> present;
 
     bool operator==(const WinTransferRequestResult&) const = default;
 };

@@ -53,16 +53,27 @@ std::optional<Json> parseObject(const QByteArray& body) {
 
 using Manifest = Result<QList<TransferFileInfo>>;
 
-// The signed body of a transfer request; fails only when the local identity cannot sign.
+const std::string kFoldersFeature = "folders";
+
+// The signed body of a transfer request; fails only when the local identity cannot sign. With tree set, the
+// request carries folders: every member of it is signed with the rest.
 Result<QByteArray> requestBody(const QList<TransferFileInfo>& files, const QString& senderName, int senderColor,
-                               const QString& receiverFingerprint, const TlsCertService& identity, const Clock& clock) {
+                               const QString& receiverFingerprint, const TlsCertService& identity, const Clock& clock,
+                               const std::optional<QStringList>& tree = std::nullopt) {
     Json request = Json::object();
     request["senderName"] = senderName.toStdString();
     request["senderColor"] = senderColor;
     Json manifest = Json::array();
     for (const TransferFileInfo& file : files)
-        manifest.push_back(file.toJson());
+        manifest.push_back(tree ? file.toJson() : file.flat().toJson());
     request["files"] = std::move(manifest);
+    if (tree) {
+        request["features"] = Json::array({kFoldersFeature});
+        Json folders = Json::array();
+        for (const QString& folder : *tree)
+            folders.push_back(folder.toStdString());
+        request["folders"] = std::move(folders);
+    }
     Result<Json> proof = LocalTransferAuth::createProof(receiverFingerprint, request, identity.certificatePem(),
                                                         identity.privateKeyPem(), clock);
     if (!proof)
@@ -110,9 +121,22 @@ Manifest hashFiles(const QList<PickedFile>& files) {
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int digestLength = 0;
         EVP_DigestFinal_ex(context.get(), digest, &digestLength);
-        entries.append(TransferFileInfo{
-            file.name, file.size, WinTransferRequestService::mimeTypeFor(file.name),
-            QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(digestLength)).toHex())});
+        TransferFileInfo entry{
+            file.name,
+            file.size,
+            WinTransferRequestService::mimeTypeFor(file.name),
+            QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(digestLength)).toHex()),
+            std::nullopt,
+            std::nullopt,
+            false};
+        if (!file.treePath.isEmpty()) {
+            // A peer with folders knows the file by its place in the tree; name stays the one a peer without
+            // folders is told.
+            entry.path = file.treePath;
+            entry.modifiedMs = file.modifiedMs;
+            entry.executable = file.executable;
+        }
+        entries.append(entry);
     }
     return entries;
 }
@@ -217,8 +241,8 @@ WinSendFailure WinTransferRequestService::failureOf(PeerErrorKind kind) {
 
 std::optional<WinSendRefusal> WinTransferRequestService::checkLimits(const QList<PickedFile>& files,
                                                                      const QString& senderName, int senderColor,
-                                                                     const TlsCertService& identity,
-                                                                     const Clock& clock) {
+                                                                     const TlsCertService& identity, const Clock& clock,
+                                                                     const std::optional<QStringList>& folders) {
     if (files.size() > TransferLimits::kMaxFilesPerManifest)
         return WinSendRefusal::tooManyFiles;
     // Every digest has the same length, and the proof's size does not depend on what it signs.
@@ -226,16 +250,32 @@ std::optional<WinSendRefusal> WinTransferRequestService::checkLimits(const QList
     QList<TransferFileInfo> manifest;
     manifest.reserve(files.size());
     for (const PickedFile& file : files)
-        manifest.append(TransferFileInfo{file.name, file.size, mimeTypeFor(file.name), digest});
+        manifest.append(
+            TransferFileInfo{file.name, file.size, mimeTypeFor(file.name), digest, std::nullopt, std::nullopt, false});
     const Result<QByteArray> body =
         requestBody(manifest, senderName, senderColor, QString(95, QLatin1Char('0')), identity, clock);
     if (body && body->size() > TransferLimits::kMaxRequestBodyBytes)
         return WinSendRefusal::requestTooLarge;
+    // A peer with folders is sent each file's place in the tree too.
+    if (folders && !folders->isEmpty()) {
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            if (files[i].treePath.isEmpty())
+                continue;
+            manifest[i].path = files[i].treePath;
+            manifest[i].modifiedMs = files[i].modifiedMs;
+            manifest[i].executable = files[i].executable;
+        }
+        const Result<QByteArray> treeBody =
+            requestBody(manifest, senderName, senderColor, QString(95, QLatin1Char('0')), identity, clock, *folders);
+        if (treeBody && treeBody->size() > TransferLimits::kMaxRequestBodyBytes)
+            return WinSendRefusal::requestTooLarge;
+    }
     return std::nullopt;
 }
 
 void WinTransferRequestService::sendRequest(const LocalDevice& device, const QList<TransferFileInfo>& files,
-                                            const QString& senderName, int senderColor, Done done) {
+                                            const QString& senderName, int senderColor, Done done,
+                                            const std::optional<QStringList>& folders) {
     if (_busy) {
         QMetaObject::invokeMethod(
             this,
@@ -254,10 +294,41 @@ void WinTransferRequestService::sendRequest(const LocalDevice& device, const QLi
         return _finishError(WinSendFailure::StillConnecting, kNoFingerprint);
     if (_identity.certificatePem().isEmpty() || _identity.privateKeyPem().isEmpty())
         return _finishError(WinSendFailure::SecureFailed, kNoIdentity);
-    const Result<QByteArray> body = requestBody(files, senderName, senderColor, *device.fingerprint, _identity, _clock);
+    _files = files;
+    _senderName = senderName;
+    _senderColor = senderColor;
+    _receiverFingerprint = *device.fingerprint;
+    _tree = folders;
+    _present.clear();
+    const Result<QByteArray> body =
+        requestBody(files, senderName, senderColor, _receiverFingerprint, _identity, _clock, _tree);
     if (!body)
         return _finishError(WinSendFailure::SecureFailed, kNoIdentity);
     _postRequest(*body);
+}
+
+bool WinTransferRequestService::_fallBackToFlat() {
+    // A peer that announced folders but did not name them back in its answer: the request it holds is
+    // withdrawn, and it is asked again without folders, as any peer without them would be.
+    _tree.reset();
+    PinnedHttpsClient* client = _peer.client();
+    client->setResponseTimeout(SendLimits::kCancelResponseTimeout);
+    QNetworkReply* reply = client->post(_peer.url(QStringLiteral("/transfer/cancel/") + *_peer.transferId()),
+                                        QByteArray(), PeerCancelNotifier::kNoBodyType);
+    PeerAnswerReader::read(reply, _clock, SendLimits::kMaxAnswerBytes, SendLimits::kCancelResponseTimeout, this,
+                           [this, call = _call](const PeerAnswer&) {
+                               if (!_isCurrent(call))
+                                   return;
+                               if (_cancelled)
+                                   return _finish(WinTransferOutcome::cancelled);
+                               _peer.setTransferId(std::nullopt);
+                               const Result<QByteArray> body = requestBody(_files, _senderName, _senderColor,
+                                                                           _receiverFingerprint, _identity, _clock);
+                               if (!body)
+                                   return _finishError(WinSendFailure::SecureFailed, kNoIdentity);
+                               _postRequest(*body);
+                           });
+    return true;
 }
 
 void WinTransferRequestService::_postRequest(const QByteArray& body) {
@@ -281,6 +352,16 @@ void WinTransferRequestService::_onRequestAnswer(const PeerAnswer& answer) {
             return _finishError(WinSendFailure::Other, kInvalidResponse);
         return _finishError(failureOf(answer.errorKind()), friendlyError(answer.errorKind()));
     }
+    if (answer.status == 400 && _tree && !_cancelled) {
+        // A peer that announced folders but read the request by the base rules refuses what only folders
+        // allow (the same name in two folders): it is asked again without them.
+        _tree.reset();
+        const Result<QByteArray> body =
+            requestBody(_files, _senderName, _senderColor, _receiverFingerprint, _identity, _clock);
+        if (!body)
+            return _finishError(WinSendFailure::SecureFailed, kNoIdentity);
+        return _postRequest(*body);
+    }
     if (answer.status != 200)
         return _finishError(WinSendFailure::Other, QStringLiteral("Device returned error (%1).").arg(answer.status));
     const std::optional<Json> object = parseObject(answer.body);
@@ -292,6 +373,16 @@ void WinTransferRequestService::_onRequestAnswer(const PeerAnswer& answer) {
     if (!member->is_string() || !isTransferId(QString::fromStdString(member->get<std::string>())))
         return _finishError(WinSendFailure::Other, kInvalidResponse);
     _peer.setTransferId(QString::fromStdString(member->get<std::string>()));
+    if (_tree && !_cancelled) {
+        const auto features = object->find("features");
+        bool named = false;
+        if (features != object->end() && features->is_array()) {
+            for (const Json& feature : *features)
+                named = named || (feature.is_string() && feature.get_ref<const std::string&>() == kFoldersFeature);
+        }
+        if (!named)
+            return void(_fallBackToFlat());
+    }
     if (_cancelled) {
         // Cancelled while the answer was on its way: the receiver holds a request that nobody will poll.
         _peer.cancel();
@@ -311,8 +402,8 @@ void WinTransferRequestService::_poll() {
     PinnedHttpsClient* client = _peer.client();
     client->setResponseTimeout(SendLimits::kPollResponseTimeout);
     QNetworkReply* reply = client->get(_peer.url(QStringLiteral("/transfer/result/") + *_peer.transferId()));
-    PeerAnswerReader::read(reply, _clock, SendLimits::kMaxAnswerBytes, SendLimits::kPollResponseTimeout, this,
-                           [this, call = _call](const PeerAnswer& answer) {
+    PeerAnswerReader::read(reply, _clock, _tree ? SendLimits::kMaxTreeAnswerBytes : SendLimits::kMaxAnswerBytes,
+                           SendLimits::kPollResponseTimeout, this, [this, call = _call](const PeerAnswer& answer) {
                                if (_isCurrent(call))
                                    _onPollAnswer(answer);
                            });
@@ -328,14 +419,32 @@ void WinTransferRequestService::_onPollAnswer(const PeerAnswer& answer) {
             const auto status = object->find("status");
             const std::string decision =
                 status != object->end() && status->is_string() ? status->get<std::string>() : "";
-            if (decision == "accepted")
+            if (decision == "accepted") {
+                if (_tree)
+                    _readPresent(*object);
                 return _finish(WinTransferOutcome::accepted);
+            }
+            // Accepted, and the receiver is still making the tree and looking for what it already has.
+            if (const auto checking = object->find("checking");
+                _tree && checking != object->end() && checking->is_boolean() && checking->get<bool>())
+                _deadlineMs = std::max(_deadlineMs, _clock.monotonicNowMs() + SendLimits::kCheckingGrace.count());
             if (decision == "declined")
                 return _finish(WinTransferOutcome::declined);
         }
     }
     // Undecided, or a poll that failed: ask again.
     _schedulePoll();
+}
+
+void WinTransferRequestService::_readPresent(const Json& answer) {
+    const auto present = answer.find("present");
+    if (present == answer.end() || !present->is_array())
+        return;
+    for (const Json& index : *present) {
+        // Only entries of this manifest; anything else is not the receiver's to name.
+        if (index.is_number_unsigned() && index.get<std::uint64_t>() < std::uint64_t(_files.size()))
+            _present.append(int(index.get<std::uint64_t>()));
+    }
 }
 
 void WinTransferRequestService::_schedulePoll() { _pollTimer->start(SendLimits::kPollInterval); }
@@ -360,6 +469,9 @@ void WinTransferRequestService::_finishError(WinSendFailure kind, const QString&
 
 void WinTransferRequestService::_finish(WinTransferOutcome outcome, std::optional<SendError> error) {
     WinTransferRequestResult result{outcome, _peer.transferId(), std::nullopt, std::nullopt};
+    result.tree = _tree.has_value() && outcome == WinTransferOutcome::accepted;
+    if (result.tree)
+        result.present = _present;
     if (error) {
         result.message = error->message;
         result.failure = error->kind;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Json.h"
+
 #include "core/Result.h"
 #include "identity/LocalDevice.h"
 #include "protocol/TransferFileInfo.h"
@@ -52,13 +54,17 @@ public:
     // size of the request body), judged before anything is hashed: the digests and the proof are
     // sized, not computed from the files. Nothing when it fits, or when the identity is unusable (the
     // request then fails on its own).
+    // folders: the basket's tree when some peer may be sent it, whose request then names every path too.
     static std::optional<WinSendRefusal> checkLimits(const QList<PickedFile>& files, const QString& senderName,
                                                      int senderColor, const TlsCertService& identity,
-                                                     const Clock& clock);
+                                                     const Clock& clock,
+                                                     const std::optional<QStringList>& folders = std::nullopt);
 
     // Never fails: done runs once, later, with the outcome. One request at a time per service.
+    // folders: send the tree (the device speaks folders): files keep their paths and the request lists the
+    // tree's folders. Without it, every file is announced by its name alone.
     void sendRequest(const LocalDevice& device, const QList<TransferFileInfo>& files, const QString& senderName,
-                     int senderColor, Done done);
+                     int senderColor, Done done, const std::optional<QStringList>& folders = std::nullopt);
     // Stops the request in progress; tells the receiver when it had issued an identifier.
     void cancel();
 
@@ -72,6 +78,8 @@ private:
     void _poll();
     void _onPollAnswer(const PeerAnswer& answer);
     void _schedulePoll();
+    bool _fallBackToFlat();
+    void _readPresent(const Json& answer);
     void _cancelAndFinish(WinTransferOutcome outcome);
     void _finishError(WinSendFailure kind, const QString& message);
     void _finish(WinTransferOutcome outcome, std::optional<SendError> error = std::nullopt);
@@ -86,6 +94,13 @@ private:
     qint64 _deadlineMs = 0;
     std::unique_ptr<Timer> _pollTimer;
     Done _done;
+    // What the request was built from, for asking again without folders.
+    QList<TransferFileInfo> _files;
+    QString _senderName;
+    int _senderColor = 0;
+    QString _receiverFingerprint;
+    std::optional<QStringList> _tree;
+    QList<int> _present;
 };
 
 } // namespace lumadrop

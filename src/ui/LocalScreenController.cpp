@@ -572,7 +572,7 @@ void LocalScreenController::_onPayload(const WinSendPayload& payload, const QLis
     // A list of files too long for one request is refused before anything is sent; the payload's
     // folder then stays with us.
     if (const std::optional<WinSendRefusal> refusal =
-            _holders.batch->start(targets, payload.files, itemCount, payload.tempDir)) {
+            _holders.batch->start(targets, payload.files, itemCount, payload.tempDir, {}, payload.folders)) {
         WinSendPayload::discard(payload.tempDir);
         _notify(SendFailureText::refusal(_texts(), *refusal, payload.files.size()), QStringLiteral("error"));
         _rebuild();

@@ -153,7 +153,7 @@ private Q_SLOTS:
         entries.removeAll(texts.first());
         QStringList expected{
             "empty.bin", "name with spaces.txt", QString::fromUtf8("Grüße ✓ 日本.txt"), "shot 12_30.png", "data.bin",
-            "same.txt",  "same (2).txt"};
+            "album"};
         expected.sort();
         QCOMPARE(entries, expected);
         const QList<std::pair<QString, QString>> same{
@@ -164,10 +164,11 @@ private Q_SLOTS:
             {"data.bin", "/data.bin"}};
         for (const auto& [received, sent] : same)
             QCOMPARE(digestOf(inbox + "/" + received), digestOf(out + sent));
-        // Two files of one name from different subfolders both arrive, whichever took the plain name.
-        QSet<QByteArray> folderDigests{digestOf(inbox + "/same.txt"), digestOf(inbox + "/same (2).txt")};
-        QCOMPARE(folderDigests,
-                 (QSet<QByteArray>{digestOf(out + "/album/a/same.txt"), digestOf(out + "/album/b/same.txt")}));
+        // Both ends take folders (each heard the other announce it): the folder arrives as the same tree, two
+        // files of one name in their own subfolders.
+        QCOMPARE(entriesOf(inbox + "/album"), (QStringList{"a", "b"}));
+        QCOMPARE(digestOf(inbox + "/album/a/same.txt"), digestOf(out + "/album/a/same.txt"));
+        QCOMPARE(digestOf(inbox + "/album/b/same.txt"), digestOf(out + "/album/b/same.txt"));
     }
 
     // A receiver killed in the middle of a file leaves its part file behind; its next start removes it.
@@ -188,6 +189,29 @@ private Q_SLOTS:
         receiver = std::make_unique<Cli>(qEnvironmentVariable("LUMADROP_NETNS_B"), receiverArgs(dir));
         QTRY_VERIFY_WITH_TIMEOUT(receiver->has("listening"), 30000);
         QCOMPARE(entriesOf(dir.file("inbox")), QStringList());
+    }
+
+    // The same in the middle of a tree: a file of it stored, another arriving. The next start removes the
+    // stored file, the part file and every folder the transfer made, and nothing else.
+    void killedReceiverLeavesNothingOfATree() {
+        TempDir dir;
+        writeFile(dir.file("tree/a/small.txt"), "stored first");
+        writeFile(dir.file("tree/b/c/big.bin"), randomBytes(160 * 1024 * 1024));
+        writeFile(dir.file("inbox/kept.txt"), "was here before");
+        auto receiver = std::make_unique<Cli>(qEnvironmentVariable("LUMADROP_NETNS_B"), receiverArgs(dir));
+        QTRY_VERIFY_WITH_TIMEOUT(receiver->has("listening"), 30000);
+        Cli sender(qEnvironmentVariable("LUMADROP_NETNS_A"),
+                   {"--config", dir.file("sender"), "send", "--json", "--wait", "15", "--to",
+                    qEnvironmentVariable("LUMADROP_PEER_B_ADDRESS"), dir.file("tree")});
+        QTRY_VERIFY2_WITH_TIMEOUT(receiver->last().value("fileName", "") == "tree/b/c/big.bin",
+                                  qPrintable(sender.log() + receiver->log()), 60000);
+        receiver->kill();
+        QVERIFY(QFile::exists(dir.file("inbox/tree/a/small.txt")));
+        QTRY_VERIFY_WITH_TIMEOUT(sender.finished(), 60000);
+
+        receiver = std::make_unique<Cli>(qEnvironmentVariable("LUMADROP_NETNS_B"), receiverArgs(dir));
+        QTRY_VERIFY_WITH_TIMEOUT(receiver->has("listening"), 30000);
+        QCOMPARE(entriesOf(dir.file("inbox")), QStringList{"kept.txt"});
     }
 
     // Ctrl-C on the sender cancels the transfer at the receiver, which keeps nothing of it.

@@ -118,7 +118,7 @@ private Q_SLOTS:
             QCOMPARE(sent.port, quint16(53317));
             QCOMPARE(sent.datagram, QByteArray("{\"type\":\"LUMADROP_DISCOVER\",\"name\":\"MY-PC\",\"color\":1,"
                                                "\"port\":53318,\"fingerprint\":\"\",\"version\":\"1.0.0\","
-                                               "\"platform\":\"windows\"}"));
+                                               "\"platform\":\"windows\",\"features\":[\"folders\"]}"));
         }
 
         rig.network.failingTargets = {"255.255.255.255", "192.168.1.255"};

@@ -96,6 +96,79 @@ private Q_SLOTS:
         QCOMPARE(decoded->files.size(), 1);
         QCOMPARE(decoded->files[0].name, QString("a.txt"));
     }
+
+    // A request that carries folders: every hostile manifest is refused with its code before anything is
+    // written; the tree's own shapes pass.
+    void treeManifest_data() {
+        QTest::addColumn<QByteArray>("files");
+        QTest::addColumn<QByteArray>("folders");
+        QTest::addColumn<QString>("error");
+        const auto file = [](const QByteArray& path, const QByteArray& name) -> QByteArray {
+            return "{\"name\":\"" + name + "\",\"size\":1,\"path\":\"" + path + "\"}";
+        };
+        const QByteArray ok = file("T/a.txt", "a.txt");
+        QTest::newRow("tree") << "[" + ok + "," + file("T/sub/a.txt", "a.txt") + R"(,{"name":"a.txt","size":2}])"
+                              << QByteArray(R"(["T","T/empty"])") << "";
+        QTest::newRow("parent") << "[" + file("T/../a.txt", "a.txt") + "]" << QByteArray() << "invalid_path";
+        QTest::newRow("dot") << "[" + file("T/./a.txt", "a.txt") + "]" << QByteArray() << "invalid_path";
+        QTest::newRow("absolute") << "[" + file("/etc/a.txt", "a.txt") + "]" << QByteArray() << "invalid_path";
+        QTest::newRow("drive letter") << "[" + file("C:/a.txt", "a.txt") + "]" << QByteArray() << "invalid_path";
+        QTest::newRow("nul") << "[" + file("T/a\u0000b/a.txt", "a.txt") + "]" << QByteArray() << "invalid_path";
+        QTest::newRow("backslash") << "[" + file("T\\\\a.txt", "a.txt") + "]" << QByteArray() << "invalid_path";
+        QTest::newRow("device name") << "[" + file("T/con.d/a.txt", "a.txt") + "]" << QByteArray() << "invalid_path";
+        QTest::newRow("empty component") << "[" + file("T//a.txt", "a.txt") + "]" << QByteArray() << "invalid_path";
+        QTest::newRow("name elsewhere") << "[" + file("T/b.txt", "a.txt") + "]" << QByteArray() << "invalid_path";
+        QTest::newRow("part file") << "[" + file("T/.lumadrop-x.part", ".lumadrop-x.part") + "]" << QByteArray()
+                                   << "invalid_file_name";
+        QTest::newRow("too long") << "[" + file("T/" + QByteArray(2800, 'x') + "/a.txt", "a.txt") + "]" << QByteArray()
+                                  << "path_too_long";
+        QTest::newRow("too deep") << "[" + file("T" + QByteArray("/d").repeated(64) + "/a.txt", "a.txt") + "]"
+                                  << QByteArray() << "path_too_deep";
+        QTest::newRow("case only") << "[" + ok + "," + file("t/A.TXT", "A.TXT") + "]" << QByteArray()
+                                   << "duplicate_path";
+        QTest::newRow("file and folder") << "[" + ok + "]" << QByteArray(R"(["T/a.txt"])") << "path_conflict";
+        QTest::newRow("file under a file")
+            << "[" + ok + "," + file("T/a.txt/b.txt", "b.txt") + "]" << QByteArray() << "path_conflict";
+        QTest::newRow("folder twice") << "[" + ok + "]" << QByteArray(R"(["T/x","T/X"])") << "duplicate_path";
+        QTest::newRow("folder not text") << "[" + ok + "]" << QByteArray("[1]") << "invalid_path";
+        QTest::newRow("folders not a list") << "[" + ok + "]" << QByteArray(R"("T")") << "invalid_request_shape";
+        QTest::newRow("path not text") << QByteArray(R"([{"name":"a.txt","size":1,"path":5}])") << QByteArray()
+                                       << "invalid_path";
+        QTest::newRow("time not a number")
+            << QByteArray(R"([{"name":"a.txt","size":1,"path":"T/a.txt","modified":"now"}])") << QByteArray()
+            << "invalid_file_entry";
+        QTest::newRow("loose twice") << QByteArray(R"([{"name":"a.txt","size":1},{"name":"A.txt","size":1}])")
+                                     << QByteArray() << "duplicate_file_name";
+    }
+
+    void treeManifest() {
+        QFETCH(QByteArray, files);
+        QFETCH(QByteArray, folders);
+        QFETCH(QString, error);
+        const QByteArray body = R"({"features":["folders"],"files":)" + files +
+                                (folders.isEmpty() ? QByteArray() : R"(,"folders":)" + folders) + "}";
+        const Result<TransferRequestDecoder::Envelope> envelope = TransferRequestDecoder::envelope(body);
+        QVERIFY2(envelope.ok(), body.constData());
+        const Result<TransferRequestDecoder::Fields> decoded = TransferRequestDecoder::fields(envelope->request);
+        QCOMPARE(decoded.ok() ? QString() : decoded.error().code, error);
+        if (!decoded.ok())
+            return;
+        QVERIFY(decoded->tree);
+        QCOMPARE(decoded->features, QStringList{"folders"});
+        QCOMPARE(decoded->transferKind, std::optional<QString>("folder"));
+        QCOMPARE(decoded->folders, (QStringList{"T", "T/empty"}));
+        QCOMPARE(decoded->files[1].key(), QString("T/sub/a.txt"));
+        QCOMPARE(decoded->files[2].key(), QString("a.txt"));
+    }
+
+    // Without the extension, paths mean nothing: the flat rules decide, as for any peer.
+    void withoutFeaturesPathsAreNotRead() {
+        const QByteArray body =
+            R"({"files":[{"name":"a.txt","size":1,"path":"T/a.txt"},{"name":"a.txt","size":1,"path":"T/b/a.txt"}]})";
+        const Result<TransferRequestDecoder::Fields> decoded =
+            TransferRequestDecoder::fields(TransferRequestDecoder::envelope(body)->request);
+        QCOMPARE(decoded.error().code, QString("duplicate_file_name"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRequestDecoding)

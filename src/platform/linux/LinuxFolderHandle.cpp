@@ -58,6 +58,64 @@ std::shared_ptr<FolderHandle> FolderHandle::subfolder(const QString& name, bool 
     return std::shared_ptr<FolderHandle>(new FolderHandle(filePath(name), handle));
 }
 
+FolderHandle::MakeOutcome FolderHandle::makeFolder(const QString& name, std::optional<FileSystemError>* error) const {
+    if (::mkdirat(fd(_native), QFile::encodeName(name).constData(), 0777) == 0)
+        return MakeOutcome::Created;
+    if (errno == EEXIST)
+        return MakeOutcome::Existed;
+    if (error)
+        *error = FileSystemError::fromLastOsError("Cannot create " + filePath(name));
+    return MakeOutcome::Failed;
+}
+
+bool FolderHandle::removeEmptyFolder(const QString& name) const {
+    // rmdir removes neither a link nor a folder that holds anything.
+    return ::unlinkat(fd(_native), QFile::encodeName(name).constData(), AT_REMOVEDIR) == 0;
+}
+
+bool FolderHandle::setModifiedTime(const QString& name, qint64 modifiedMs) const {
+    // Whole seconds rounded down, so that times before 1970 keep a non-negative fraction.
+    const qint64 seconds = modifiedMs / 1000 - (modifiedMs % 1000 < 0 ? 1 : 0);
+    const struct timespec times[2] = {{0, UTIME_OMIT},
+                                      {time_t(seconds), long(modifiedMs - seconds * 1000) * 1'000'000}};
+    return ::utimensat(fd(_native), QFile::encodeName(name).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool FolderHandle::setOwnerExecutable(const QString& name) const {
+    const int file = ::openat(fd(_native), QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    struct stat info {};
+    const bool done =
+        ::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && ::fchmod(file, (info.st_mode & 07777) | S_IXUSR) == 0;
+    ::close(file);
+    return done;
+}
+
+bool FolderHandle::readAll(const QString& name,
+                           const std::function<bool(const char* data, qsizetype size)>& chunk) const {
+    const int file =
+        ::openat(fd(_native), QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0)
+        return false;
+    struct stat info {};
+    bool ok = ::fstat(file, &info) == 0 && S_ISREG(info.st_mode);
+    QByteArray block(256 * 1024, Qt::Uninitialized);
+    while (ok) {
+        const ssize_t got = ::read(file, block.data(), size_t(block.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            ok = false;
+        else if (got == 0)
+            break;
+        else
+            ok = chunk(block.constData(), qsizetype(got));
+    }
+    ::close(file);
+    return ok;
+}
+
 QString FolderHandle::filePath(const QString& name) const { return QDir(_path).filePath(name); }
 
 bool FolderHandle::exists(const QString& name) const {

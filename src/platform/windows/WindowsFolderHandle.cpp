@@ -67,6 +67,61 @@ std::shared_ptr<FolderHandle> FolderHandle::subfolder(const QString& name, bool 
     return std::shared_ptr<FolderHandle>(new FolderHandle(filePath(name), reinterpret_cast<qintptr>(handle)));
 }
 
+FolderHandle::MakeOutcome FolderHandle::makeFolder(const QString& name, std::optional<FileSystemError>* error) const {
+    const QString path = QDir::toNativeSeparators(filePath(name));
+    if (CreateDirectoryW(wide(path), nullptr))
+        return MakeOutcome::Created;
+    if (GetLastError() == ERROR_ALREADY_EXISTS)
+        return MakeOutcome::Existed;
+    if (error)
+        *error = FileSystemError{"Cannot create " + path, int(GetLastError()), QString()};
+    return MakeOutcome::Failed;
+}
+
+bool FolderHandle::removeEmptyFolder(const QString& name) const {
+    // RemoveDirectoryW refuses a folder that holds anything; a junction is only unlinked, never entered.
+    return RemoveDirectoryW(wide(QDir::toNativeSeparators(filePath(name))));
+}
+
+bool FolderHandle::setModifiedTime(const QString& name, qint64 modifiedMs) const {
+    HANDLE handle = openEntry(filePath(name), FILE_WRITE_ATTRIBUTES);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    // FILETIME counts 100 ns steps from 1601; the Unix epoch is 11 644 473 600 s later.
+    const quint64 ticks = quint64(modifiedMs + 11'644'473'600'000LL) * 10'000ULL;
+    FILETIME written{DWORD(ticks & 0xFFFFFFFFu), DWORD(ticks >> 32)};
+    const bool done = SetFileTime(handle, nullptr, nullptr, &written);
+    CloseHandle(handle);
+    return done;
+}
+
+bool FolderHandle::setOwnerExecutable(const QString&) const {
+    // Windows runs a file by its extension, not by a bit.
+    return true;
+}
+
+bool FolderHandle::readAll(const QString& name,
+                           const std::function<bool(const char* data, qsizetype size)>& chunk) const {
+    HANDLE handle = openEntry(filePath(name), GENERIC_READ);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    bool ok = GetFileInformationByHandle(handle, &info) &&
+              !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    QByteArray block(256 * 1024, Qt::Uninitialized);
+    while (ok) {
+        DWORD read = 0;
+        if (!ReadFile(handle, block.data(), DWORD(block.size()), &read, nullptr))
+            ok = false;
+        else if (read == 0)
+            break;
+        else
+            ok = chunk(block.constData(), qsizetype(read));
+    }
+    CloseHandle(handle);
+    return ok;
+}
+
 QString FolderHandle::filePath(const QString& name) const { return QDir(_path).filePath(name); }
 
 bool FolderHandle::exists(const QString& name) const {
