@@ -149,7 +149,7 @@ void WinTransferAlerts::_showReceiveResult(const std::optional<WinReceiveState>&
             toast.body = l.wtTextReceived();
     } else {
         if (preview) {
-            const qint64 items = next.request() ? next.request()->files.size() : next.fileCount();
+            const qint64 items = next.request() ? next.request()->fileCount() : next.fileCount();
             const QString count = next.isFolder() ? l.wtFolderCount(1) : l.wtItemCount(items);
             toast.body = CatalogueTexts::joinRuns(
                 l, {count, TransferBytesFormat::formatTransferBytes(next.totalBytes())}, kSeparator);

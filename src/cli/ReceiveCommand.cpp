@@ -84,11 +84,12 @@ void ReceiveCommand::_onRequest(const IncomingRequestPtr& request) {
                    {"senderFingerprint", request->senderFingerprint.toStdString()},
                    {"transferKind", request->transferKind ? Json(request->transferKind->toStdString()) : Json()},
                    {"files", filesJson(request->files)},
-                   {"folders", request->folders.size()},
+                   {"fileCount", request->fileCount()},
+                   {"folders", request->pages ? request->pages->folders : request->folders.size()},
                    {"totalBytes", request->totalSize()}},
                   QStringLiteral("Request from %1 (%2): %3 file(s), %4")
                       .arg(TerminalText::escaped(request->senderName), request->senderAddress)
-                      .arg(request->files.size())
+                      .arg(request->fileCount())
                       .arg(bytes(request->totalSize())));
 
     if (!_answers)

@@ -87,43 +87,62 @@ bool LocalTransferPolicy::isReceiverOwnName(const QString& name) {
 }
 
 LocalTransferManifestResult LocalTransferPolicy::validateManifest(const Json& value) {
-    return _validateFiles(value, TransferLimits::kMaxFilesPerManifest, nullptr);
+    if (!value.is_array() || value.empty())
+        return failed("files_required");
+    if (value.size() > std::size_t(TransferLimits::kMaxFilesPerManifest))
+        return failed("too_many_files");
+    QSet<QString> seenLowerNames;
+    qint64 total = 0;
+    return _validateFiles(value, nullptr, seenLowerNames, total);
 }
 
 LocalTransferManifestResult LocalTransferPolicy::validateTreeManifest(const Json& files, const Json& folders,
                                                                       QStringList* folderPaths) {
-    TreePathRules::Tree tree;
-    if (!folders.is_null()) {
-        if (!folders.is_array())
-            return failed("invalid_request_shape");
-        if (folders.size() > std::size_t(TransferLimits::kMaxTreeFolders))
-            return failed("too_many_files");
-        for (const Json& folder : folders) {
-            if (!folder.is_string())
-                return failed(TreePathRules::kInvalidPath);
-            const QString path = QString::fromStdString(folder.get_ref<const std::string&>());
-            if (const auto fault = tree.addFolder(path))
-                return failed(*fault);
-            if (folderPaths)
-                folderPaths->append(path);
-        }
-    }
-    LocalTransferManifestResult result = _validateFiles(files, TransferLimits::kMaxTreeFiles, &tree);
+    TreeManifest manifest;
+    LocalTransferManifestResult result = manifest.addPage(files, folders, true, folderPaths);
     if (!result.ok() && folderPaths)
         folderPaths->clear();
     return result;
 }
 
-LocalTransferManifestResult LocalTransferPolicy::_validateFiles(const Json& value, int maxFiles,
-                                                                TreePathRules::Tree* tree) {
-    if (!value.is_array() || value.empty())
+LocalTransferManifestResult TreeManifest::addPage(const Json& files, const Json& folders, bool first,
+                                                  QStringList* folderPaths) {
+    if (!folders.is_null()) {
+        if (!folders.is_array())
+            return failed("invalid_request_shape");
+        if (qint64(folders.size()) > TransferLimits::kMaxTreeFolders - _folderCount)
+            return failed("too_many_files");
+        for (const Json& folder : folders) {
+            if (!folder.is_string())
+                return failed(TreePathRules::kInvalidPath);
+            const QString path = QString::fromStdString(folder.get_ref<const std::string&>());
+            if (const auto fault = _tree.addFolder(path))
+                return failed(*fault);
+            if (folderPaths)
+                folderPaths->append(path);
+            ++_folderCount;
+        }
+    }
+    // Only the first page must name a file: later ones may hold folders alone.
+    if (files.is_array() && files.empty() && !first) {
+        LocalTransferManifestResult none;
+        return none;
+    }
+    if (!files.is_array() || files.empty())
         return failed("files_required");
-    if (value.size() > std::size_t(maxFiles))
+    if (qint64(files.size()) > TransferLimits::kMaxTreeFiles - _fileCount)
         return failed("too_many_files");
+    LocalTransferManifestResult result =
+        LocalTransferPolicy::_validateFiles(files, &_tree, _seenLowerNames, _totalBytes);
+    if (result.ok())
+        _fileCount += result.files.size();
+    return result;
+}
 
+LocalTransferManifestResult LocalTransferPolicy::_validateFiles(const Json& value, TreePathRules::Tree* tree,
+                                                                QSet<QString>& seenLowerNames, qint64& total) {
     LocalTransferManifestResult result;
-    QSet<QString> seenLowerNames;
-    qint64 total = 0;
+    const qint64 totalBefore = total;
     for (const Json& entry : value) {
         if (!entry.is_object())
             return failed("invalid_file_entry");
@@ -206,7 +225,7 @@ LocalTransferManifestResult LocalTransferPolicy::_validateFiles(const Json& valu
         result.files.append(LocalTransferManifestFile{name, size, type, sha256, path, modifiedMs, executable});
         total += size;
     }
-    result.totalBytes = total;
+    result.totalBytes = total - totalBefore;
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include "protocol/TreePathRules.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QStringList>
 
 namespace lumadrop {
@@ -34,8 +35,30 @@ public:
     static std::optional<QString> decodeUtf8Strict(QByteArrayView bytes);
 
 private:
-    // tree: null for a flat manifest, where every file is known by its name alone.
-    static LocalTransferManifestResult _validateFiles(const Json& value, int maxFiles, TreePathRules::Tree* tree);
+    friend class TreeManifest;
+    // tree: null for a flat manifest, where every file is known by its name alone. The names of loose files
+    // seen so far and the running total carry over from call to call.
+    static LocalTransferManifestResult _validateFiles(const Json& value, TreePathRules::Tree* tree,
+                                                      QSet<QString>& seenLowerNames, qint64& total);
+};
+
+// The manifest of a tree, read one page at a time: each page is checked on its own and against every entry
+// of the pages before it. What it keeps is a few hashes per entry, never the entries.
+class TreeManifest {
+public:
+    // The first page is the request's own "files" and "folders" and must name a file; later pages may not.
+    // The result holds this page's files and bytes.
+    LocalTransferManifestResult addPage(const Json& files, const Json& folders, bool first, QStringList* folderPaths);
+    qint64 fileCount() const { return _fileCount; }
+    qint64 folderCount() const { return _folderCount; }
+    qint64 totalBytes() const { return _totalBytes; }
+
+private:
+    TreePathRules::Tree _tree;
+    QSet<QString> _seenLowerNames;
+    qint64 _fileCount = 0;
+    qint64 _folderCount = 0;
+    qint64 _totalBytes = 0;
 };
 
 } // namespace lumadrop

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "protocol/ManifestPages.h"
 #include "protocol/TransferFileInfo.h"
 
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QStringList>
+
+#include <memory>
 
 namespace lumadrop {
 
@@ -33,6 +36,8 @@ struct LocalTransferSession {
     QStringList rootPaths;         // where the top-level folders are (absolute), in order
     int alreadyThere = 0;
     QHash<QString, int> indexByKey;
+    // A tree longer than one request: the pages still to come fill files and folders (null otherwise).
+    std::shared_ptr<ManifestPages> pages;
 
     // The folder below the save folder that an announced path's entry goes into ("" for a loose file).
     QString localDirectory(const QString& announcedPath) const {

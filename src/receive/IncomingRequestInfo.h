@@ -26,6 +26,9 @@ struct IncomingRequestInfo {
     // Empty when the sender named no kind.
     Q_PROPERTY(QString transferKind READ transferKindText CONSTANT)
     Q_PROPERTY(qint64 totalSize READ totalSize CONSTANT)
+    // Files announced in all (a long tree's files arrive after it is accepted, so files may hold fewer).
+    Q_PROPERTY(qint64 fileCount READ fileCount CONSTANT)
+    Q_PROPERTY(int folderCount MEMBER folderCount CONSTANT)
 
 public:
     QString transferId;
@@ -35,11 +38,15 @@ public:
     QString senderAddress;
     QString senderFingerprint;
     std::optional<QString> transferKind;
-    qint64 receivedAtMs = 0; // UTC
+    qint64 receivedAtMs = 0;    // UTC
+    qint64 announcedFiles = -1; // -1: what files holds
+    qint64 announcedBytes = -1;
+    int folderCount = 0; // folders of a tree, top-level ones included
 
     static IncomingRequestInfo of(const WinIncomingTransferRequest& request);
 
     qint64 totalSize() const;
+    qint64 fileCount() const { return announcedFiles >= 0 ? announcedFiles : files.size(); }
     QVariantList fileList() const;
     QString transferKindText() const { return transferKind.value_or(QString()); }
 

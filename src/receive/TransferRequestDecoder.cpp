@@ -2,6 +2,7 @@
 
 #include "identity/PeerFeatures.h"
 #include "protocol/LocalTransferPolicy.h"
+#include "protocol/TransferLimits.h"
 #include "receive/ServerLimits.h"
 
 #include <algorithm>
@@ -16,6 +17,51 @@ bool isStringNullOrAbsent(const Json& object, const char* member) {
 }
 
 Error shapeError() { return Error{QStringLiteral("invalid_request_shape"), {}}; }
+
+std::optional<qint64> countOf(const Json& object, const char* member, qint64 max) {
+    const auto it = object.find(member);
+    if (it == object.end() || !it->is_number_integer())
+        return std::nullopt;
+    const std::int64_t value =
+        it->is_number_unsigned()
+            ? std::int64_t(std::min<std::uint64_t>(it->get<std::uint64_t>(), std::uint64_t(max) + 1))
+            : it->get<std::int64_t>();
+    if (value < 0 || value > max)
+        return std::nullopt;
+    return value;
+}
+
+// "pages", "total" and "pagesSha256" of a tree longer than one request; the first page is already read.
+std::optional<Error> readPages(const Json& request, const Json& pagesMember, ManifestPages& pages) {
+    const Error manifestError{QStringLiteral("invalid_manifest_pages"), {}};
+    if (!pagesMember.is_number_integer())
+        return manifestError;
+    const std::optional<qint64> count = countOf(request, "pages", ManifestPages::kMaxPages);
+    if (!count || *count < 1)
+        return manifestError;
+    pages.count = int(*count);
+    if (pages.count == 1)
+        return std::nullopt;
+    const auto total = request.find("total");
+    const auto digest = request.find("pagesSha256");
+    if (total == request.end() || !total->is_object() || digest == request.end() || !digest->is_string())
+        return manifestError;
+    const std::optional<qint64> files = countOf(*total, "files", TransferLimits::kMaxTreeFiles);
+    const std::optional<qint64> folders = countOf(*total, "folders", TransferLimits::kMaxTreeFolders);
+    const std::optional<qint64> bytes = countOf(*total, "bytes", TransferLimits::kMaxTransferSize);
+    const QByteArray hex = QByteArray::fromStdString(digest->get_ref<const std::string&>()).toLower();
+    if (!files || !folders || !bytes || hex.size() != 64 || QByteArray::fromHex(hex).toHex() != hex)
+        return manifestError;
+    // What the first page holds already is part of the announced whole.
+    if (*files < pages.reader.fileCount() || *folders < pages.reader.folderCount() ||
+        *bytes < pages.reader.totalBytes())
+        return manifestError;
+    pages.files = *files;
+    pages.folders = *folders;
+    pages.bytes = *bytes;
+    pages.sha256 = hex;
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -68,9 +114,17 @@ Result<TransferRequestDecoder::Fields> TransferRequestDecoder::fields(const Json
     const Json& files = filesIt != request.end() ? *filesIt : Json();
     LocalTransferManifestResult manifest;
     if (out.tree) {
+        auto pages = std::make_shared<ManifestPages>();
         const auto foldersIt = request.find("folders");
-        manifest = LocalTransferPolicy::validateTreeManifest(files, foldersIt != request.end() ? *foldersIt : Json(),
-                                                             &out.folders);
+        manifest = pages->reader.addPage(files, foldersIt != request.end() ? *foldersIt : Json(), true, &out.folders);
+        if (!manifest.ok())
+            return Error{*manifest.error, {}};
+        if (const auto pagesIt = request.find("pages"); pagesIt != request.end() && !pagesIt->is_null()) {
+            if (std::optional<Error> error = readPages(request, *pagesIt, *pages))
+                return *error;
+            if (pages->count > 1)
+                out.pages = std::move(pages);
+        }
     } else {
         manifest = LocalTransferPolicy::validateManifest(files);
     }

@@ -2,12 +2,14 @@
 
 #include "core/Json.h"
 #include "core/Result.h"
+#include "protocol/ManifestPages.h"
 #include "protocol/TransferFileInfo.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace lumadrop {
@@ -31,6 +33,8 @@ public:
         // The request carries folders: tree paths in "files" and the tree's folders here.
         bool tree = false;
         QStringList folders;
+        // A tree longer than one request: the rest of its manifest, still to come (null when none).
+        std::shared_ptr<ManifestPages> pages;
     };
     // The extension a request uses to carry folders.
     static constexpr const char* kFoldersFeature = "folders";

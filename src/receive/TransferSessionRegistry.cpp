@@ -78,6 +78,7 @@ TransferSessionRegistry::OpenOutcome TransferSessionRegistry::openSession(const 
     created->folders = request->folders;
     created->intoExisting = request->intoExisting;
     created->prepared = !request->tree;
+    created->pages = request->pages;
     created->indexByKey.reserve(created->files.size());
     for (qsizetype i = created->files.size() - 1; i >= 0; --i)
         created->indexByKey.insert(created->files[i].key(), int(i)); // the first entry of a key wins
@@ -88,7 +89,7 @@ TransferSessionRegistry::OpenOutcome TransferSessionRegistry::openSession(const 
     open.fingerprint = request->senderFingerprint;
     // Room for the announced bytes at a slow but honest rate, on top of a fixed allowance.
     open.deadlineMs = now + ServerLimits::kSessionBaseDeadline.count() +
-                      created->totalSize() / ServerLimits::kSessionDeadlineBytesPerSecond * 1000;
+                      request->totalSize() / ServerLimits::kSessionDeadlineBytesPerSecond * 1000;
     open.storage = std::make_shared<TransferStorage>(request->transferId);
     _sessions.emplace(request->transferId, std::move(open));
     return OpenOutcome::Opened;

@@ -3,6 +3,8 @@
 namespace lumadrop {
 
 qint64 WinIncomingTransferRequest::totalSize() const {
+    if (pages)
+        return pages->bytes;
     qint64 total = 0;
     for (const TransferFileInfo& file : files)
         total += file.size;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/ManifestPages.h"
 #include "protocol/TransferFileInfo.h"
 
 #include <QList>
@@ -34,7 +35,11 @@ public:
     // Set once the accepted tree is ready for its files: which of them are already there.
     bool prepared = false;
     QList<int> present;
+    // A tree longer than one request: the rest of the manifest, which arrives once accepted; null otherwise.
+    std::shared_ptr<ManifestPages> pages;
 
+    // What the request announces in all (a paged tree's whole, not only its first page).
+    qint64 fileCount() const { return pages ? pages->files : files.size(); }
     Decision decision() const { return _decision; }
     qint64 totalSize() const;
 

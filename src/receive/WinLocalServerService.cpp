@@ -167,6 +167,8 @@ void WinLocalServerService::_onRequest(HttpServerConnection* connection) {
         return _handleCancel(connection, QString::fromLatin1(route.transferId));
     case RequestRoute::Kind::fileReceive:
         return _handleFileReceive(connection, route.transferId, route.encodedName);
+    case RequestRoute::Kind::manifestPage:
+        return _handleManifestPage(connection, QString::fromLatin1(route.transferId), route.encodedName);
     case RequestRoute::Kind::notFound:
         break;
     }
@@ -299,6 +301,7 @@ void WinLocalServerService::_admit(HttpServerConnection* connection, const QByte
     incoming->features = fields->features;
     incoming->tree = fields->tree;
     incoming->folders = fields->folders;
+    incoming->pages = fields->pages;
 
     _registry.addPending(incoming);
     Q_EMIT transferRequest(incoming);
@@ -338,8 +341,14 @@ void WinLocalServerService::_handleResult(HttpServerConnection* connection, cons
             connection->respondJson(200, R"({"status":"accepted"})");
             return;
         }
-        // The tree's folders are being made and what is already there looked for: not yet.
+        // The rest of a long manifest is wanted, or the tree's folders are being made and what is already there
+        // looked for: not yet.
         if (!request->prepared) {
+            if (request->pages && !request->pages->complete()) {
+                connection->respondJson(200, R"({"status":"pending","checking":true,"page":)" +
+                                                 QByteArray::number(request->pages->next) + '}');
+                return;
+            }
             connection->respondJson(200, R"({"status":"pending","checking":true})");
             return;
         }
@@ -389,7 +398,8 @@ bool WinLocalServerService::registerAcceptedTransfer(const IncomingRequestPtr& r
     _registry.prune();
     switch (_registry.openSession(request)) {
     case TransferSessionRegistry::OpenOutcome::Opened:
-        if (request->tree)
+        // A long tree is readied once its last page is in.
+        if (request->tree && (!request->pages || request->pages->complete()))
             TreeArrival::prepare(*this, request, session(request->transferId));
         return !request->tree || request->decision() == WinIncomingTransferRequest::Decision::Accepted;
     case TransferSessionRegistry::OpenOutcome::AlreadyOpen:
@@ -431,6 +441,100 @@ void WinLocalServerService::_cleanupStaleReceiveParts() {
         if (TransferJournal::isJournalName(name))
             TransferJournal::undo(*handle, name);
     }
+}
+
+void WinLocalServerService::_handleManifestPage(HttpServerConnection* connection, const QString& transferId,
+                                                const QByteArray& pageNumber) {
+    const SessionPtr open = session(transferId);
+    if (!open || open->cancelled) {
+        connection->respondJson(404, errorJson("Transfer not found or cancelled"));
+        return;
+    }
+    if (connection->peerAddress() != open->senderAddress) {
+        connection->respondJson(403, errorJson("transfer_sender_mismatch"));
+        return;
+    }
+    bool numeric = false;
+    const int page = pageNumber.toInt(&numeric);
+    if (!open->pages || open->pages->complete() || !numeric || page != open->pages->next) {
+        connection->respondJson(409, errorJson("unexpected_page"));
+        return;
+    }
+    auto reader = std::make_shared<RequestBodyReader>(connection->head().contentLength);
+    if (reader->refused()) {
+        connection->respondJson(413, errorJson("request_body_too_large"));
+        return;
+    }
+    QPointer<HttpServerConnection> guard(connection);
+    connection->receiveBody({
+        [reader, guard](QByteArrayView chunk) {
+            if (reader->append(chunk.data(), chunk.size()))
+                return true;
+            if (guard)
+                guard->respondJson(413, errorJson("request_body_too_large"));
+            return false;
+        },
+        [this, reader, guard, open, page] {
+            if (!guard)
+                return;
+            const Result<QByteArray> body = reader->finish();
+            if (!body.ok()) {
+                guard->respondJson(body.error().code == RequestBodyReader::kTooLarge ? 413 : 400,
+                                   errorJson(body.error().code == RequestBodyReader::kTooLarge
+                                                 ? "request_body_too_large"
+                                                 : "invalid_request_json"));
+                return;
+            }
+            _addManifestPage(guard, open, page, body.value());
+        },
+    });
+}
+
+void WinLocalServerService::_addManifestPage(HttpServerConnection* connection, const SessionPtr& open, int page,
+                                             const QByteArray& body) {
+    // Checked again: the session may have ended, or the page come twice, while the body arrived.
+    if (open->cancelled || !open->pages || page != open->pages->next) {
+        connection->respondJson(409, errorJson("unexpected_page"));
+        return;
+    }
+    const IncomingRequestPtr request = pendingRequest(open->transferId);
+    const auto refuse = [&](const QString& code) {
+        // A page that breaks the rules ends the transfer: nothing of it was written but its empty folders.
+        _registry.rollBack(open->transferId, open);
+        if (request) {
+            request->declineForCapacity();
+            request->prepared = true;
+        }
+        connection->respondJson(400, errorJson(code));
+    };
+    const Result<Json> parsed = JsonParser::parse(std::string_view(body.constData(), std::size_t(body.size())));
+    if (!parsed.ok() || !parsed->is_object())
+        return refuse(QStringLiteral("invalid_request_json"));
+    ManifestPages& pages = *open->pages;
+    pages.digest.addData(body);
+    const auto files = parsed->find("files");
+    const auto folders = parsed->find("folders");
+    QStringList newFolders;
+    const LocalTransferManifestResult added =
+        pages.reader.addPage(files != parsed->end() ? *files : Json::array(),
+                             folders != parsed->end() ? *folders : Json(), false, &newFolders);
+    if (!added.ok())
+        return refuse(*added.error);
+    for (const LocalTransferManifestFile& file : added.files) {
+        const TransferFileInfo info = file.toFileInfo();
+        open->indexByKey.insert(info.key(), int(open->files.size()));
+        open->files.append(info);
+    }
+    open->folders.append(newFolders);
+    pages.next += 1;
+    _registry.touch(open);
+    if (pages.complete()) {
+        if (!pages.matchesAnnounced())
+            return refuse(QStringLiteral("manifest_mismatch"));
+        if (request)
+            TreeArrival::prepare(*this, request, open);
+    }
+    connection->respondJson(200, R"({"received":true})");
 }
 
 void WinLocalServerService::_handleFileReceive(HttpServerConnection* connection, const QByteArray& transferId,

@@ -115,6 +115,8 @@ private:
     void _handleCancel(HttpServerConnection* connection, const QString& transferId);
     void _handleFileReceive(HttpServerConnection* connection, const QByteArray& transferId,
                             const QByteArray& encodedName);
+    void _handleManifestPage(HttpServerConnection* connection, const QString& transferId, const QByteArray& pageNumber);
+    void _addManifestPage(HttpServerConnection* connection, const SessionPtr& open, int page, const QByteArray& body);
     void _cleanupStaleReceiveParts();
 
     Clock& _clock;

@@ -148,7 +148,7 @@ void WinReceiveNotifier::_acceptShown(bool rememberDevice, const WinReceiveState
     next.phase = opened ? Phase::Receiving : Phase::Done;
     next.request = _state.request();
     next.totalBytes = request->totalSize();
-    next.fileCount = int(request->files.size());
+    next.fileCount = int(request->fileCount());
     next.currentFileName = request->files.isEmpty() ? QString() : request->files.first().name;
     if (!opened)
         next.note = WinReceiveNote::TooManyTransfers;
@@ -170,7 +170,7 @@ void WinReceiveNotifier::decline() {
     next.progress = _state.progress();
     next.bytesReceived = _state.bytesReceived();
     next.totalBytes = _state.totalBytes() < 1 ? request->totalSize() : _state.totalBytes();
-    next.fileCount = _state.fileCount() < 1 ? int(request->files.size()) : _state.fileCount();
+    next.fileCount = _state.fileCount() < 1 ? int(request->fileCount()) : _state.fileCount();
     next.currentFileName = _state.currentFileName();
     next.note = WinReceiveNote::Declined;
     next.isFolder = _state.isFolder();

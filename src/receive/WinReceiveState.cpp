@@ -3,9 +3,9 @@
 namespace lumadrop {
 
 WinReceiveState WinReceiveState::copyWith(int secondsLeft) const {
-    Fields next = _fields;
-    next.secondsLeft = secondsLeft;
-    return WinReceiveState(std::move(next));
+    WinReceiveState next = *this;
+    next._fields.secondsLeft = secondsLeft;
+    return next;
 }
 
 } // namespace lumadrop

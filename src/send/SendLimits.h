@@ -36,6 +36,12 @@ inline constexpr qint64 kMaxTreeAnswerBytes = 2 * 1024 * 1024;
 // decision goes on for at least this long after each answer that says so.
 inline constexpr std::chrono::milliseconds kCheckingGrace = 30s;
 
+// A long tree's manifest is cut into pages: the request's own leaves room for the proof (a certificate, a
+// signature) and the other members within the receiver's 256 KiB; later pages hold only entries.
+inline constexpr qint64 kFirstPageBytes = 200 * 1024;
+inline constexpr qint64 kPageBytes = 240 * 1024;
+inline constexpr std::chrono::milliseconds kPageResponseTimeout = 30s;
+
 // Hashing reads large blocks so the digest runs at the speed of the disk and SHA extensions.
 inline constexpr qint64 kHashBlockBytes = 1024 * 1024;
 

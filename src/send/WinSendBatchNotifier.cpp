@@ -183,8 +183,19 @@ void WinSendBatchNotifier::_sendTo(const LocalDevice& device, const QString& sen
         return _finish(key, WinDeviceSendPhase::Cancelled);
 
     QPointer<WinSendBatchNotifier> self(this);
-    // Folders go as folders only to a device that announced it takes them.
+    // Folders go as folders only to a device that announced it takes them. One that does not gets the files
+    // alone, when they fit in one request.
     const bool tree = !_folders.isEmpty() && device.features.contains(QStringLiteral("folders"));
+    if (!tree && !_folders.isEmpty()) {
+        if (const std::optional<WinSendRefusal> refusal =
+                WinTransferRequestService::flatLimits(*_manifest, senderName, senderColor, _identity, _clock)) {
+            return _finish(key, WinDeviceSendPhase::Failed,
+                           SendError{WinSendFailure::Other,
+                                     QStringLiteral("This device takes no folders, and their %1 files are more than "
+                                                    "it accepts in one transfer.")
+                                         .arg(_manifest->size())});
+        }
+    }
     session->request->sendRequest(
         device, *_manifest, senderName, senderColor,
         [self, key, session, device](const WinTransferRequestResult& result) {

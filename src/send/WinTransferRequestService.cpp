@@ -55,24 +55,87 @@ using Manifest = Result<QList<TransferFileInfo>>;
 
 const std::string kFoldersFeature = "folders";
 
-// The signed body of a transfer request; fails only when the local identity cannot sign. With tree set, the
-// request carries folders: every member of it is signed with the rest.
+QByteArray pageBody(const Json& files, const Json& folders) {
+    Json page = Json::object();
+    page["files"] = files;
+    page["folders"] = folders;
+    return QByteArray::fromStdString(JsonParser::dump(page));
+}
+
+} // namespace
+
+WinTransferRequestService::TreePlan WinTransferRequestService::planTree(const QList<TransferFileInfo>& files,
+                                                                        const QStringList& folders) {
+    // Files first, so that the request's own page names one; then folders. Each page stays well inside
+    // one request body, the request's own leaving room for the proof and the other members.
+    TreePlan plan;
+    Json pageFiles = Json::array();
+    Json pageFolders = Json::array();
+    qint64 used = 0;
+    bool first = true;
+    const auto close = [&] {
+        if (first) {
+            plan.firstFiles = pageFiles;
+            plan.firstFolders = pageFolders;
+            first = false;
+        } else {
+            plan.laterPages.append(pageBody(pageFiles, pageFolders));
+        }
+        pageFiles = Json::array();
+        pageFolders = Json::array();
+        used = 0;
+    };
+    const auto budget = [&first] { return first ? SendLimits::kFirstPageBytes : SendLimits::kPageBytes; };
+    for (const TransferFileInfo& file : files) {
+        Json entry = file.toJson();
+        const qint64 size = qint64(JsonParser::dump(entry).size()) + 1;
+        if (used + size > budget() && !pageFiles.empty())
+            close();
+        pageFiles.push_back(std::move(entry));
+        used += size;
+        plan.bytes += file.size;
+    }
+    for (const QString& folder : folders) {
+        const qint64 size = folder.toUtf8().size() + 3;
+        if (used + size > budget())
+            close();
+        pageFolders.push_back(folder.toStdString());
+        used += size;
+    }
+    close();
+    plan.files = files.size();
+    plan.folders = folders.size();
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (const QByteArray& page : std::as_const(plan.laterPages))
+        digest.addData(page);
+    plan.sha256 = digest.result().toHex();
+    return plan;
+}
+
+namespace {
+
+// The signed body of a transfer request; fails only when the local identity cannot sign. With a tree, the
+// request carries folders (and, for a long tree, what its later pages hold): every member is signed.
 Result<QByteArray> requestBody(const QList<TransferFileInfo>& files, const QString& senderName, int senderColor,
                                const QString& receiverFingerprint, const TlsCertService& identity, const Clock& clock,
-                               const std::optional<QStringList>& tree = std::nullopt) {
+                               const WinTransferRequestService::TreePlan* tree = nullptr) {
     Json request = Json::object();
     request["senderName"] = senderName.toStdString();
     request["senderColor"] = senderColor;
-    Json manifest = Json::array();
-    for (const TransferFileInfo& file : files)
-        manifest.push_back(tree ? file.toJson() : file.flat().toJson());
-    request["files"] = std::move(manifest);
     if (tree) {
+        request["files"] = tree->firstFiles;
         request["features"] = Json::array({kFoldersFeature});
-        Json folders = Json::array();
-        for (const QString& folder : *tree)
-            folders.push_back(folder.toStdString());
-        request["folders"] = std::move(folders);
+        request["folders"] = tree->firstFolders;
+        if (!tree->laterPages.isEmpty()) {
+            request["pages"] = tree->laterPages.size() + 1;
+            request["total"] = Json{{"files", tree->files}, {"folders", tree->folders}, {"bytes", tree->bytes}};
+            request["pagesSha256"] = tree->sha256.toStdString();
+        }
+    } else {
+        Json manifest = Json::array();
+        for (const TransferFileInfo& file : files)
+            manifest.push_back(file.flat().toJson());
+        request["files"] = std::move(manifest);
     }
     Result<Json> proof = LocalTransferAuth::createProof(receiverFingerprint, request, identity.certificatePem(),
                                                         identity.privateKeyPem(), clock);
@@ -243,8 +306,6 @@ std::optional<WinSendRefusal> WinTransferRequestService::checkLimits(const QList
                                                                      const QString& senderName, int senderColor,
                                                                      const TlsCertService& identity, const Clock& clock,
                                                                      const std::optional<QStringList>& folders) {
-    if (files.size() > TransferLimits::kMaxFilesPerManifest)
-        return WinSendRefusal::tooManyFiles;
     // Every digest has the same length, and the proof's size does not depend on what it signs.
     const QString digest(64, QLatin1Char('0'));
     QList<TransferFileInfo> manifest;
@@ -252,12 +313,11 @@ std::optional<WinSendRefusal> WinTransferRequestService::checkLimits(const QList
     for (const PickedFile& file : files)
         manifest.append(
             TransferFileInfo{file.name, file.size, mimeTypeFor(file.name), digest, std::nullopt, std::nullopt, false});
-    const Result<QByteArray> body =
-        requestBody(manifest, senderName, senderColor, QString(95, QLatin1Char('0')), identity, clock);
-    if (body && body->size() > TransferLimits::kMaxRequestBodyBytes)
-        return WinSendRefusal::requestTooLarge;
-    // A peer with folders is sent each file's place in the tree too.
+    // With folders, a long tree goes in pages to a peer that takes folders; the request for one that does not
+    // is judged on its own when that peer is asked (flatLimits).
     if (folders && !folders->isEmpty()) {
+        if (files.size() > TransferLimits::kMaxTreeFiles || folders->size() > TransferLimits::kMaxTreeFolders)
+            return WinSendRefusal::tooManyFiles;
         for (qsizetype i = 0; i < files.size(); ++i) {
             if (files[i].treePath.isEmpty())
                 continue;
@@ -265,11 +325,26 @@ std::optional<WinSendRefusal> WinTransferRequestService::checkLimits(const QList
             manifest[i].modifiedMs = files[i].modifiedMs;
             manifest[i].executable = files[i].executable;
         }
+        const TreePlan plan = planTree(manifest, *folders);
         const Result<QByteArray> treeBody =
-            requestBody(manifest, senderName, senderColor, QString(95, QLatin1Char('0')), identity, clock, *folders);
+            requestBody(manifest, senderName, senderColor, QString(95, QLatin1Char('0')), identity, clock, &plan);
         if (treeBody && treeBody->size() > TransferLimits::kMaxRequestBodyBytes)
             return WinSendRefusal::requestTooLarge;
+        return std::nullopt;
     }
+    return flatLimits(manifest, senderName, senderColor, identity, clock);
+}
+
+std::optional<WinSendRefusal> WinTransferRequestService::flatLimits(const QList<TransferFileInfo>& manifest,
+                                                                    const QString& senderName, int senderColor,
+                                                                    const TlsCertService& identity,
+                                                                    const Clock& clock) {
+    if (manifest.size() > TransferLimits::kMaxFilesPerManifest)
+        return WinSendRefusal::tooManyFiles;
+    const Result<QByteArray> body =
+        requestBody(manifest, senderName, senderColor, QString(95, QLatin1Char('0')), identity, clock);
+    if (body && body->size() > TransferLimits::kMaxRequestBodyBytes)
+        return WinSendRefusal::requestTooLarge;
     return std::nullopt;
 }
 
@@ -298,10 +373,14 @@ void WinTransferRequestService::sendRequest(const LocalDevice& device, const QLi
     _senderName = senderName;
     _senderColor = senderColor;
     _receiverFingerprint = *device.fingerprint;
-    _tree = folders;
+    _tree.reset();
+    if (folders)
+        _tree = planTree(files, *folders);
+    _pagesSent = 0;
+    _postingPages = false;
     _present.clear();
     const Result<QByteArray> body =
-        requestBody(files, senderName, senderColor, _receiverFingerprint, _identity, _clock, _tree);
+        requestBody(files, senderName, senderColor, _receiverFingerprint, _identity, _clock, _tree ? &*_tree : nullptr);
     if (!body)
         return _finishError(WinSendFailure::SecureFailed, kNoIdentity);
     _postRequest(*body);
@@ -424,16 +503,53 @@ void WinTransferRequestService::_onPollAnswer(const PeerAnswer& answer) {
                     _readPresent(*object);
                 return _finish(WinTransferOutcome::accepted);
             }
-            // Accepted, and the receiver is still making the tree and looking for what it already has.
+            // Accepted, and the receiver wants the rest of a long manifest, or is still making the tree and
+            // looking for what it already has.
             if (const auto checking = object->find("checking");
-                _tree && checking != object->end() && checking->is_boolean() && checking->get<bool>())
+                _tree && checking != object->end() && checking->is_boolean() && checking->get<bool>()) {
                 _deadlineMs = std::max(_deadlineMs, _clock.monotonicNowMs() + SendLimits::kCheckingGrace.count());
+                const auto page = object->find("page");
+                if (page != object->end() && page->is_number_unsigned() && !_postingPages) {
+                    const std::uint64_t wanted = page->get<std::uint64_t>();
+                    if (wanted >= 1 && wanted <= std::uint64_t(_tree->laterPages.size()))
+                        return _postPage(int(wanted));
+                }
+            }
             if (decision == "declined")
                 return _finish(WinTransferOutcome::declined);
         }
     }
     // Undecided, or a poll that failed: ask again.
     _schedulePoll();
+}
+
+void WinTransferRequestService::_postPage(int page) {
+    // Pages go one after the other; the receiver checks each against those before it.
+    _postingPages = true;
+    PinnedHttpsClient* client = _peer.client();
+    client->setResponseTimeout(SendLimits::kPageResponseTimeout);
+    QNetworkReply* reply =
+        client->post(_peer.url(QStringLiteral("/transfer/manifest/%1/%2").arg(*_peer.transferId()).arg(page)),
+                     _tree->laterPages[page - 1], QByteArrayLiteral("application/json"));
+    PeerAnswerReader::read(
+        reply, _clock, SendLimits::kMaxAnswerBytes, SendLimits::kPageResponseTimeout, this,
+        [this, call = _call, page](const PeerAnswer& answer) {
+            if (!_isCurrent(call))
+                return;
+            if (_cancelled || !_peer.client())
+                return _cancelAndFinish(WinTransferOutcome::cancelled);
+            if (!answer.answered())
+                return _finishError(failureOf(answer.errorKind()), friendlyError(answer.errorKind()));
+            if (answer.status != 200) {
+                return _finishError(WinSendFailure::Other,
+                                    QStringLiteral("Device returned error (%1).").arg(answer.status));
+            }
+            if (page < _tree->laterPages.size())
+                return _postPage(page + 1);
+            _postingPages = false;
+            _deadlineMs = std::max(_deadlineMs, _clock.monotonicNowMs() + SendLimits::kCheckingGrace.count());
+            _poll();
+        });
 }
 
 void WinTransferRequestService::_readPresent(const Json& answer) {

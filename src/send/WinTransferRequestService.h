@@ -65,6 +65,24 @@ public:
     // tree's folders. Without it, every file is announced by its name alone.
     void sendRequest(const LocalDevice& device, const QList<TransferFileInfo>& files, const QString& senderName,
                      int senderColor, Done done, const std::optional<QStringList>& folders = std::nullopt);
+    // Whether this manifest fits one request to a peer that does not take folders.
+    static std::optional<WinSendRefusal> flatLimits(const QList<TransferFileInfo>& manifest, const QString& senderName,
+                                                    int senderColor, const TlsCertService& identity,
+                                                    const Clock& clock);
+
+    // A tree's manifest as it travels: the request's own page, and the later pages' bodies for a tree longer
+    // than one request, with what the whole holds.
+    struct TreePlan {
+        Json firstFiles = Json::array();
+        Json firstFolders = Json::array();
+        QList<QByteArray> laterPages;
+        qint64 files = 0;
+        qint64 folders = 0;
+        qint64 bytes = 0;
+        QByteArray sha256; // of the later pages' bodies, in order, lower-case hex
+    };
+    static TreePlan planTree(const QList<TransferFileInfo>& files, const QStringList& folders);
+
     // Stops the request in progress; tells the receiver when it had issued an identifier.
     void cancel();
 
@@ -79,6 +97,7 @@ private:
     void _onPollAnswer(const PeerAnswer& answer);
     void _schedulePoll();
     bool _fallBackToFlat();
+    void _postPage(int page);
     void _readPresent(const Json& answer);
     void _cancelAndFinish(WinTransferOutcome outcome);
     void _finishError(WinSendFailure kind, const QString& message);
@@ -99,7 +118,9 @@ private:
     QString _senderName;
     int _senderColor = 0;
     QString _receiverFingerprint;
-    std::optional<QStringList> _tree;
+    std::optional<TreePlan> _tree;
+    int _pagesSent = 0;
+    bool _postingPages = false;
     QList<int> _present;
 };
 

@@ -48,7 +48,7 @@ QString ReceiveDeskController::durationText(const AppLocalizations& texts, std::
 }
 
 QString ReceiveDeskController::itemLabel(const AppLocalizations& texts, const WinReceiveState& state) {
-    const qint64 n = state.request() ? state.request()->files.size() : state.fileCount();
+    const qint64 n = state.request() ? state.request()->fileCount() : state.fileCount();
     return state.isFolder() ? texts.wtFolderCount(n) : texts.wtItemCount(n);
 }
 
@@ -73,7 +73,7 @@ QString ReceiveDeskController::figuresLine(const AppLocalizations& texts, const 
 }
 
 bool ReceiveDeskController::isTextTransfer(const WinReceiveState& state) {
-    return state.request() && state.request()->files.size() == 1 &&
+    return state.request() && state.request()->fileCount() == 1 &&
            state.request()->files.first().type == QStringLiteral("text/plain");
 }
 

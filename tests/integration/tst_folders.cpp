@@ -200,6 +200,30 @@ private Q_SLOTS:
         QCOMPARE(arrived, expected);
     }
 
+    // Far more files than one request can list: the manifest goes in pages, and every file arrives.
+    void twentyThousandFilesInOneTransfer() {
+        QTemporaryDir source;
+        const QString many = source.filePath("Many");
+        for (int folder = 0; folder < 100; ++folder) {
+            const QString dir = many + QStringLiteral("/folder %1").arg(folder, 3, 10, QLatin1Char('0'));
+            QVERIFY(QDir().mkpath(dir));
+            for (int i = 0; i < 200; ++i) {
+                QFile file(dir + QStringLiteral("/file-%1.txt").arg(i));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(QByteArray::number(folder * 1000 + i));
+            }
+        }
+        Receiver receiver;
+        QVERIFY(!receiver.listening.is_null());
+        const Sent sent = send(receiver.link(true), {many});
+        QVERIFY2(sent.exitCode == 0, sent.err.right(2000).constData());
+        const Json request = waitForCliEvent(receiver.process, "request");
+        QCOMPARE(request["fileCount"], Json(20000));
+        const Json complete = waitForCliEvent(receiver.process, "complete", 120000);
+        QCOMPARE(complete["savedPaths"].size(), std::size_t(20000));
+        QCOMPARE(treeOf(QDir(receiver.inbox.path()).filePath("Many")), treeOf(many));
+    }
+
     void besideKeepsTheExistingFolderApart() {
         QTemporaryDir source;
         writeFile(source.filePath("Trip/a.txt"), "new");

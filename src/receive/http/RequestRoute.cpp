@@ -22,6 +22,8 @@ RequestRoute RequestRoute::of(const QByteArray& method, const QByteArray& target
         return {Kind::cancel, segments[3], {}};
     if (post && route == "send" && segments.size() == 5)
         return {Kind::fileReceive, segments[3], segments[4]};
+    if (post && route == "manifest" && segments.size() == 5)
+        return {Kind::manifestPage, segments[3], segments[4]};
     return {};
 }
 

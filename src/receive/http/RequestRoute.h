@@ -7,11 +7,11 @@ namespace lumadrop {
 // Which of the server's routes a request head names, read from its method and target alone. The
 // transfer id and the file name are the target's segments as sent: the handlers decode and check them.
 struct RequestRoute {
-    enum class Kind { notFound, transferRequest, result, cancel, fileReceive };
+    enum class Kind { notFound, transferRequest, result, cancel, fileReceive, manifestPage };
 
     Kind kind = Kind::notFound;
-    QByteArray transferId;  // result, cancel, fileReceive
-    QByteArray encodedName; // fileReceive: still percent-encoded
+    QByteArray transferId;  // result, cancel, fileReceive, manifestPage
+    QByteArray encodedName; // fileReceive: still percent-encoded; manifestPage: the page's number
 
     // The query, if any, is ignored.
     static RequestRoute of(const QByteArray& method, const QByteArray& target);
