@@ -33,7 +33,7 @@ for i in $(seq "$count"); do head -c $((size_kib * 1024)) /dev/urandom >"$work/s
 pids+=("$!")
 for _ in $(seq 100); do grep -q '"listening"' "$work/receiver.log" 2>/dev/null && break; sleep 0.1; done
 fingerprint=$(grep -o '"fingerprint":"[^"]*"' "$work/receiver.log" | head -1 | cut -d'"' -f4)
-link="lumadrop://peer?v=1&n=bench&c=0&p=$port&o=linux&f=${fingerprint//:/}&a=127.0.0.1"
+link="lumadrop://peer?v=1&n=bench&c=0&p=$port&o=linux&f=${fingerprint//:/}&a=127.0.0.1&e=folders"
 
 times=()
 for i in $(seq "$runs"); do

@@ -79,8 +79,11 @@ void WinTransferAlerts::_showRequest(const WinReceiveState& state) {
         QStringList names;
         for (const TransferFileInfo& file : request.files)
             names.append(file.name);
-        const QString summary = state.isFolder() ? l.wtFolderCount(1)
-                                                 : CatalogueTexts::transferCategorySummary(l, names, false, kSeparator);
+        const QString summary =
+            state.isFolder() ? (request.roots.isEmpty()
+                                    ? l.wtFolderCount(1)
+                                    : CatalogueTexts::treeSummary(l, request.roots, request.fileCount(), kSeparator))
+                             : CatalogueTexts::transferCategorySummary(l, names, false, kSeparator);
         toast.title = l.wtWantsToSend(request.senderName);
         toast.body = CatalogueTexts::joinRuns(
             l, {summary, TransferBytesFormat::formatTransferBytes(request.totalSize())}, kSeparator);

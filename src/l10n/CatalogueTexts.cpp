@@ -78,6 +78,15 @@ QString CatalogueTexts::transferCategorySummary(const AppLocalizations& l10n, co
     return joinRuns(l10n, parts, separator);
 }
 
+QString CatalogueTexts::treeSummary(const AppLocalizations& l10n, const QStringList& roots, qint64 fileCount,
+                                    QStringView separator) {
+    constexpr QChar kFirstStrongIsolate(0x2068);
+    constexpr QChar kPopDirectionalIsolate(0x2069);
+    const QString folders = roots.size() == 1 ? kFirstStrongIsolate + roots.first() + kPopDirectionalIsolate
+                                              : l10n.wtFolderCount(std::max<qsizetype>(roots.size(), 1));
+    return joinRuns(l10n, {folders, l10n.wtFileCount(fileCount)}, separator);
+}
+
 QString CatalogueTexts::joinRuns(const AppLocalizations& l10n, const QStringList& parts, QStringView separator) {
     // A left-to-right language's parts already read in order (a peer's name in them comes isolated).
     if (!l10n.rightToLeft())

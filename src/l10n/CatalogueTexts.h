@@ -24,6 +24,11 @@ public:
     static QString transferCategorySummary(const AppLocalizations& l10n, const QStringList& fileNames,
                                            bool folder = false, QStringView separator = kSummarySeparator);
 
+    // What a received tree holds, as its sender announced it: "Photos  ·  3,200 files" (the folder's own name,
+    // isolated from the text around it), or "2 folders  ·  3,200 files" for several.
+    static QString treeSummary(const AppLocalizations& l10n, const QStringList& roots, qint64 fileCount,
+                               QStringView separator = kSummarySeparator);
+
     // Parts of one line ("2 items", "4.80 MB", "4 s") joined in the catalogue's reading order. In a
     // right-to-left language each part is an isolated run, so a part's numbers and Latin units cannot trade
     // places with its neighbours, and the line starts with a right-to-left mark, so its first part reads

@@ -5,6 +5,26 @@
 
 namespace lumadrop {
 
+namespace {
+
+QStringList rootsOf(const WinIncomingTransferRequest& request) {
+    QStringList roots;
+    const auto add = [&roots](const QString& path) {
+        const QString root = path.left(path.indexOf(u'/'));
+        if (!roots.contains(root))
+            roots.append(root);
+    };
+    for (const QString& folder : request.folders)
+        add(folder);
+    for (const TransferFileInfo& file : request.files) {
+        if (file.path)
+            add(*file.path);
+    }
+    return roots;
+}
+
+} // namespace
+
 IncomingRequestInfo IncomingRequestInfo::of(const WinIncomingTransferRequest& request) {
     return {request.transferId,
             request.senderName,
@@ -16,7 +36,8 @@ IncomingRequestInfo IncomingRequestInfo::of(const WinIncomingTransferRequest& re
             request.receivedAtMs,
             request.fileCount(),
             request.totalSize(),
-            int(request.pages ? request.pages->folders : request.folders.size())};
+            int(request.pages ? request.pages->folders : request.folders.size()),
+            rootsOf(request)};
 }
 
 qint64 IncomingRequestInfo::totalSize() const {

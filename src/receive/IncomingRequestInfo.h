@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <optional>
@@ -42,6 +43,7 @@ public:
     qint64 announcedFiles = -1; // -1: what files holds
     qint64 announcedBytes = -1;
     int folderCount = 0; // folders of a tree, top-level ones included
+    QStringList roots;   // the top-level folders of a tree, as announced
 
     static IncomingRequestInfo of(const WinIncomingTransferRequest& request);
 

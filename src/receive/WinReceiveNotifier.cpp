@@ -241,7 +241,10 @@ void WinReceiveNotifier::_onComplete(const TransferCompleteEvent& event) {
     next.currentFileName = count > 0 ? event.files.last().name : QString();
     next.succeeded = true;
     next.note = note;
-    if (!event.savedPaths.isEmpty())
+    // A tree is shown as its folder; files alone by the first of them.
+    if (!event.folders.isEmpty())
+        next.savedPath = event.folders.first();
+    else if (!event.savedPaths.isEmpty())
         next.savedPath = event.savedPaths.first();
     next.isFolder = _state.isFolder();
     next.elapsed = _stopwatchReading();

@@ -49,6 +49,8 @@ QString ReceiveDeskController::durationText(const AppLocalizations& texts, std::
 
 QString ReceiveDeskController::itemLabel(const AppLocalizations& texts, const WinReceiveState& state) {
     const qint64 n = state.request() ? state.request()->fileCount() : state.fileCount();
+    if (state.isFolder() && state.request() && !state.request()->roots.isEmpty())
+        return CatalogueTexts::treeSummary(texts, state.request()->roots, n);
     return state.isFolder() ? texts.wtFolderCount(n) : texts.wtItemCount(n);
 }
 
@@ -134,6 +136,8 @@ QString ReceiveDeskController::title() const {
 QString ReceiveDeskController::summary() const {
     if (!_state.request() || _state.request()->files.isEmpty())
         return {};
+    if (_state.isFolder() && !_state.request()->roots.isEmpty())
+        return CatalogueTexts::treeSummary(_texts(), _state.request()->roots, _state.request()->fileCount());
     QStringList names;
     for (const TransferFileInfo& file : _state.request()->files)
         names << file.name;

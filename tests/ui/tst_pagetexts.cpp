@@ -344,6 +344,24 @@ private Q_SLOTS:
                  QStringLiteral("1 folder"));
     }
 
+    // A received tree is named by its folder (isolated, so a right-to-left name keeps its place) and counted
+    // by the files the sender announced in all.
+    void receivedTreeIsItsFolderAndItsFiles() {
+        const WinReceiveState state = incoming([](WinReceiveState::Fields& fields) {
+            IncomingRequestInfo info = request(QStringLiteral("Den"), {fileInfo("a.jpg", 5)});
+            info.roots = QStringList{QStringLiteral("Photos")};
+            info.announcedFiles = 3200;
+            fields.request = info;
+            fields.isFolder = true;
+        });
+        QCOMPARE(ReceiveDeskController::itemLabel(en(), state),
+                 QStringLiteral("\u2068Photos\u2069  \u00B7  3200 files"));
+        IncomingRequestInfo two = *state.request();
+        two.roots << QStringLiteral("Music");
+        QCOMPARE(CatalogueTexts::treeSummary(en(), two.roots, two.fileCount(), u" · "),
+                 QStringLiteral("2 folders · 3200 files"));
+    }
+
     void receiveDurationAndNote() {
         QCOMPARE(ReceiveDeskController::durationText(en(), 400ms), QStringLiteral("under a second"));
         QCOMPARE(ReceiveDeskController::durationText(en(), 59900ms), QStringLiteral("59s"));
