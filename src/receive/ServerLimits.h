@@ -67,6 +67,12 @@ inline constexpr qsizetype kWriteBlock = 256 * 1024;
 inline constexpr qsizetype kMaxUnwrittenBytes = 4 * 1024 * 1024;
 // Progress events of one upload are at least this far apart (first chunk and completion aside).
 inline constexpr std::chrono::milliseconds kProgressInterval = 200ms;
+// A batch of small files of a tree in one upload: each file small enough to write and hash on the event loop
+// in well under a millisecond, and the whole small enough that one broken batch costs little to send again.
+inline constexpr int kMaxBatchFiles = 1024;
+inline constexpr qint64 kMaxBatchFileBytes = 1024 * 1024;
+inline constexpr qint64 kMaxBatchBytes = 16 * 1024 * 1024;
+
 // Levels of a received tree held open at once: enough for the files of a folder to arrive without walking
 // the tree again, few enough that a wide tree never runs out of descriptors.
 inline constexpr int kMaxOpenTreeFolders = 32;

@@ -7,6 +7,7 @@
 #include "protocol/LocalTransferAuth.h"
 #include "protocol/LocalTransferPolicy.h"
 #include "protocol/RequestBodyReader.h"
+#include "receive/BatchReceiveUpload.h"
 #include "receive/FileReceiveUpload.h"
 #include "receive/ReceiveSaveDirectory.h"
 #include "receive/TransferJournal.h"
@@ -167,6 +168,8 @@ void WinLocalServerService::_onRequest(HttpServerConnection* connection) {
         return _handleCancel(connection, QString::fromLatin1(route.transferId));
     case RequestRoute::Kind::fileReceive:
         return _handleFileReceive(connection, route.transferId, route.encodedName);
+    case RequestRoute::Kind::batchReceive:
+        return BatchReceiveUpload::start(*this, connection, QString::fromLatin1(route.transferId), route.encodedName);
     case RequestRoute::Kind::manifestPage:
         return _handleManifestPage(connection, QString::fromLatin1(route.transferId), route.encodedName);
     case RequestRoute::Kind::notFound:

@@ -15,6 +15,13 @@ public:
     // onChunk runs after each chunk is read from the file, with its length.
     FileUploadDevice(const QString& path, qint64 length, qint64 chunkBytes, std::function<void(qint64)> onChunk,
                      QObject* parent = nullptr);
+    // Several files, one after the other, as one body (a batch of small files); each is checked as one file.
+    struct Part {
+        QString path;
+        qint64 length = 0;
+    };
+    FileUploadDevice(QList<Part> parts, qint64 chunkBytes, std::function<void(qint64)> onChunk,
+                     QObject* parent = nullptr);
     ~FileUploadDevice() override;
 
     bool open(OpenMode mode) override;
@@ -29,6 +36,8 @@ public:
     Problem problem() const { return _problem; }
     bool failed() const { return _problem != Problem::None; }
     bool fileMissing() const { return _problem == Problem::Missing; }
+    // Which of the parts the problem is with.
+    int problemPart() const { return _part; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
@@ -36,7 +45,10 @@ protected:
 
 private:
     void _fail(Problem problem);
+    bool _openPart(int part);
 
+    QList<Part> _parts;
+    int _part = 0;
     QFile _file;
     qint64 _length;
     qint64 _chunkBytes;

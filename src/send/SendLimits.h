@@ -42,6 +42,11 @@ inline constexpr qint64 kFirstPageBytes = 200 * 1024;
 inline constexpr qint64 kPageBytes = 240 * 1024;
 inline constexpr std::chrono::milliseconds kPageResponseTimeout = 30s;
 
+// Small files of a tree go in batches (the receiver's own bounds: ServerLimits).
+inline constexpr int kMaxBatchFiles = 1024;
+inline constexpr qint64 kMaxBatchFileBytes = 1024 * 1024;
+inline constexpr qint64 kMaxBatchBytes = 16 * 1024 * 1024;
+
 // Hashing reads large blocks so the digest runs at the speed of the disk and SHA extensions.
 inline constexpr qint64 kHashBlockBytes = 1024 * 1024;
 

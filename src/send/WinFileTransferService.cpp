@@ -57,6 +57,10 @@ struct WinFileTransferService::Upload {
     qint64 startedMs = 0;
     qint64 lastReportMs = 0;
     int index = 0;
+    // A tree's files by their manifest indexes: runs of small files go as batches. Empty: one file a time.
+    QList<int> manifestIndexes;
+    int batchEnd = -1;      // the last file of the batch in flight (index when a single file)
+    qint64 batchLength = 0; // its bytes
     Progress onProgress;
     Complete onComplete;
     Failed onError;
@@ -68,6 +72,7 @@ struct WinFileTransferService::Upload {
     FileUploadDevice::Problem bodyProblem = FileUploadDevice::Problem::None;
     QPointer<QNetworkReply> reply;
     qint64 fileBytesRead = 0;
+    int problemFile = 0; // the file of a batch the body's problem is with
 };
 
 WinFileTransferService::WinFileTransferService(const TlsCertService& identity, Clock& clock,
@@ -119,7 +124,7 @@ void WinFileTransferService::_post(std::function<void()> callback) {
 
 void WinFileTransferService::uploadFiles(const LocalDevice& device, const QString& transferId, const QStringList& names,
                                          const QStringList& paths, const QList<qint64>& sizes, Progress onProgress,
-                                         Complete onComplete, Failed onError) {
+                                         Complete onComplete, Failed onError, const QList<int>& manifestIndexes) {
     const auto refuse = [this, onError](WinSendFailure kind, const QString& message) {
         _post([onError, error = SendError{kind, message}] { onError(error); });
     };
@@ -151,6 +156,8 @@ void WinFileTransferService::uploadFiles(const LocalDevice& device, const QStrin
         upload->totalBytes += sizes[i];
     }
     upload->call = ++_calls;
+    if (manifestIndexes.size() == names.size())
+        upload->manifestIndexes = manifestIndexes;
     upload->names = names;
     upload->paths = paths;
     upload->onProgress = std::move(onProgress);
@@ -165,27 +172,57 @@ void WinFileTransferService::uploadFiles(const LocalDevice& device, const QStrin
     _sendFile(0);
 }
 
+int WinFileTransferService::_batchEnd(int index) const {
+    const Upload& upload = *_upload;
+    if (upload.manifestIndexes.isEmpty())
+        return index;
+    // Consecutive manifest entries, each small, within the batch's bounds.
+    int end = index;
+    qint64 bytes = 0;
+    while (end < upload.names.size() && end - index < SendLimits::kMaxBatchFiles &&
+           upload.sizes[end] <= SendLimits::kMaxBatchFileBytes &&
+           bytes + upload.sizes[end] <= SendLimits::kMaxBatchBytes &&
+           (end == index || upload.manifestIndexes[end] == upload.manifestIndexes[end - 1] + 1)) {
+        bytes += upload.sizes[end];
+        ++end;
+    }
+    return std::max(index, end - 1);
+}
+
 void WinFileTransferService::_sendFile(int index) {
     Upload& upload = *_upload;
     upload.index = index;
     PinnedHttpsClient* client = _peer.client();
     if (_cancelled || !client)
         return _fail(WinSendFailure::Other, kCancelled);
-    const QString& name = upload.names[index];
-    const qint64 length = upload.sizes[index];
-    switch (checkFile(upload.paths[index], length)) {
-    case FileCheck::Missing:
-    case FileCheck::Different:
-        return _fail(WinSendFailure::FileChanged, changedAfterSelection(name));
-    case FileCheck::Unreadable:
-        return _fail(WinSendFailure::FileChanged, couldNotRead(name));
-    case FileCheck::Same:
-        break;
+    const int end = _batchEnd(index);
+    upload.batchEnd = end;
+    upload.batchLength = 0;
+    QList<FileUploadDevice::Part> parts;
+    for (int i = index; i <= end; ++i) {
+        switch (checkFile(upload.paths[i], upload.sizes[i])) {
+        case FileCheck::Missing:
+        case FileCheck::Different:
+            return _fail(WinSendFailure::FileChanged, changedAfterSelection(upload.names[i]));
+        case FileCheck::Unreadable:
+            return _fail(WinSendFailure::FileChanged, couldNotRead(upload.names[i]));
+        case FileCheck::Same:
+            break;
+        }
+        upload.batchLength += upload.sizes[i];
+        parts.append({upload.paths[i], upload.sizes[i]});
     }
+    const QString& name = upload.names[index];
+    const qint64 length = upload.batchLength;
 
-    const QUrl url = _peer.url(QStringLiteral("/transfer/send/") +
-                               QString::fromLatin1(UriEncoding::encodeComponent(*_peer.transferId())) +
-                               QLatin1Char('/') + QString::fromLatin1(UriEncoding::encodeComponent(name)));
+    const QString transfer = QString::fromLatin1(UriEncoding::encodeComponent(*_peer.transferId()));
+    // Several small files go as one body that the receiver cuts by the manifest's sizes.
+    const QUrl url = end > index ? _peer.url(QStringLiteral("/transfer/batch/%1/%2-%3")
+                                                 .arg(transfer)
+                                                 .arg(upload.manifestIndexes[index])
+                                                 .arg(upload.manifestIndexes[end]))
+                                 : _peer.url(QStringLiteral("/transfer/send/") + transfer + QLatin1Char('/') +
+                                             QString::fromLatin1(UriEncoding::encodeComponent(name)));
     upload.watchdog = std::make_unique<LocalTransferStallWatchdog>(_clock, SendLimits::kStallTimeout, [this] {
         _upload->stalled = true;
         if (PinnedHttpsClient* stalledClient = _peer.client())
@@ -209,11 +246,11 @@ void WinFileTransferService::_sendFile(int index) {
         // the wait for the answer is timed here, from the moment the last byte was handed over.
         client->setResponseTimeout(std::chrono::milliseconds(0));
         QPointer<WinFileTransferService> self(this);
-        auto* body = new FileUploadDevice(upload.paths[index], length, SendLimits::kUploadChunkBytes,
-                                          [self, call = upload.call](qint64 chunk) {
-                                              if (self && self->_upload && self->_upload->call == call)
-                                                  self->_onBodyChunk(chunk);
-                                          });
+        auto* body =
+            new FileUploadDevice(parts, SendLimits::kUploadChunkBytes, [self, call = upload.call](qint64 chunk) {
+                if (self && self->_upload && self->_upload->call == call)
+                    self->_onBodyChunk(chunk);
+            });
         if (!body->open(QIODevice::ReadOnly)) {
             const bool missing = body->fileMissing();
             delete body;
@@ -225,8 +262,10 @@ void WinFileTransferService::_sendFile(int index) {
         body->setParent(reply);
         connect(reply, &QNetworkReply::metaDataChanged, upload.responseTimer.get(), &Timer::stop);
         connect(reply, &QNetworkReply::finished, this, [this, body, call = upload.call] {
-            if (_upload && _upload->call == call)
+            if (_upload && _upload->call == call) {
                 _upload->bodyProblem = body->problem();
+                _upload->problemFile = _upload->index + body->problemPart();
+            }
         });
     }
     upload.reply = reply;
@@ -246,7 +285,7 @@ void WinFileTransferService::_onBodyChunk(qint64 length) {
         upload.watchdog->activity();
     upload.bytesSent += length;
     upload.fileBytesRead += length;
-    if (upload.fileBytesRead >= upload.sizes[upload.index]) {
+    if (upload.fileBytesRead >= upload.batchLength) {
         // The whole body is handed over: from here the answer's own time limits apply.
         upload.watchdog->stop();
         upload.responseTimer->start(SendLimits::kUploadResponseTimeout);
@@ -282,7 +321,7 @@ void WinFileTransferService::_onFileAnswer(const PeerAnswer& answer) {
     upload.responseTimer.reset();
     upload.body = nullptr;
     upload.reply = nullptr;
-    const QString& name = upload.names[upload.index];
+    QString name = upload.names[std::clamp(upload.problemFile, upload.index, upload.batchEnd)];
     const QString deviceName = _peer.device() ? _peer.device()->name : QString();
 
     if (!answer.answered()) {
@@ -312,10 +351,13 @@ void WinFileTransferService::_onFileAnswer(const PeerAnswer& answer) {
         if (object && object->contains("cancelled") && (*object)["cancelled"] == Json(true))
             return _fail(WinSendFailure::CancelledByDevice,
                          QStringLiteral("Cancelled by ") + deviceName + QLatin1Char('.'));
-        if (upload.index + 1 < upload.names.size())
-            return _sendFile(upload.index + 1);
+        if (upload.batchEnd + 1 < upload.names.size())
+            return _sendFile(upload.batchEnd + 1);
         return _complete();
     }
+    // A batch names the file a check failed for.
+    if (object && upload.batchEnd > upload.index && object->contains("path") && (*object)["path"].is_string())
+        name = QString::fromStdString((*object)["path"].get<std::string>());
     if (object && object->contains("error") && (*object)["error"] == Json("insufficient_storage"))
         return _fail(WinSendFailure::StorageFull, deviceName + QStringLiteral(" does not have enough free storage."));
     if (object && object->contains("error") && (*object)["error"] == Json("file_receive_failed"))

@@ -44,9 +44,11 @@ public:
     // names, paths and sizes are parallel: the manifest names, the local files and their sizes when
     // picked. Exactly one of onComplete and onError runs, later; every callback arrives from the event
     // loop, never from inside this call.
+    // manifestIndexes: a tree's files, by their places in its manifest; runs of small files then go as one
+    // batch each. Without them, every file is one upload.
     void uploadFiles(const LocalDevice& device, const QString& transferId, const QStringList& names,
                      const QStringList& paths, const QList<qint64>& sizes, Progress onProgress, Complete onComplete,
-                     Failed onError);
+                     Failed onError, const QList<int>& manifestIndexes = {});
     // Stops the upload and tells the receiver.
     void cancel();
 
@@ -60,6 +62,8 @@ private:
     struct Upload;
 
     void _sendFile(int index);
+    // The last file of the batch that starts at index (index itself when it goes alone).
+    int _batchEnd(int index) const;
     void _onBodyChunk(qint64 length);
     void _onFileAnswer(const PeerAnswer& answer);
     void _report(double progress, qint64 bytesSent, int fileIndex, const QString& fileName);

@@ -231,6 +231,7 @@ void WinSendBatchNotifier::_upload(const LocalDevice& device, DeviceSession* ses
     QStringList names;
     QStringList paths;
     QList<qint64> sizes;
+    QList<int> indexes;
     qint64 total = 0;
     for (qsizetype i = 0; i < _manifest->size(); ++i) {
         // What the receiver already has is not sent again.
@@ -238,6 +239,7 @@ void WinSendBatchNotifier::_upload(const LocalDevice& device, DeviceSession* ses
             continue;
         const TransferFileInfo& entry = (*_manifest)[i];
         names.append(session->tree ? entry.key() : entry.name);
+        indexes.append(int(i));
         paths.append(_files.value(i).path);
         sizes.append(entry.size);
         total += entry.size;
@@ -276,7 +278,8 @@ void WinSendBatchNotifier::_upload(const LocalDevice& device, DeviceSession* ses
             if (session->cancelled)
                 return self->_finish(key, WinDeviceSendPhase::Cancelled);
             self->_finish(key, WinDeviceSendPhase::Failed, error);
-        });
+        },
+        session->tree ? indexes : QList<int>());
 }
 
 void WinSendBatchNotifier::_update(const QString& key, const WinDeviceSend::Changes& changes) {

@@ -126,6 +126,51 @@ private Q_SLOTS:
         QCOMPARE(stored.readAll(), QByteArray("bee"));
     }
 
+    // Small files in one body: each is checked and named on its own; one bad file names itself and undoes the
+    // transfer, folders it made included.
+    void batchChecksEveryFile_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("range");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("whole") << QByteArray("antbeecow") << QByteArray("0-2") << 200
+                               << QByteArray(R"({"received":true,"bytes":9})");
+        QTest::newRow("second corrupted") << QByteArray("antbeXcow") << QByteArray("0-2") << 422
+                                          << QByteArray(R"({"error":"file_checksum_mismatch","path":"T/sub/b.txt"})");
+        QTest::newRow("short") << QByteArray("antbeeco") << QByteArray("0-2") << 400
+                               << QByteArray(R"({"error":"file_size_mismatch"})");
+        QTest::newRow("past the manifest")
+            << QByteArray("antbeecow") << QByteArray("1-3") << 400 << QByteArray(R"({"error":"invalid_batch"})");
+    }
+
+    void batchChecksEveryFile() {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, range);
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        ServerFixture fixture;
+        TestHttpsClient client(fixture.port());
+        const IncomingRequestPtr request =
+            openTree(fixture, client,
+                     Json{{"files", Json::array({treeFile("T/a.txt", "ant"), treeFile("T/sub/b.txt", "bee"),
+                                                 treeFile("T/sub/c.txt", "cow")})},
+                          {"folders", Json::array({"T", "T/sub"})}});
+        QVERIFY(request);
+        QCOMPARE(decision(client, request), QByteArray(R"({"status":"accepted","present":[]})"));
+        // A body sent short has no Content-Length to give it away before it ends.
+        const auto sent = client.request("POST", "/transfer/batch/" + request->transferId.toLatin1() + '/' + range,
+                                         body, {{"Content-Type", "application/octet-stream"}});
+        QCOMPARE(sent->status, status);
+        QCOMPARE(sent->body, answer);
+        if (status == 200) {
+            QFile stored(fixture.saveFolder() + "/T/sub/c.txt");
+            QVERIFY(stored.open(QIODevice::ReadOnly));
+            QCOMPARE(stored.readAll(), QByteArray("cow"));
+        } else if (status == 422) {
+            QCOMPARE(fixture.saveFolderEntries(), QStringList());
+        }
+    }
+
     // A link where the tree goes never leads out of the save folder: planted before the transfer (the tree
     // then goes beside it), or swapped in for a folder of the tree while it arrives (the transfer keeps
     // writing where it began, or fails).

@@ -24,6 +24,8 @@ RequestRoute RequestRoute::of(const QByteArray& method, const QByteArray& target
         return {Kind::fileReceive, segments[3], segments[4]};
     if (post && route == "manifest" && segments.size() == 5)
         return {Kind::manifestPage, segments[3], segments[4]};
+    if (post && route == "batch" && segments.size() == 5)
+        return {Kind::batchReceive, segments[3], segments[4]};
     return {};
 }
 
