@@ -32,6 +32,9 @@ public:
     std::optional<FileSystemError> flush() { return _flush(); }
     // Flushes and closes; reports a failure of either.
     std::optional<FileSystemError> close();
+    // The same, giving the file a modification time (milliseconds since the epoch) and its owner the right to
+    // run it on the way, through the open file rather than its name. Failing to set either is not an error.
+    std::optional<FileSystemError> close(std::optional<qint64> modifiedMs, bool executable);
     bool isOpen() const;
     // The file written: device and inode from creation on, size and modification time once closed.
     const FileIdentity& identity() const { return _identity; }

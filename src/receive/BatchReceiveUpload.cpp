@@ -124,11 +124,11 @@ bool BatchReceiveUpload::_openCurrent() {
             _fail(*error);
             return false;
         }
+        // Only names no other upload holds are taken here; one that exists on disk is found by the rename,
+        // which never replaces it. A part file's name holds this transfer's identifier: it is new.
         const QString storedName = FileReceiveUpload::sanitizeFileName(file.name);
-        _finalName = _registry.reserveUniqueName(*_storage->partFolder(), storedName);
+        _finalName = _registry.reserveUniqueName(*_storage->partFolder(), storedName, false);
         _reservedPath = _storage->partFolder()->filePath(_finalName);
-        // The name is this receiver's own (senders cannot use it): whatever sits there is a leftover.
-        _storage->partFolder()->remove(_partName);
         if (std::optional<FileSystemError> error = _part.create(*_storage->partFolder(), _partName)) {
             _fail(*error);
             return false;
@@ -187,7 +187,7 @@ bool BatchReceiveUpload::_onChunk(QByteArrayView chunk) {
 bool BatchReceiveUpload::_storeCurrent() {
     const TransferFileInfo file = _session->files[_current];
     _partOpen = false;
-    if (std::optional<FileSystemError> error = _part.close()) {
+    if (std::optional<FileSystemError> error = _part.close(file.modifiedMs, file.executable)) {
         _fail(*error);
         return false;
     }
@@ -200,7 +200,6 @@ bool BatchReceiveUpload::_storeCurrent() {
         _finish(422, fileError("file_checksum_mismatch", file.key()), true);
         return false;
     }
-    _storage->applyAttributes(file.modifiedMs, file.executable);
     const FileIdentity written = _part.identity();
     for (;;) {
         FileSystemError error;

@@ -160,14 +160,14 @@ void TransferSessionRegistry::clear() {
     _reservedPaths.clear();
 }
 
-QString TransferSessionRegistry::reserveUniqueName(const FolderHandle& folder, const QString& name) {
+QString TransferSessionRegistry::reserveUniqueName(const FolderHandle& folder, const QString& name, bool onDisk) {
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString stem = dot < 0 ? name : name.left(dot);
     const QString extension = dot < 0 ? QString() : name.mid(dot);
     for (quint64 i = 0;; ++i) {
         const QString candidate = i == 0 ? name : stem + QStringLiteral(" (") + QString::number(i) + u')' + extension;
         const QString path = folder.filePath(candidate);
-        if (_reservedPaths.contains(path) || folder.exists(candidate))
+        if (_reservedPaths.contains(path) || (onDisk && folder.exists(candidate)))
             continue;
         _reservedPaths.insert(path);
         return candidate;

@@ -62,7 +62,9 @@ public:
     void clear();
 
     // A final name in the folder that no file and no other upload has: reserved until released.
-    QString reserveUniqueName(const FolderHandle& folder, const QString& name);
+    // onDisk false: only other uploads' names are passed over, for a caller whose rename refuses an existing
+    // name anyway (one look-up fewer per file).
+    QString reserveUniqueName(const FolderHandle& folder, const QString& name, bool onDisk = true);
     void releasePath(const QString& path) { _reservedPaths.remove(path); }
 
 private:

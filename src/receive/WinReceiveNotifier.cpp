@@ -3,9 +3,13 @@
 #include "core/Clock.h"
 #include "core/StatePublisher.h"
 #include "receive/KnownDevicesService.h"
+#include "receive/ReceiveSaveDirectory.h"
 #include "receive/WinAutoAcceptNotifier.h"
 #include "receive/WinLocalServerService.h"
 #include "storage/PreferencesStore.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace lumadrop {
 
@@ -96,6 +100,8 @@ void WinReceiveNotifier::_onRequest(const IncomingRequestPtr& request) {
     fields.phase = Phase::PendingRequest;
     fields.request = IncomingRequestInfo::of(*request);
     fields.isFolder = request->transferKind == QStringLiteral("folder");
+    fields.existingFolders = _existingFolders(*fields.request);
+    fields.intoExisting = request->intoExisting;
     const WinReceiveState pending(std::move(fields));
     _request = request;
     if (autoAccepted) {
@@ -125,6 +131,27 @@ void WinReceiveNotifier::_onTick() {
     }
     _countdown->stop();
     decline();
+}
+
+QStringList WinReceiveNotifier::_existingFolders(const IncomingRequestInfo& request) const {
+    QStringList existing;
+    const std::optional<QString> folder = _server.saveDirectory().current();
+    if (!folder)
+        return existing;
+    for (const QString& root : request.roots) {
+        if (QFileInfo(QDir(*folder).filePath(root)).isDir())
+            existing.append(root);
+    }
+    return existing;
+}
+
+void WinReceiveNotifier::setIntoExisting(bool into) {
+    if (!_request || _state.phase() != Phase::PendingRequest || _state.intoExisting() == into)
+        return;
+    _request->intoExisting = into;
+    Fields next = _state.fields();
+    next.intoExisting = into;
+    _publish(WinReceiveState(std::move(next)));
 }
 
 void WinReceiveNotifier::accept(bool rememberDevice) {

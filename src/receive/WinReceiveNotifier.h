@@ -42,6 +42,9 @@ public:
 
     // Remembering only happens for a sender that proved a certificate fingerprint.
     Q_INVOKABLE void accept(bool rememberDevice = false);
+    // Whether a tree goes into the folders of the same names already in the save folder (else beside them);
+    // while the request is pending.
+    void setIntoExisting(bool into);
     Q_INVOKABLE void decline();
     Q_INVOKABLE void cancel();
     Q_INVOKABLE void reset();
@@ -56,6 +59,7 @@ Q_SIGNALS:
     void changed(const lumadrop::WinReceiveState& previous, const lumadrop::WinReceiveState& next);
 
 private:
+    QStringList _existingFolders(const IncomingRequestInfo& request) const;
     void _follow();
     void _unfollow();
     void _onRequest(const IncomingRequestPtr& request);

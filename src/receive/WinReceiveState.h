@@ -53,6 +53,10 @@ public:
         std::optional<WinReceiveNote> note;
         std::optional<QString> savedPath;
         bool isFolder = false;
+        // A tree whose top-level folders (some of them) are already in the save folder, and whether it goes
+        // into them (else beside them, under new names).
+        QStringList existingFolders;
+        bool intoExisting = true;
         std::chrono::milliseconds elapsed{0};
         int secondsLeft = ReceiveStateLimits::kAcceptanceSeconds;
 
@@ -80,6 +84,8 @@ public:
     const std::optional<QString>& savedPath() const { return _fields.savedPath; }
     QString savedPathText() const { return _fields.savedPath.value_or(QString()); }
     bool isFolder() const { return _fields.isFolder; }
+    const QStringList& existingFolders() const { return _fields.existingFolders; }
+    bool intoExisting() const { return _fields.intoExisting; }
     std::chrono::milliseconds elapsed() const { return _fields.elapsed; }
     qint64 elapsedMs() const { return _fields.elapsed.count(); }
     int secondsLeft() const { return _fields.secondsLeft; }

@@ -47,6 +47,10 @@ inline constexpr int kMaxBatchFiles = 1024;
 inline constexpr qint64 kMaxBatchFileBytes = 1024 * 1024;
 inline constexpr qint64 kMaxBatchBytes = 16 * 1024 * 1024;
 
+// Hashing spreads over this many threads once there is enough to hash that a thread's start is lost in it.
+inline constexpr int kMaxHashThreads = 4;
+inline constexpr qint64 kParallelHashBytes = 32 * 1024 * 1024;
+
 // Hashing reads large blocks so the digest runs at the speed of the disk and SHA extensions.
 inline constexpr qint64 kHashBlockBytes = 1024 * 1024;
 

@@ -200,7 +200,9 @@ void WinFileTransferService::_sendFile(int index) {
     upload.batchLength = 0;
     QList<FileUploadDevice::Part> parts;
     for (int i = index; i <= end; ++i) {
-        switch (checkFile(upload.paths[i], upload.sizes[i])) {
+        // A batch's body checks each file as it reads it (there, missing, its size unchanged), which is all
+        // this would: for many small files the second look costs more than their bytes.
+        switch (end > index ? FileCheck::Same : checkFile(upload.paths[i], upload.sizes[i])) {
         case FileCheck::Missing:
         case FileCheck::Different:
             return _fail(WinSendFailure::FileChanged, changedAfterSelection(upload.names[i]));

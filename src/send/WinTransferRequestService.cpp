@@ -22,6 +22,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <thread>
 #include <vector>
 
 namespace lumadrop {
@@ -204,6 +205,45 @@ Manifest hashFiles(const QList<PickedFile>& files) {
     return entries;
 }
 
+// Many files are hashed on as many cores as there are (up to four), each taking a run of them; one file, or a
+// few small ones, on this thread alone.
+Manifest hashInParallel(const QList<PickedFile>& files) {
+    qint64 bytes = 0;
+    for (const PickedFile& file : files)
+        bytes += file.size;
+    const int threads =
+        std::clamp(std::thread::hardware_concurrency() > 0 ? int(std::thread::hardware_concurrency()) : 1, 1,
+                   SendLimits::kMaxHashThreads);
+    if (threads < 2 || files.size() < 2 || bytes < SendLimits::kParallelHashBytes)
+        return hashFiles(files);
+    // Runs of about equal bytes, in order.
+    QList<QList<PickedFile>> runs(threads);
+    qint64 done = 0;
+    for (const PickedFile& file : files) {
+        runs[std::min<qint64>(threads - 1, done * threads / std::max<qint64>(bytes, 1))].append(file);
+        done += file.size;
+    }
+    std::vector<Manifest> results(std::size_t(threads), Manifest{QList<TransferFileInfo>{}});
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t) {
+        helpers.emplace_back([&results, &runs, t] {
+            results[std::size_t(t)] = hashFiles(runs[t]);
+            OPENSSL_thread_stop();
+        });
+    }
+    results[0] = hashFiles(runs[0]);
+    for (std::thread& helper : helpers)
+        helper.join();
+    QList<TransferFileInfo> entries;
+    entries.reserve(files.size());
+    for (Manifest& result : results) {
+        if (!result)
+            return result;
+        entries.append(std::move(result).value());
+    }
+    return entries;
+}
+
 } // namespace
 
 WinTransferRequestService::WinTransferRequestService(const TlsCertService& identity, Clock& clock,
@@ -264,7 +304,7 @@ void WinTransferRequestService::buildFilesMetadata(const QList<PickedFile>& file
         done(*outcome);
     });
     watcher->setFuture(QtConcurrent::run([files] {
-        auto outcome = std::make_shared<Manifest>(hashFiles(files));
+        auto outcome = std::make_shared<Manifest>(hashInParallel(files));
         // Pool threads outlive the task: give OpenSSL's per-thread state back now.
         OPENSSL_thread_stop();
         return outcome;

@@ -185,6 +185,20 @@ void ReceiveDeskController::setRemember(bool remember) {
     _publisher.publish(*this);
 }
 
+bool ReceiveDeskController::showIntoExisting() const {
+    return _state.phase() == WinReceivePhase::PendingRequest && !_state.existingFolders().isEmpty();
+}
+
+QString ReceiveDeskController::intoExistingLabel() const {
+    return showIntoExisting() ? _texts().wtAddToExistingFolder(IsolatedText::wrap(_state.existingFolders().first()))
+                              : QString();
+}
+
+void ReceiveDeskController::toggleIntoExisting() {
+    if (_receive && showIntoExisting())
+        _receive->setIntoExisting(!_state.intoExisting());
+}
+
 void ReceiveDeskController::accept() {
     if (_receive)
         _receive->accept(rememberChoice());

@@ -39,6 +39,10 @@ class ReceiveDeskController : public QObject {
     Q_PROPERTY(bool textTransfer READ isTextTransfer NOTIFY textTransferChanged)
     Q_PROPERTY(bool showRemember READ showRemember NOTIFY showRememberChanged)
     Q_PROPERTY(bool remember READ remember WRITE setRemember NOTIFY rememberChanged)
+    // A tree of which a folder is already in the save folder: whether it goes into it, and the choice's words.
+    Q_PROPERTY(bool showIntoExisting READ showIntoExisting NOTIFY showIntoExistingChanged)
+    Q_PROPERTY(QString intoExistingLabel READ intoExistingLabel NOTIFY intoExistingLabelChanged)
+    Q_PROPERTY(bool intoExisting READ intoExisting NOTIFY intoExistingChanged)
 
 public:
     // Which view the desk shows: none (ready to receive), the pending request, progress or the outcome.
@@ -78,6 +82,10 @@ public:
     void setRemember(bool remember);
 
     Q_INVOKABLE void toggleRemember() { setRemember(!_remember); }
+    bool showIntoExisting() const;
+    QString intoExistingLabel() const;
+    bool intoExisting() const { return _state.intoExisting(); }
+    Q_INVOKABLE void toggleIntoExisting();
     // Accepts with the remember choice only when the toggle is shown.
     Q_INVOKABLE void accept();
     Q_INVOKABLE void decline();
@@ -101,6 +109,9 @@ Q_SIGNALS:
     void textTransferChanged();
     void showRememberChanged();
     void rememberChanged();
+    void showIntoExistingChanged();
+    void intoExistingLabelChanged();
+    void intoExistingChanged();
 
 private:
     const AppLocalizations& _texts() const;

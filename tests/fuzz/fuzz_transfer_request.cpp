@@ -14,8 +14,13 @@ bool sameFields(const Result<TransferRequestDecoder::Fields>& a, const Result<Tr
         return false;
     if (!a.ok())
         return a.error() == b.error();
+    const bool samePages = (a->pages == nullptr) == (b->pages == nullptr) &&
+                           (!a->pages || (a->pages->count == b->pages->count && a->pages->files == b->pages->files &&
+                                          a->pages->folders == b->pages->folders &&
+                                          a->pages->bytes == b->pages->bytes && a->pages->sha256 == b->pages->sha256));
     return a->senderName == b->senderName && a->senderColor == b->senderColor && a->files == b->files &&
-           a->transferKind == b->transferKind;
+           a->transferKind == b->transferKind && a->tree == b->tree && a->folders == b->folders &&
+           a->features == b->features && samePages;
 }
 
 // The request a sender would write from what the receiver read.
@@ -29,6 +34,19 @@ Json rewrite(const TransferRequestDecoder::Fields& fields) {
     request["files"] = std::move(files);
     if (fields.transferKind)
         request["transferKind"] = fields.transferKind->toStdString();
+    if (fields.tree) {
+        request["features"] = Json::array({"folders"});
+        Json folders = Json::array();
+        for (const QString& folder : fields.folders)
+            folders.push_back(folder.toStdString());
+        request["folders"] = std::move(folders);
+    }
+    if (fields.pages) {
+        request["pages"] = fields.pages->count;
+        request["total"] =
+            Json{{"files", fields.pages->files}, {"folders", fields.pages->folders}, {"bytes", fields.pages->bytes}};
+        request["pagesSha256"] = fields.pages->sha256.toStdString();
+    }
     return request;
 }
 

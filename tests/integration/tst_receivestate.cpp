@@ -422,6 +422,45 @@ private Q_SLOTS:
         QVERIFY(failing.knownDevices.getAll().isEmpty());
     }
 
+    // A tree whose folder is already here asks where it goes: into that folder (the default) or beside it.
+    void treeIntoOrBesideAnExistingFolder_data() {
+        QTest::addColumn<bool>("into");
+        QTest::addColumn<QString>("arrivesIn");
+        QTest::newRow("into") << true << "Trip";
+        QTest::newRow("beside") << false << "Trip (2)";
+    }
+    void treeIntoOrBesideAnExistingFolder() {
+        QFETCH(bool, into);
+        QFETCH(QString, arrivesIn);
+        Harness h;
+        QVERIFY(QDir().mkpath(h.fixture.saveFolder() + "/Trip"));
+        const QByteArray content = "sea";
+        Json file = {{"name", "a.txt"},
+                     {"size", content.size()},
+                     {"sha256", QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex().toStdString()},
+                     {"path", "Trip/a.txt"}};
+        Json body = {{"senderName", "Sender B"},
+                     {"features", Json::array({"folders"})},
+                     {"files", Json::array({file})},
+                     {"folders", Json::array({"Trip"})}};
+        const auto admitted = h.sender.request("POST", "/transfer/request", h.fixture.signedBody(body));
+        QVERIFY(admitted && admitted->status == 200);
+        const QString id = QString::fromStdString(Json::parse(admitted->body.toStdString())["transferId"]);
+        QCOMPARE(h.state().existingFolders(), QStringList{"Trip"});
+        QVERIFY(h.state().intoExisting());
+        h.notifier->setIntoExisting(into);
+        QCOMPARE(h.state().intoExisting(), into);
+        h.notifier->accept();
+        QByteArray decision = h.poll(id);
+        for (int i = 0; i < 200 && decision.contains("checking"); ++i) {
+            QTest::qWait(20);
+            decision = h.poll(id);
+        }
+        QCOMPARE(decision, QByteArray(R"({"status":"accepted","present":[]})"));
+        QVERIFY(h.fixture.upload(h.sender, id, QUrl::toPercentEncoding("Trip/a.txt"), content)->status == 200);
+        QVERIFY(QFile::exists(h.fixture.saveFolder() + "/" + arrivesIn + "/a.txt"));
+    }
+
     void noRoomForAnotherSession() {
         Harness h;
         h.notifier.reset(); // the sessions below are opened by someone else

@@ -70,7 +70,7 @@ private Q_SLOTS:
         QCOMPARE(l10n.localeName(), name);
         const AppLocalizations& en = AppLocalizations::english();
         const QStringList keys = AppLocalizations::keys();
-        QCOMPARE(keys.size(), 263);
+        QCOMPARE(keys.size(), 264);
         for (const QString& key : keys) {
             const QStringList forms =
                 AppLocalizations::isPluralKey(key) ? QStringList{"one", "other"} : QStringList{QString()};

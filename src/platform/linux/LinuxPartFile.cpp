@@ -73,9 +73,29 @@ std::optional<FileSystemError> PartFile::_writeAll(const char* data, qsizetype s
     return std::nullopt;
 }
 
-std::optional<FileSystemError> PartFile::close() {
+std::optional<FileSystemError> PartFile::close() { return close(std::nullopt, false); }
+
+std::optional<FileSystemError> PartFile::close(std::optional<qint64> modifiedMs, bool executable) {
     if (_fd < 0)
         return std::nullopt;
+    if (modifiedMs || executable) {
+        // After the last write, which would move the time again.
+        std::optional<FileSystemError> error = _flush();
+        struct stat info {};
+        if (!error && executable && ::fstat(_fd, &info) == 0)
+            ::fchmod(_fd, (info.st_mode & 07777) | S_IXUSR);
+        if (!error && modifiedMs) {
+            const qint64 seconds = *modifiedMs / 1000 - (*modifiedMs % 1000 < 0 ? 1 : 0);
+            const struct timespec times[2] = {{0, UTIME_OMIT},
+                                              {time_t(seconds), long(*modifiedMs - seconds * 1000) * 1'000'000}};
+            ::futimens(_fd, times);
+        }
+        if (error) {
+            ::close(_fd);
+            _fd = -1;
+            return error;
+        }
+    }
     std::optional<FileSystemError> error = _flush();
     _identity = identityOf(_fd);
     if (::close(_fd) != 0 && !error)

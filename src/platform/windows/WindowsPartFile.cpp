@@ -86,9 +86,22 @@ std::optional<FileSystemError> PartFile::_writeAll(const char* data, qsizetype s
     return std::nullopt;
 }
 
-std::optional<FileSystemError> PartFile::close() {
+std::optional<FileSystemError> PartFile::close() { return close(std::nullopt, false); }
+
+std::optional<FileSystemError> PartFile::close(std::optional<qint64> modifiedMs, bool) {
     if (!_handle)
         return std::nullopt;
+    if (modifiedMs) {
+        // After the last write, which would move the time again. Windows runs files by extension, not by a bit.
+        if (std::optional<FileSystemError> error = _flush()) {
+            CloseHandle(_handle);
+            _handle = nullptr;
+            return error;
+        }
+        const quint64 ticks = quint64(*modifiedMs + 11'644'473'600'000LL) * 10'000ULL;
+        FILETIME written{DWORD(ticks & 0xFFFFFFFFu), DWORD(ticks >> 32)};
+        SetFileTime(_handle, nullptr, nullptr, &written);
+    }
     std::optional<FileSystemError> error = _flush();
     _identity = identityOf(_handle);
     if (!CloseHandle(_handle) && !error)

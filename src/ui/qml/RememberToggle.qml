@@ -1,7 +1,8 @@
 import QtQuick
 import Lumadrop
 
-// "Remember this device": a check box that reports itself as a toggle with its state.
+// "Remember this device" (or another choice given as label): a check box that reports itself as a toggle with
+// its state.
 WinPressable {
     id: toggle
     property bool on: false

@@ -153,6 +153,16 @@ Item {
                     on: desk.controller.remember
                     onActivated: desk.controller.toggleRemember()
                 }
+                Item { width: 1; height: view.pending && desk.controller.showIntoExisting ? 8 : 0 }
+                RememberToggle {
+                    objectName: "intoExistingToggle"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(implicitWidth, parent.width)
+                    visible: view.pending && desk.controller.showIntoExisting
+                    label: desk.controller.intoExistingLabel
+                    on: desk.controller.intoExisting
+                    onActivated: desk.controller.toggleIntoExisting()
+                }
                 Item { width: 1; height: 22 }
                 Row {
                     anchors.horizontalCenter: parent.horizontalCenter
