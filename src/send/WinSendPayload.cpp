@@ -115,6 +115,20 @@ QStringList WinSendPayload::announcedNames(const QStringList& localNames) {
     return names;
 }
 
+WinSendPayload::FolderContents WinSendPayload::countFolder(const QString& folder) {
+    FolderContents contents;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!info.isFile())
+            continue;
+        contents.files += 1;
+        contents.bytes += info.size();
+    }
+    return contents;
+}
+
 QFuture<WinSendPayload> WinSendPayload::build(const WinSendBasket& basket, const QString& tempRoot) {
     return QtConcurrent::run([basket, tempRoot] { return _buildNow(basket, tempRoot); });
 }

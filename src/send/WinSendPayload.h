@@ -36,6 +36,14 @@ struct WinSendPayload {
     // made are touched.
     static QFuture<void> discard(const std::optional<QString>& tempDir);
 
+    // What a folder holds, as the deck shows it before anything is sent: its files (below it, at any depth,
+    // links to folders not entered) and their bytes. Runs on the calling thread.
+    struct FolderContents {
+        qint64 files = 0;
+        qint64 bytes = 0;
+    };
+    static FolderContents countFolder(const QString& folder);
+
     // The names a receiver accepts for these files, in order: each one portable and unique in the list
     // without regard to letter case (a later repeat becomes "name (2).ext").
     static QStringList announcedNames(const QStringList& localNames);

@@ -28,6 +28,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QMetaEnum>
+#include <QtConcurrent>
 
 namespace lumadrop {
 
@@ -158,7 +159,39 @@ QString LocalScreenController::sendLabel() const {
 
 QString LocalScreenController::itemsReady() const { return _texts().wtItemsReady(_basket.itemCount()); }
 
-QString LocalScreenController::itemsDetail() const { return SendDeckTexts::itemsDetail(_texts(), _basket); }
+QString LocalScreenController::itemsDetail() const {
+    // The folders' files count once every folder of the basket is counted.
+    std::optional<WinSendPayload::FolderContents> folders = WinSendPayload::FolderContents{};
+    for (const QString& folder : _basket.folders()) {
+        const auto counted = _folderContents.constFind(folder);
+        if (counted == _folderContents.constEnd()) {
+            folders.reset();
+            break;
+        }
+        folders->files += counted->files;
+        folders->bytes += counted->bytes;
+    }
+    return SendDeckTexts::itemsDetail(_texts(), _basket, folders);
+}
+
+void LocalScreenController::_countFolders() {
+    const QPointer<LocalScreenController> self(this);
+    for (const QString& folder : _basket.folders()) {
+        if (_folderContents.contains(folder) || _counting.contains(folder))
+            continue;
+        _counting.insert(folder);
+        // Listing a large tree takes a while: off the event loop, and shown once known.
+        QtConcurrent::run([folder] {
+            return WinSendPayload::countFolder(folder);
+        }).then(this, [self, folder](const WinSendPayload::FolderContents& contents) {
+            if (!self)
+                return;
+            self->_counting.remove(folder);
+            self->_folderContents.insert(folder, contents);
+            self->_rebuild();
+        });
+    }
+}
 
 LocalScreenController::FooterKind LocalScreenController::footerKind() const {
     if (_batch.isActive())
@@ -305,6 +338,10 @@ void LocalScreenController::batchChanged(const WinSendBatchState& batch) {
 
 void LocalScreenController::basketChanged(const WinSendBasket& basket) {
     _basket = basket;
+    // Counts are of the folder as it was when added: a cleared basket counts afresh next time.
+    if (basket.folders().isEmpty())
+        _folderContents.clear();
+    _countFolders();
     _rebuild();
 }
 

@@ -5,14 +5,17 @@
 #include "send/PickedFile.h"
 #include "send/WinSendBasket.h"
 #include "send/WinSendBatchState.h"
+#include "send/WinSendPayload.h"
 #include "ui/BatchFooter.h"
 #include "ui/BatchLine.h"
 #include "ui/DeviceOrbListModel.h"
 #include "ui/PropertyPublisher.h"
 #include "ui/ScreenTexts.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
@@ -217,6 +220,7 @@ Q_SIGNALS:
     void batchStarted();
 
 private:
+    void _countFolders();
     const AppLocalizations& _texts() const;
     void _notify(const QString& message, const QString& tone = QStringLiteral("info"));
     void _openDiscoveryWindow();
@@ -245,6 +249,9 @@ private:
     int _stageDirection = 0;
 
     WinSendBasket _basket;
+    // What the basket's folders hold, counted off the event loop as they are added.
+    QHash<QString, WinSendPayload::FolderContents> _folderContents;
+    QSet<QString> _counting;
     WinSendBatchState _batch;
     DiscoveredDevices _devices;
     WinReceiveState _incoming;

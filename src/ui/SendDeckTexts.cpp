@@ -60,16 +60,21 @@ QString SendDeckTexts::statusLine(const AppLocalizations& texts, const WinSendBa
     return texts.wtSelectedChoose(selectionSize, kMaxDevices);
 }
 
-QString SendDeckTexts::itemsDetail(const AppLocalizations& texts, const WinSendBasket& basket) {
+QString SendDeckTexts::itemsDetail(const AppLocalizations& texts, const WinSendBasket& basket,
+                                   const std::optional<WinSendPayload::FolderContents>& folders) {
     QStringList parts;
-    if (!basket.files().isEmpty())
-        parts << texts.wtFileCount(basket.files().size());
+    const bool counted = folders && !basket.folders().isEmpty();
     if (!basket.folders().isEmpty())
         parts << texts.wtFolderCount(basket.folders().size());
+    // Once the folders are counted, their files join the picked ones: "1 folder · 3202 files".
+    const qint64 files = basket.files().size() + (counted ? folders->files : 0);
+    if (files > 0)
+        parts.insert(counted ? parts.size() : 0, texts.wtFileCount(files));
     if (!basket.texts().isEmpty())
         parts << texts.wtTextCount(basket.texts().size());
-    if (basket.knownBytes() > 0)
-        parts << formatBytes(basket.knownBytes());
+    const qint64 bytes = basket.knownBytes() + (counted ? folders->bytes : 0);
+    if (bytes > 0)
+        parts << formatBytes(bytes);
     return CatalogueTexts::joinRuns(texts, parts, u" · ");
 }
 

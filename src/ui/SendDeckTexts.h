@@ -1,5 +1,7 @@
 #pragma once
 
+#include "send/WinSendPayload.h"
+
 #include "send/WinDeviceSend.h"
 #include "send/WinSendBatchState.h"
 #include "ui/BatchFooter.h"
@@ -35,7 +37,10 @@ public:
     static QString countPill(const AppLocalizations& texts, int count);
     static QString statusLine(const AppLocalizations& texts, const WinSendBatchState& batch, bool deviceListEmpty,
                               bool scanning, int selectionSize);
-    static QString itemsDetail(const AppLocalizations& texts, const WinSendBasket& basket);
+    // folders: what the basket's folders hold, once every one of them is counted ("1 folder · 3200 files");
+    // without it a folder is counted as one item.
+    static QString itemsDetail(const AppLocalizations& texts, const WinSendBasket& basket,
+                               const std::optional<WinSendPayload::FolderContents>& folders = std::nullopt);
     static Line batchLine(const AppLocalizations& texts, const WinSendBatchState& batch);
     static Footer footer(const AppLocalizations& texts, const WinSendBatchState& batch);
 

@@ -225,13 +225,21 @@ private Q_SLOTS:
         QCOMPARE(peer.server.countPathPrefix("/transfer/request"), 1);
 
         QTemporaryDir folder;
-        for (int i = 0; i < 1025; ++i)
-            QFile(folder.filePath(QStringLiteral("f%1.txt").arg(i))).open(QIODevice::WriteOnly);
+        QStringList files;
+        for (int i = 0; i < 1025; ++i) {
+            files << folder.filePath(QStringLiteral("f%1.txt").arg(i));
+            QFile(files.last()).open(QIODevice::WriteOnly);
+        }
         const CliRun tooMany =
-            runWhileServing({"--config", profile.path(), "send", "--to", peer.link(), folder.path()});
+            runWhileServing(QStringList{"--config", profile.path(), "send", "--to", peer.link(), "--"} + files);
         QCOMPARE(tooMany.exitCode, 2);
         QVERIFY2(tooMany.err.contains("Too many files to send at once (1025; the limit is 1024)."),
                  tooMany.err.constData());
+        // As a folder they could go to a device that takes folders; this one does not, and is not asked.
+        const CliRun folderTooLong =
+            runWhileServing({"--config", profile.path(), "send", "--to", peer.link(), folder.path()});
+        QCOMPARE(folderTooLong.exitCode, 1);
+        QVERIFY2(folderTooLong.out.contains("takes no folders"), folderTooLong.out.constData());
         QCOMPARE(peer.server.connections(), 1); // only the first run's
     }
 

@@ -342,6 +342,9 @@ private Q_SLOTS:
         QCOMPARE(SendDeckTexts::itemsDetail(en(), basket), QStringLiteral("1 file · 1 folder · 1 text · 1.5 KB"));
         QCOMPARE(SendDeckTexts::itemsDetail(en(), WinSendBasket().addFolder(QStringLiteral("/f"))),
                  QStringLiteral("1 folder"));
+        // Once the folders are counted, their files join the picked one.
+        QCOMPARE(SendDeckTexts::itemsDetail(en(), basket, WinSendPayload::FolderContents{3200, 1024 * 1024}),
+                 QStringLiteral("1 folder · 3201 files · 1 text · 1.0 MB"));
     }
 
     // A received tree is named by its folder (isolated, so a right-to-left name keeps its place) and counted
