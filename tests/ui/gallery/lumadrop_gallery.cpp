@@ -206,6 +206,19 @@ int main(int argc, char** argv) {
                 incoming(WinReceivePhase::PendingRequest, sender, [](auto& f) { f.secondsLeft = 96; });
             Q_EMIT services.receiveState().changed(WinReceiveState(), pending);
             shoot("receive-pending" + tag);
+            // A folder whose name is already in the save folder: the request asks whether it goes into it.
+            const WinReceiveState folder =
+                incoming(WinReceivePhase::PendingRequest, sender, [](WinReceiveState::Fields& f) {
+                    f.secondsLeft = 96;
+                    f.isFolder = true;
+                    f.request->roots = QStringList{QStringLiteral("Photos")};
+                    f.request->announcedFiles = 3200;
+                    f.request->announcedBytes = 9'126'805'504;
+                    f.existingFolders = QStringList{QStringLiteral("Photos")};
+                });
+            Q_EMIT services.receiveState().changed(pending, folder);
+            shoot("receive-pending-folder" + tag);
+            Q_EMIT services.receiveState().changed(folder, pending);
             // The tray menu and the toast do not depend on the window's size: shot once.
             if (tag.isEmpty() && suffix == QLatin1String(kPiecesSize))
                 shootDesktopPieces(services, pending, out, suffix);
