@@ -101,11 +101,11 @@ Result<TransferRequestDecoder::Fields> TransferRequestDecoder::fields(const Json
     // Only the extensions this receiver announces are read; anything else in the list is ignored, so a
     // request naming an unknown one is still the request it would be without it.
     if (const auto featuresIt = request.find("features");
-        featuresIt != request.end() && featuresIt->is_array() && PeerFeatures::speaks(kFoldersFeature)) {
+        featuresIt != request.end() && featuresIt->is_array() && PeerFeatures::speaks(PeerFeatures::kFolders)) {
         for (const Json& feature : *featuresIt) {
-            if (feature.is_string() && feature.get_ref<const std::string&>() == kFoldersFeature) {
+            if (feature.is_string() && feature.get_ref<const std::string&>() == PeerFeatures::kFolders) {
                 out.tree = true;
-                out.features = QStringList{QString::fromLatin1(kFoldersFeature)};
+                out.features = QStringList{QString::fromLatin1(PeerFeatures::kFolders)};
                 break;
             }
         }

@@ -36,8 +36,6 @@ public:
         // A tree longer than one request: the rest of its manifest, still to come (null when none).
         std::shared_ptr<ManifestPages> pages;
     };
-    // The extension a request uses to carry folders.
-    static constexpr const char* kFoldersFeature = "folders";
 
     static Result<Envelope> envelope(QByteArrayView body);
     static Result<Fields> fields(const Json& request);

@@ -136,10 +136,6 @@ void TransferStorage::applyAttributes(std::optional<qint64> modifiedMs, bool exe
         qCWarning(lcReceive) << "could not set the modification time of" << _partName;
 }
 
-std::optional<FileIdentity> TransferStorage::partIdentity() const {
-    return _partFolder ? _partFolder->identity(_partName) : std::nullopt;
-}
-
 TransferStorage::StoreOutcome TransferStorage::store(const QString& finalName, const FileIdentity& written,
                                                      FileSystemError* error) {
     auto fail = [error](const QString& message) {

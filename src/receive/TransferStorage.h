@@ -54,8 +54,6 @@ public:
     void discardPart();
     // The written part file takes the sender's modification time and execute bit; failures leave it as it is.
     void applyAttributes(std::optional<qint64> modifiedMs, bool executable);
-    // The written part file as it is now (after applyAttributes).
-    std::optional<FileIdentity> partIdentity() const;
     // Gives the written part file its final name, after checking that it is still the file written,
     // and checks the result again. NameTaken: an entry appeared at finalName; the part file stays.
     StoreOutcome store(const QString& finalName, const FileIdentity& written, FileSystemError* error);

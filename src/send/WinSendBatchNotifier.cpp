@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/StatePublisher.h"
 #include "identity/DeviceNameUtils.h"
+#include "identity/PeerFeatures.h"
 #include "identity/TlsCertService.h"
 #include "send/PeerCancelNotifier.h"
 #include "send/TransferBytesFormat.h"
@@ -185,7 +186,7 @@ void WinSendBatchNotifier::_sendTo(const LocalDevice& device, const QString& sen
     QPointer<WinSendBatchNotifier> self(this);
     // Folders go as folders only to a device that announced it takes them. One that does not gets the files
     // alone, when they fit in one request.
-    const bool tree = !_folders.isEmpty() && device.features.contains(QStringLiteral("folders"));
+    const bool tree = !_folders.isEmpty() && device.features.contains(QLatin1String(PeerFeatures::kFolders));
     if (!tree && !_folders.isEmpty()) {
         if (const std::optional<WinSendRefusal> refusal =
                 WinTransferRequestService::flatLimits(*_manifest, senderName, senderColor, _identity, _clock)) {

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Json.h"
 #include "core/UriEncoding.h"
+#include "identity/PeerFeatures.h"
 #include "identity/TlsCertService.h"
 #include "net/PinnedHttpsClient.h"
 #include "protocol/LocalTransferAuth.h"
@@ -53,8 +54,6 @@ std::optional<Json> parseObject(const QByteArray& body) {
 }
 
 using Manifest = Result<QList<TransferFileInfo>>;
-
-const std::string kFoldersFeature = "folders";
 
 QByteArray pageBody(const Json& files, const Json& folders) {
     Json page = Json::object();
@@ -125,7 +124,7 @@ Result<QByteArray> requestBody(const QList<TransferFileInfo>& files, const QStri
     request["senderColor"] = senderColor;
     if (tree) {
         request["files"] = tree->firstFiles;
-        request["features"] = Json::array({kFoldersFeature});
+        request["features"] = Json::array({PeerFeatures::kFolders});
         request["folders"] = tree->firstFolders;
         if (!tree->laterPages.isEmpty()) {
             request["pages"] = tree->laterPages.size() + 1;
@@ -497,7 +496,7 @@ void WinTransferRequestService::_onRequestAnswer(const PeerAnswer& answer) {
         bool named = false;
         if (features != object->end() && features->is_array()) {
             for (const Json& feature : *features)
-                named = named || (feature.is_string() && feature.get_ref<const std::string&>() == kFoldersFeature);
+                named = named || (feature.is_string() && feature.get_ref<const std::string&>() == PeerFeatures::kFolders);
         }
         if (!named)
             return void(_fallBackToFlat());
