@@ -496,7 +496,8 @@ void WinTransferRequestService::_onRequestAnswer(const PeerAnswer& answer) {
         bool named = false;
         if (features != object->end() && features->is_array()) {
             for (const Json& feature : *features)
-                named = named || (feature.is_string() && feature.get_ref<const std::string&>() == PeerFeatures::kFolders);
+                named =
+                    named || (feature.is_string() && feature.get_ref<const std::string&>() == PeerFeatures::kFolders);
         }
         if (!named)
             return void(_fallBackToFlat());
