@@ -96,15 +96,6 @@ LocalTransferManifestResult LocalTransferPolicy::validateManifest(const Json& va
     return _validateFiles(value, nullptr, seenLowerNames, total);
 }
 
-LocalTransferManifestResult LocalTransferPolicy::validateTreeManifest(const Json& files, const Json& folders,
-                                                                      QStringList* folderPaths) {
-    TreeManifest manifest;
-    LocalTransferManifestResult result = manifest.addPage(files, folders, true, folderPaths);
-    if (!result.ok() && folderPaths)
-        folderPaths->clear();
-    return result;
-}
-
 LocalTransferManifestResult TreeManifest::addPage(const Json& files, const Json& folders, bool first,
                                                   QStringList* folderPaths) {
     if (!folders.is_null()) {

@@ -16,11 +16,6 @@ class LocalTransferPolicy {
 public:
     // value is the decoded "files" member of a transfer request, of any JSON type.
     static LocalTransferManifestResult validateManifest(const Json& value);
-    // The manifest of a request that carries folders: "files" may then hold files of the tree, each with its
-    // relative "path", and "folders" the tree's folders (empty ones included). Loose files follow the rules
-    // above; tree paths follow TreePathRules, and the count may exceed one flat manifest's.
-    static LocalTransferManifestResult validateTreeManifest(const Json& files, const Json& folders,
-                                                            QStringList* folderPaths);
     static bool isPortableFileName(const QString& name);
     // Names of the receiver's own hidden files (part files, journals): no sender may use them.
     static bool isReceiverOwnName(const QString& name);
@@ -43,7 +38,8 @@ private:
 };
 
 // The manifest of a tree, read one page at a time: each page is checked on its own and against every entry
-// of the pages before it. What it keeps is a few hashes per entry, never the entries.
+// of the pages before it. Files of the tree carry a "path" (TreePathRules) and may outnumber one flat
+// manifest; loose files follow the flat rules. What it keeps is a few hashes per entry, never the entries.
 class TreeManifest {
 public:
     // The first page is the request's own "files" and "folders" and must name a file; later pages may not.

@@ -415,7 +415,6 @@ void WinTransferRequestService::sendRequest(const LocalDevice& device, const QLi
     _tree.reset();
     if (folders)
         _tree = planTree(files, *folders);
-    _pagesSent = 0;
     _postingPages = false;
     _present.clear();
     const Result<QByteArray> body =
@@ -425,28 +424,36 @@ void WinTransferRequestService::sendRequest(const LocalDevice& device, const QLi
     _postRequest(*body);
 }
 
-bool WinTransferRequestService::_fallBackToFlat() {
+void WinTransferRequestService::_askFlat() {
+    _tree.reset();
+    const Result<QByteArray> body =
+        requestBody(_files, _senderName, _senderColor, _receiverFingerprint, _identity, _clock);
+    if (!body)
+        return _finishError(WinSendFailure::SecureFailed, kNoIdentity);
+    _postRequest(*body);
+}
+
+void WinTransferRequestService::_fallBackToFlat() {
     // A peer that announced folders but did not name them back in its answer: the request it holds is
     // withdrawn, and it is asked again without folders, as any peer without them would be.
-    _tree.reset();
+    _postCancel([this] {
+        if (_cancelled)
+            return _finish(WinTransferOutcome::cancelled);
+        _peer.setTransferId(std::nullopt);
+        _askFlat();
+    });
+}
+
+void WinTransferRequestService::_postCancel(std::function<void()> then) {
     PinnedHttpsClient* client = _peer.client();
     client->setResponseTimeout(SendLimits::kCancelResponseTimeout);
     QNetworkReply* reply = client->post(_peer.url(QStringLiteral("/transfer/cancel/") + *_peer.transferId()),
                                         QByteArray(), PeerCancelNotifier::kNoBodyType);
     PeerAnswerReader::read(reply, _clock, SendLimits::kMaxAnswerBytes, SendLimits::kCancelResponseTimeout, this,
-                           [this, call = _call](const PeerAnswer&) {
-                               if (!_isCurrent(call))
-                                   return;
-                               if (_cancelled)
-                                   return _finish(WinTransferOutcome::cancelled);
-                               _peer.setTransferId(std::nullopt);
-                               const Result<QByteArray> body = requestBody(_files, _senderName, _senderColor,
-                                                                           _receiverFingerprint, _identity, _clock);
-                               if (!body)
-                                   return _finishError(WinSendFailure::SecureFailed, kNoIdentity);
-                               _postRequest(*body);
+                           [this, call = _call, then = std::move(then)](const PeerAnswer&) {
+                               if (_isCurrent(call))
+                                   then();
                            });
-    return true;
 }
 
 void WinTransferRequestService::_postRequest(const QByteArray& body) {
@@ -473,12 +480,7 @@ void WinTransferRequestService::_onRequestAnswer(const PeerAnswer& answer) {
     if (answer.status == 400 && _tree && !_cancelled) {
         // A peer that announced folders but read the request by the base rules refuses what only folders
         // allow (the same name in two folders): it is asked again without them.
-        _tree.reset();
-        const Result<QByteArray> body =
-            requestBody(_files, _senderName, _senderColor, _receiverFingerprint, _identity, _clock);
-        if (!body)
-            return _finishError(WinSendFailure::SecureFailed, kNoIdentity);
-        return _postRequest(*body);
+        return _askFlat();
     }
     if (answer.status != 200)
         return _finishError(WinSendFailure::Other, QStringLiteral("Device returned error (%1).").arg(answer.status));
@@ -500,7 +502,7 @@ void WinTransferRequestService::_onRequestAnswer(const PeerAnswer& answer) {
                     named || (feature.is_string() && feature.get_ref<const std::string&>() == PeerFeatures::kFolders);
         }
         if (!named)
-            return void(_fallBackToFlat());
+            return _fallBackToFlat();
     }
     if (_cancelled) {
         // Cancelled while the answer was on its way: the receiver holds a request that nobody will poll.
@@ -606,17 +608,9 @@ void WinTransferRequestService::_readPresent(const Json& answer) {
 void WinTransferRequestService::_schedulePoll() { _pollTimer->start(SendLimits::kPollInterval); }
 
 void WinTransferRequestService::_cancelAndFinish(WinTransferOutcome outcome) {
-    PinnedHttpsClient* client = _peer.client();
-    if (!client || !_peer.transferId())
+    if (!_peer.client() || !_peer.transferId())
         return _finish(outcome);
-    client->setResponseTimeout(SendLimits::kCancelResponseTimeout);
-    QNetworkReply* reply = client->post(_peer.url(QStringLiteral("/transfer/cancel/") + *_peer.transferId()),
-                                        QByteArray(), PeerCancelNotifier::kNoBodyType);
-    PeerAnswerReader::read(reply, _clock, SendLimits::kMaxAnswerBytes, SendLimits::kCancelResponseTimeout, this,
-                           [this, call = _call, outcome](const PeerAnswer&) {
-                               if (_isCurrent(call))
-                                   _finish(outcome);
-                           });
+    _postCancel([this, outcome] { _finish(outcome); });
 }
 
 void WinTransferRequestService::_finishError(WinSendFailure kind, const QString& message) {

@@ -96,7 +96,11 @@ private:
     void _poll();
     void _onPollAnswer(const PeerAnswer& answer);
     void _schedulePoll();
-    bool _fallBackToFlat();
+    void _fallBackToFlat();
+    // Asks again with the base request: every file by its name alone.
+    void _askFlat();
+    // Withdraws the request the receiver holds, then runs `then` (whatever the answer).
+    void _postCancel(std::function<void()> then);
     void _postPage(int page);
     void _readPresent(const Json& answer);
     void _cancelAndFinish(WinTransferOutcome outcome);
@@ -119,7 +123,6 @@ private:
     int _senderColor = 0;
     QString _receiverFingerprint;
     std::optional<TreePlan> _tree;
-    int _pagesSent = 0;
     bool _postingPages = false;
     QList<int> _present;
 };
